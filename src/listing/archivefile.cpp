@@ -1,0 +1,44 @@
+#include "listing/archivefile.h"
+
+#include <QFileInfo>
+
+ListingError ListingError::Truncated(qint64 offset, qint64 length, qint64 fileSize)
+{
+    return ListingError(
+        QStringLiteral("The archive is damaged or cut short: %1 bytes at offset %2 lie past "
+                       "the end of the file (%3 bytes). The entries before that are listed.")
+            .arg(length)
+            .arg(offset)
+            .arg(fileSize));
+}
+
+ArchiveFile::ArchiveFile(const QString &path) : m_file(path)
+{
+    if (QFileInfo(path).isDir() || !m_file.open(QIODevice::ReadOnly)) {
+        throw ListingError(QStringLiteral("Could not open \"%1\": %2")
+                               .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
+                                                                  : m_file.errorString()));
+    }
+    m_size = m_file.size();
+    if (m_size == 0)
+        return;
+    m_data = m_file.map(0, m_size);
+    if (!m_data) {
+        // Not mappable (a pipe, some network file systems): read it instead.
+        m_copy = m_file.readAll();
+        m_size = m_copy.size();
+        m_data = reinterpret_cast<const uchar *>(m_copy.constData());
+    }
+}
+
+ArchiveFile::~ArchiveFile() = default;
+
+QByteArray ArchiveFile::zeroTerminated(qint64 offset, qint64 limit) const
+{
+    need(offset, 0);
+    const qint64 end = qMin(m_size, offset + qMax<qint64>(0, limit));
+    qint64 p = offset;
+    while (p < end && m_data[p] != 0)
+        ++p;
+    return QByteArray(reinterpret_cast<const char *>(m_data + offset), int(p - offset));
+}

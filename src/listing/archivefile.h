@@ -1,0 +1,74 @@
+#pragma once
+// An archive's bytes, mapped once, with reads that are checked against the file's size.
+// Every read past the end throws ListingError::Truncated, so a reader never reads beyond
+// the file whatever lengths and offsets its headers claim.
+
+#include "listing/listingerror.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+class ArchiveFile {
+public:
+    // Throws ListingError when the file cannot be opened.
+    explicit ArchiveFile(const QString &path);
+    ~ArchiveFile();
+    ArchiveFile(const ArchiveFile &) = delete;
+    ArchiveFile &operator=(const ArchiveFile &) = delete;
+
+    qint64 size() const { return m_size; }
+    const uchar *data() const { return m_data; }
+
+    bool has(qint64 offset, qint64 length) const
+    {
+        return offset >= 0 && length >= 0 && offset <= m_size && length <= m_size - offset;
+    }
+    void need(qint64 offset, qint64 length) const
+    {
+        if (!has(offset, length))
+            throw ListingError::Truncated(offset, length, m_size);
+    }
+
+    quint8 u8(qint64 offset) const
+    {
+        need(offset, 1);
+        return m_data[offset];
+    }
+    quint16 u16le(qint64 offset) const
+    {
+        need(offset, 2);
+        return quint16(m_data[offset] | (m_data[offset + 1] << 8));
+    }
+    quint32 u32le(qint64 offset) const
+    {
+        need(offset, 4);
+        return quint32(m_data[offset]) | (quint32(m_data[offset + 1]) << 8)
+               | (quint32(m_data[offset + 2]) << 16) | (quint32(m_data[offset + 3]) << 24);
+    }
+    quint16 u16be(qint64 offset) const
+    {
+        need(offset, 2);
+        return quint16((m_data[offset] << 8) | m_data[offset + 1]);
+    }
+    quint32 u32be(qint64 offset) const
+    {
+        need(offset, 4);
+        return (quint32(m_data[offset]) << 24) | (quint32(m_data[offset + 1]) << 16)
+               | (quint32(m_data[offset + 2]) << 8) | quint32(m_data[offset + 3]);
+    }
+    // A copy of `length` bytes at `offset`.
+    QByteArray bytes(qint64 offset, qint64 length) const
+    {
+        need(offset, length);
+        return QByteArray(reinterpret_cast<const char *>(m_data + offset), int(length));
+    }
+    // The bytes from `offset` up to the next NUL (or `limit` bytes, or the end of the file).
+    QByteArray zeroTerminated(qint64 offset, qint64 limit) const;
+
+private:
+    QFile m_file;
+    QByteArray m_copy; // holds the bytes when the file cannot be mapped
+    const uchar *m_data = nullptr;
+    qint64 m_size = 0;
+};

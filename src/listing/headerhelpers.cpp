@@ -1,0 +1,187 @@
+#include "listing/headerhelpers.h"
+
+#include <ctime>
+
+namespace {
+// Code page 437, bytes 128 to 255.
+const char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+bool IsDosNameChar(char16_t c)
+{
+    static const QByteArray kAllowed =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&()_|{}[]'`~-.";
+    return c < 128 && c != 0 && kAllowed.contains(char(c));
+}
+
+QString TwoDigits(int n)
+{
+    QString text(2, QLatin1Char('0'));
+    if (n >= 100)
+        return QString::number(n);
+    text[0] = QLatin1Char('0' + n / 10);
+    text[1] = QLatin1Char('0' + n % 10);
+    return text;
+}
+
+QString Triple(int a, int b, int c, QLatin1Char separator)
+{
+    return TwoDigits(a) + separator + TwoDigits(b) + separator + TwoDigits(c);
+}
+
+bool LocalTime(qint64 seconds, std::tm &out)
+{
+    const std::time_t t = std::time_t(seconds);
+    return localtime_r(&t, &out) != nullptr;
+}
+} // namespace
+
+QString GroupedNumber(quint64 n)
+{
+    char digits[32];
+    int len = 0;
+    int group = 0;
+    do {
+        if (group == 3) {
+            digits[len++] = ',';
+            group = 0;
+        }
+        digits[len++] = char('0' + n % 10);
+        n /= 10;
+        ++group;
+    } while (n > 0);
+    QString text(len, Qt::Uninitialized);
+    for (int i = 0; i < len; ++i)
+        text[i] = QLatin1Char(digits[len - 1 - i]);
+    return text;
+}
+
+QString SizeText(quint64 n)
+{
+    const QString digits = GroupedNumber(n);
+    if (digits.size() <= 10)
+        return QString(10 - digits.size(), QLatin1Char(' ')) + digits;
+    return QLatin1Char(' ') + digits;
+}
+
+QString DosDateText(quint16 date)
+{
+    const int day = date & 31;
+    const int month = (date >> 5) & 15;
+    const int year = ((date >> 9) & 127) + 80;
+    return Triple(month, day, year % 100, QLatin1Char('-'));
+}
+
+QString DosTimeText(quint16 time)
+{
+    const int seconds = (time & 31) * 2;
+    const int minutes = (time >> 5) & 63;
+    const int hours = (time >> 11) & 31;
+    return Triple(hours, minutes, seconds, QLatin1Char(':'));
+}
+
+QString UnixDateText(qint64 seconds)
+{
+    std::tm t{};
+    if (!LocalTime(seconds, t))
+        return QStringLiteral("00-00-00");
+    return Triple(t.tm_mon + 1, t.tm_mday, t.tm_year % 100, QLatin1Char('-'));
+}
+
+QString UnixTimeText(qint64 seconds)
+{
+    std::tm t{};
+    if (!LocalTime(seconds, t))
+        return QStringLiteral("00:00:00");
+    return Triple(t.tm_hour, t.tm_min, t.tm_sec, QLatin1Char(':'));
+}
+
+quint64 OctalValue(const QByteArray &digits)
+{
+    quint64 value = 0;
+    for (const char c : digits) {
+        if (c == ' ' || c == 0)
+            continue;
+        const int digit = (c >= '0' && c <= '9') ? c - '0' : 0;
+        value = value * 8 + quint64(digit);
+    }
+    return value;
+}
+
+quint32 BigEndian32(const char *bytes)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+QString DecodeName(const QByteArray &bytes, NameCoding coding)
+{
+    if (coding == NameCoding::Utf8)
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto b = uchar(c);
+        *out++ = b < 128 ? QChar(b) : QChar(kCp437High[b - 128]);
+    }
+    return text;
+}
+
+QString DosName(const QString &name)
+{
+    QString shaped = name;
+    for (QChar &c : shaped) {
+        if (!IsDosNameChar(c.unicode()))
+            c = QLatin1Char('_');
+    }
+    const int firstDot = shaped.indexOf(QLatin1Char('.'));
+    if (firstDot < 0) {
+        if (shaped.size() > 8)
+            shaped.truncate(8);
+        return shaped;
+    }
+    const int secondDot = shaped.indexOf(QLatin1Char('.'), firstDot + 1);
+    if (secondDot >= 0)
+        shaped.truncate(secondDot);
+    return shaped;
+}
+
+void SplitEntryPath(const QByteArray &stored, QString &dir, QString &name, NameCoding coding)
+{
+    QByteArray bytes = stored;
+    // ARJ headers whose 16 bytes of extra data start with a 0 byte put them before the name.
+    if (!bytes.isEmpty() && bytes.at(0) == 0)
+        bytes = bytes.mid(16);
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    bytes.replace('/', '\\');
+
+    QString text = DecodeName(bytes, coding);
+    dir = QStringLiteral(" ");
+    const int lastSep = text.lastIndexOf(QLatin1Char('\\'));
+    if (lastSep >= 0) {
+        dir = text.left(lastSep + 1);
+        int lead = 0;
+        while (lead < dir.size() && dir.at(lead) == QLatin1Char(' '))
+            ++lead;
+        dir.remove(0, lead);
+        text = text.mid(lastSep + 1);
+    }
+    const int colon = dir.indexOf(QLatin1Char(':'));
+    if (colon >= 0)
+        dir = dir.mid(colon + 1);
+    if (dir.startsWith(QLatin1Char('\\')))
+        dir.remove(0, 1);
+    name = DosName(text);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Text and number helpers shared by the format readers: the size column, DOS and UNIX
+// dates and times, octal and big-endian numbers, and the shaping of stored entry names
+// into the name and directory columns of a row.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Sizes right-aligned in 10 characters with thousands separators; longer ones get a
+// blank in front.
+QString SizeText(quint64 n);
+
+// n with thousands separators ("#,##0").
+QString GroupedNumber(quint64 n);
+
+// month-day-year of a DOS date word; the year shows as two digits (2000 as 00).
+QString DosDateText(quint16 date);
+// hours:minutes:seconds of a DOS time word.
+QString DosTimeText(quint16 time);
+
+// The same columns for a UNIX time (seconds since 1970, shown in local time).
+QString UnixDateText(qint64 seconds);
+QString UnixTimeText(qint64 seconds);
+
+// Octal digits, skipping blanks and NULs; other characters count as their decimal
+// digit value (0 when not a digit).
+quint64 OctalValue(const QByteArray &digits);
+
+// Four bytes, most significant first.
+quint32 BigEndian32(const char *bytes);
+
+// How the bytes of a stored name are turned into characters.
+enum class NameCoding { Cp437, Utf8 };
+QString DecodeName(const QByteArray &bytes, NameCoding coding = NameCoding::Cp437);
+
+// Shapes a name for the name column: characters outside the DOS set become "_", a name
+// without a dot is cut to 8 characters, one with two dots is cut before the second.
+QString DosName(const QString &name);
+
+// Splits a stored entry name into its directory part (backslash-separated, no leading
+// drive or backslash; a single blank when there is none) and the shaped file name.
+void SplitEntryPath(const QByteArray &stored, QString &dir, QString &name,
+                    NameCoding coding = NameCoding::Cp437);

@@ -1,0 +1,96 @@
+#include "listing/listcommand.h"
+#include "listing/listarchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+// Collects the output in one buffer and writes it in large pieces.
+class ConsoleSink : public ListingSink {
+public:
+    ConsoleSink(QString spec, QString dir) : m_spec(std::move(spec)), m_dir(std::move(dir))
+    {
+        m_out.reserve(1 << 20);
+    }
+    ~ConsoleSink() override { Flush(); }
+
+    QString SourceSpec() const override { return m_spec; }
+    void SetSourceSpec(const QString &text) override { m_spec = text; }
+    QString SourceDirPath() const override { return m_dir; }
+    bool ListModeSelected() const override { return true; }
+
+    bool ListVisible() const override { return m_visible; }
+    void ClearList() override { m_out.clear(); }
+    void AddRow(const QString &row) override
+    {
+        m_out += row.toUtf8();
+        m_out += '\n';
+        if (m_out.size() > (1 << 20) && m_visible)
+            Flush();
+    }
+    void ShowListing() override { m_visible = true; }
+    void HideListing() override
+    {
+        m_visible = false;
+        m_out.clear();
+    }
+    void SetTotalsLabel(int index, const QString &text) override
+    {
+        if (index >= 0 && index < 4)
+            m_labels[index] = text;
+    }
+    void SetCrVisible(bool) override {}
+    void SetBusyPointer(bool) override {}
+    void Beep() override {}
+    int ShowMessage(const QString &text, int, const QString &title) override
+    {
+        m_failed = m_failed || title == ViewerTitle;
+        std::fprintf(stderr, "%s: %s\n", title.trimmed().toLocal8Bit().constData(),
+                     text.trimmed().toLocal8Bit().constData());
+        return 1;
+    }
+
+    void Finish()
+    {
+        if (!m_visible)
+            return;
+        for (const QString &label : m_labels) {
+            m_out += label.toUtf8();
+            m_out += '\n';
+        }
+        Flush();
+    }
+    bool Succeeded() const { return m_visible && !m_failed; }
+
+private:
+    void Flush()
+    {
+        if (m_visible && !m_out.isEmpty())
+            std::fwrite(m_out.constData(), 1, size_t(m_out.size()), stdout);
+        m_out.clear();
+    }
+
+    QString m_spec;
+    QString m_dir;
+    QByteArray m_out;
+    QString m_labels[4];
+    bool m_visible = false;
+    bool m_failed = false;
+};
+} // namespace
+
+int RunListCommand(const QString &archivePath)
+{
+    const QFileInfo info(archivePath);
+    if (!info.exists()) {
+        std::fprintf(stderr, "%s: no such file\n", archivePath.toLocal8Bit().constData());
+        return 1;
+    }
+    ConsoleSink sink(info.fileName(), QDir::cleanPath(info.absolutePath()));
+    ListArchive(sink);
+    sink.Finish();
+    std::fflush(stdout);
+    return sink.Succeeded() ? 0 : 1;
+}

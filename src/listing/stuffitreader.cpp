@@ -1,0 +1,10 @@
+#include "listing/listarchive.h"
+#include "listing/readers.h"
+
+// This format's reader is still being written.
+void ReadStuffItArchive(const QString &path, ListingRun &run)
+{
+    Q_UNUSED(path);
+    run.sink.SetBusyPointer(false);
+    run.sink.ShowMessage(QStringLiteral("Listing StuffIt archives is not there yet."), 64, ViewerTitle);
+}
