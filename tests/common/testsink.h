@@ -1,0 +1,76 @@
+#pragma once
+// A listing sink that records everything a listing does, for the reader and dispatcher
+// tests, plus a helper that lists one file the way `zarvel32 --list` does.
+
+#include "listing/listarchive.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+struct ShownMessage {
+    QString text;
+    int style = 0;
+    QString title;
+};
+
+class TestSink : public ListingSink {
+public:
+    QString spec;
+    QString dir;
+    bool listMode = true;
+    bool visible = false;
+    bool crVisible = false;
+    bool busy = false;
+    int beeps = 0;
+    int showCount = 0;
+    int hideCount = 0;
+    QStringList rows;
+    QString labels[4];
+    QList<ShownMessage> messages;
+
+    QString SourceSpec() const override { return spec; }
+    void SetSourceSpec(const QString &text) override { spec = text; }
+    QString SourceDirPath() const override { return dir; }
+    bool ListModeSelected() const override { return listMode; }
+    bool ListVisible() const override { return visible; }
+    void ClearList() override { rows.clear(); }
+    void AddRow(const QString &row) override { rows.append(row); }
+    void ShowListing() override
+    {
+        visible = true;
+        ++showCount;
+    }
+    void HideListing() override
+    {
+        visible = false;
+        rows.clear();
+        ++hideCount;
+    }
+    void SetTotalsLabel(int index, const QString &text) override { labels[index] = text; }
+    void SetCrVisible(bool v) override { crVisible = v; }
+    void SetBusyPointer(bool b) override { busy = b; }
+    void Beep() override { ++beeps; }
+    int ShowMessage(const QString &text, int style, const QString &title) override
+    {
+        messages.append({text, style, title});
+        return 1;
+    }
+
+    // Rows and the four labels, one a line, as `zarvel32 --list` prints them.
+    QString Transcript() const
+    {
+        QStringList lines = rows;
+        for (const QString &label : labels)
+            lines.append(label);
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+};
+
+// Lists `path` in list mode through the dispatcher, with a fresh state.
+inline void ListFile(const QString &path, TestSink &sink, ListingState &state)
+{
+    const QFileInfo info(path);
+    sink.spec = info.fileName();
+    sink.dir = info.absolutePath();
+    ListArchive(sink, state);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Running the real archivers to make fixtures at test time.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+// Runs `program` with `arguments` in `workDir`; returns its exit code (-1 when it could
+// not start). Standard input is empty.
+inline int RunTool(const QString &program, const QStringList &arguments, const QString &workDir,
+                   QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return -1;
+    process.waitForFinished(120000);
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Writes `bytes` to `path`, creating its folder.
+inline void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// Skips the test when a tool is missing (the test script installs them all, so CI never skips).
+#define REQUIRE_TOOL(name)                                                                   \
+    do {                                                                                     \
+        if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())                  \
+            QSKIP("the tool " name " is not installed; scripts/deps.sh installs it");        \
+    } while (0)
