@@ -28,6 +28,9 @@ public:
     virtual void SetTotalsLabel(int index, const QString &text) = 0;
     // Chk_CR, the line-end choice shown for TAR archives.
     virtual void SetCrVisible(bool visible) = 0;
+    // Disables "Extract Files" (bicOption(1)) while the list stays shown; a click on a row
+    // enables it again.
+    virtual void DisableExtractFiles() {}
 
     // The hourglass while a listing reads; the default pointer after.
     virtual void SetBusyPointer(bool busy) = 0;
