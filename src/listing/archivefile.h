@@ -46,6 +46,11 @@ public:
         return quint32(m_data[offset]) | (quint32(m_data[offset + 1]) << 8)
                | (quint32(m_data[offset + 2]) << 16) | (quint32(m_data[offset + 3]) << 24);
     }
+    quint64 u64le(qint64 offset) const
+    {
+        need(offset, 8);
+        return quint64(u32le(offset)) | (quint64(u32le(offset + 4)) << 32);
+    }
     quint16 u16be(qint64 offset) const
     {
         need(offset, 2);

@@ -1,10 +1,307 @@
+// ZIP archives, listed from the central directory (all numbers little-endian).
+//
+// End of central directory record, at most 65,535 comment bytes before the end:
+//   offset size
+//     0     4   signature "PK\5\6"
+//     4     2   number of this disk
+//     6     2   disk where the central directory starts
+//     8     2   entries on this disk
+//    10     2   total number of entries (0xFFFF: see the ZIP64 record)
+//    12     4   size of the central directory (0xFFFFFFFF: see the ZIP64 record)
+//    16     4   offset of the central directory (0xFFFFFFFF: see the ZIP64 record)
+//    20     2   comment length
+//
+// ZIP64 end of central directory locator, right before that record:
+//     0     4   signature "PK\6\7"
+//     4     4   disk of the ZIP64 record
+//     8     8   offset of the ZIP64 end of central directory record
+//    16     4   number of disks
+//
+// ZIP64 end of central directory record:
+//     0     4   signature "PK\6\6"
+//     4     8   size of the rest of the record
+//    12     2   version made by
+//    14     2   version needed
+//    16     4   number of this disk
+//    20     4   disk where the central directory starts
+//    24     8   entries on this disk
+//    32     8   total number of entries
+//    40     8   size of the central directory
+//    48     8   offset of the central directory
+//
+// Central directory header:
+//     0     4   signature "PK\1\2"
+//     4     2   version made by
+//     6     2   version needed
+//     8     2   general-purpose flags (bit 11: the name is UTF-8; bits 1 and 2: implode variant)
+//    10     2   compression method
+//    12     2   DOS time
+//    14     2   DOS date
+//    16     4   CRC-32
+//    20     4   compressed size   (0xFFFFFFFF: in the ZIP64 extra field)
+//    24     4   uncompressed size (0xFFFFFFFF: in the ZIP64 extra field)
+//    28     2   file name length
+//    30     2   extra field length
+//    32     2   file comment length
+//    34     2   disk number start
+//    36     2   internal attributes
+//    38     4   external attributes
+//    42     4   relative offset of the local header
+//    46         file name, extra field, file comment
+//
+// Extra field: blocks of a 2-byte id, a 2-byte size and the data. The ZIP64 block (id 1)
+// holds, in this order, the 8-byte uncompressed size, compressed size and header offset,
+// each only when its field above is 0xFFFFFFFF.
+
+#include "listing/archivefile.h"
+#include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/readers.h"
+#include "resources/strings.h"
 
-// This format's reader is still being written.
+#include <QLatin1String>
+
+namespace {
+constexpr quint32 kEndSignature = 0x06054B50;
+constexpr quint32 kZip64EndSignature = 0x06064B50;
+constexpr quint32 kZip64LocatorSignature = 0x07064B50;
+constexpr quint32 kHeaderSignature = 0x02014B50;
+
+constexpr int kEndSize = 22;
+constexpr int kEndEntriesOffset = 10;
+constexpr int kEndDirSizeOffset = 12;
+constexpr int kEndDirOffsetOffset = 16;
+constexpr int kEndCommentOffset = 20;
+constexpr qint64 kMaxComment = 65535;
+
+constexpr int kLocatorSize = 20;
+constexpr int kLocatorRecordOffset = 8;
+constexpr int kZip64EndSize = 56;
+constexpr int kZip64EntriesOffset = 32;
+constexpr int kZip64DirSizeOffset = 40;
+constexpr int kZip64DirOffsetOffset = 48;
+
+constexpr int kHeaderSize = 46;
+constexpr int kFlagsOffset = 8;
+constexpr int kMethodOffset = 10;
+constexpr int kTimeOffset = 12;
+constexpr int kDateOffset = 14;
+constexpr int kCrcOffset = 16;
+constexpr int kPackedOffset = 20;
+constexpr int kUnpackedOffset = 24;
+constexpr int kNameLengthOffset = 28;
+constexpr int kExtraLengthOffset = 30;
+constexpr int kCommentLengthOffset = 32;
+
+constexpr quint16 kUtf8Flag = 0x0800;
+constexpr quint16 kZip64ExtraId = 0x0001;
+constexpr quint32 kSaturated32 = 0xFFFFFFFF;
+
+struct Directory {
+    qint64 start = 0;     // where the first central directory header stands
+    quint64 entries = 0;  // the announced number of entries
+};
+
+// Where the central directory of the end record at `end` starts, and how many entries it
+// announces; false when the record does not describe a directory in this file.
+bool DescribeDirectory(const ArchiveFile &file, qint64 end, Directory &dir)
+{
+    quint64 entries = file.u16le(end + kEndEntriesOffset);
+    quint64 dirSize = file.u32le(end + kEndDirSizeOffset);
+    quint64 dirOffset = file.u32le(end + kEndDirOffsetOffset);
+    qint64 dirEnd = end; // the directory ends where the end records begin
+
+    const qint64 locator = end - kLocatorSize;
+    if (file.has(locator, kLocatorSize) && file.u32le(locator) == kZip64LocatorSignature) {
+        const quint64 record = file.u64le(locator + kLocatorRecordOffset);
+        if (record <= quint64(locator - kZip64EndSize)
+            && file.u32le(qint64(record)) == kZip64EndSignature) {
+            const qint64 at = qint64(record);
+            entries = file.u64le(at + kZip64EntriesOffset);
+            dirSize = file.u64le(at + kZip64DirSizeOffset);
+            dirOffset = file.u64le(at + kZip64DirOffsetOffset);
+            dirEnd = at;
+        }
+    }
+    if (dirSize > quint64(dirEnd))
+        return false;
+    if (entries == 0) {
+        dir = {dirEnd, 0};
+        return true;
+    }
+    if (dirOffset < quint64(file.size()) && file.has(qint64(dirOffset), 4)
+        && file.u32le(qint64(dirOffset)) == kHeaderSignature) {
+        dir = {qint64(dirOffset), entries};
+        return true;
+    }
+    // Bytes put in front of the archive (an extractor program) without fixing the offsets:
+    // the directory still ends where the end records begin.
+    const qint64 shifted = dirEnd - qint64(dirSize);
+    if (file.has(shifted, 4) && file.u32le(shifted) == kHeaderSignature) {
+        dir = {shifted, entries};
+        return true;
+    }
+    return false;
+}
+
+// The end-of-central-directory record, searched backwards from the end over the whole
+// range an archive comment can take. The last record whose comment fits the file and whose
+// directory is found wins; a signature inside a comment is passed over.
+bool FindDirectory(const ArchiveFile &file, Directory &dir)
+{
+    const qint64 last = file.size() - kEndSize;
+    const qint64 first = qMax<qint64>(0, last - kMaxComment);
+    const uchar *data = file.data();
+    for (qint64 at = last; at >= first; --at) {
+        if (data[at] != 'P' || data[at + 1] != 'K' || file.u32le(at) != kEndSignature)
+            continue;
+        if (at + kEndSize + file.u16le(at + kEndCommentOffset) > file.size())
+            continue;
+        if (DescribeDirectory(file, at, dir))
+            return true;
+    }
+    return false;
+}
+
+QString MethodText(int method, quint16 flags)
+{
+    static const char *const kNames[] = {"None",       "Shrunk",     "Reduced(1)",
+                                         "Reduced(2)", "Reduced(3)", "Reduced(4)",
+                                         "Imploded",   "Tokenized",  "Deflated"};
+    if (method == 6) {
+        switch (flags & 6) {
+        case 0:
+            return QStringLiteral("Imploded 4K/D 2 SFano");
+        case 2:
+            return QStringLiteral("Imploded 8K/D 2 SFano");
+        case 6:
+            return QStringLiteral("Imploded 8K/D 3 SFano");
+        default:
+            return QStringLiteral("Imploded");
+        }
+    }
+    if (method >= 0 && method < 9)
+        return QLatin1String(kNames[method]);
+    return UnknownMethodText(method);
+}
+
+// Replaces the sizes that are 0xFFFFFFFF by their 64-bit values from the ZIP64 extra field.
+void ReadZip64Sizes(const ArchiveFile &file, qint64 extra, qint64 extraLength,
+                    quint64 &packed, quint64 &unpacked)
+{
+    const qint64 end = extra + extraLength;
+    qint64 block = extra;
+    while (block + 4 <= end) {
+        const quint16 id = file.u16le(block);
+        const quint16 size = file.u16le(block + 2);
+        const qint64 data = block + 4;
+        if (data + size > end)
+            return;
+        if (id == kZip64ExtraId) {
+            qint64 field = data;
+            if (unpacked == kSaturated32 && field + 8 <= data + size) {
+                unpacked = file.u64le(field);
+                field += 8;
+            }
+            if (packed == kSaturated32 && field + 8 <= data + size)
+                packed = file.u64le(field);
+            return;
+        }
+        block = data + size;
+    }
+}
+
+// The name column: two tabs after names shorter than 8 characters, one after names of 8
+// to 14, none after longer ones.
+QString NameColumn(const QString &name)
+{
+    if (name.size() < 8)
+        return name + QLatin1String("\t\t");
+    if (name.size() < 15)
+        return name + QLatin1Char('\t');
+    return name;
+}
+
+void ReportNotZip(ListingRun &run)
+{
+    run.HideListing();
+    run.sink.Beep();
+    run.sink.ShowMessage(ResString(153), 48, ResString(TitleError));
+    run.sink.SetSourceSpec(QString());
+    run.state.ZipListed = false;
+}
+} // namespace
+
 void ReadZipArchive(const QString &path, ListingRun &run)
 {
-    Q_UNUSED(path);
-    run.sink.SetBusyPointer(false);
-    run.sink.ShowMessage(QStringLiteral("Listing ZIP archives is not there yet."), 64, ViewerTitle);
+    run.BeginTable(KindZip);
+    run.state.ZipListed = true;
+    ArchiveFile file(path);
+    run.ShowList();
+
+    Directory dir;
+    if (!FindDirectory(file, dir)) {
+        ReportNotZip(run);
+        return;
+    }
+    run.BeginTable(KindZip, int(qMin<quint64>(dir.entries, 1 << 20)));
+
+    quint64 packedTotal = 0;
+    quint64 unpackedTotal = 0;
+    qint64 pos = dir.start;
+    try {
+        for (quint64 i = 0; i < dir.entries; ++i) {
+            const quint32 signature = file.u32le(pos);
+            // The directory ended before the announced number of entries.
+            if (signature == kEndSignature || signature == kZip64EndSignature)
+                break;
+            if (signature != kHeaderSignature)
+                throw ListingError(
+                    QStringLiteral("The archive is damaged: no central directory header at "
+                                   "offset %1. The entries before it are listed.")
+                        .arg(pos));
+            file.need(pos, kHeaderSize);
+            const quint16 flags = file.u16le(pos + kFlagsOffset);
+            const quint16 method = file.u16le(pos + kMethodOffset);
+            const qint64 nameLength = file.u16le(pos + kNameLengthOffset);
+            const qint64 extraLength = file.u16le(pos + kExtraLengthOffset);
+            const qint64 commentLength = file.u16le(pos + kCommentLengthOffset);
+            file.need(pos + kHeaderSize, nameLength + extraLength + commentLength);
+
+            ArchiveEntry entry;
+            entry.StoredName = file.bytes(pos + kHeaderSize, nameLength);
+            QString dirPart;
+            QString name;
+            SplitEntryPath(entry.StoredName, dirPart, name,
+                           (flags & kUtf8Flag) ? NameCoding::Utf8 : NameCoding::Cp437);
+
+            quint64 packed = file.u32le(pos + kPackedOffset);
+            quint64 unpacked = file.u32le(pos + kUnpackedOffset);
+            if (packed == kSaturated32 || unpacked == kSaturated32)
+                ReadZip64Sizes(file, pos + kHeaderSize + nameLength, extraLength, packed,
+                               unpacked);
+            packedTotal += packed;
+            unpackedTotal += unpacked;
+
+            const QString row =
+                StandardRow(NameColumn(name), packed, unpacked,
+                            DosDateText(file.u16le(pos + kDateOffset)),
+                            DosTimeText(file.u16le(pos + kTimeOffset)), MethodText(method, flags),
+                            dirPart);
+            entry.PackedSize = packed;
+            entry.UnpackedSize = unpacked;
+            entry.Method = qint16(method);
+            entry.Flags = qint16(flags);
+            entry.Crc = file.u32le(pos + kCrcOffset);
+            SetEntryName(entry, name, dirPart);
+            run.AddEntry(std::move(entry), row);
+
+            pos += kHeaderSize + nameLength + extraLength + commentLength;
+        }
+    } catch (const ListingError &) {
+        // The rows read so far stay; the totals are theirs.
+        run.WriteTotals(packedTotal, unpackedTotal);
+        throw;
+    }
+    run.WriteTotals(packedTotal, unpackedTotal);
 }
