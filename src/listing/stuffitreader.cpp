@@ -1,10 +1,246 @@
+// Classic Macintosh StuffIt archives, also behind a 128-byte MacBinary header. Every file
+// has a data fork and a resource fork and gives two rows, data first. Folders are marked
+// by a start header and an end header around their contents. All numbers are big-endian.
+//
+// Archive header, 22 bytes:
+//
+//   offset size field
+//        0    4 signature "SIT!"
+//        4    2 number of files at the top level
+//        6    4 archive length
+//       10    4 second signature "rLau"
+//       14    1 version
+//       15    7 reserved
+//
+// File header, 112 bytes, followed by the compressed resource fork, then the compressed
+// data fork:
+//
+//   offset size field
+//        0    1 resource fork method
+//        1    1 data fork method; 32 starts a folder, 33 ends one
+//        2    1 name length
+//        3   63 name (Macintosh Roman)
+//       66    4 file type
+//       70    4 file creator
+//       74    2 Finder flags
+//       76    4 creation date
+//       80    4 modification date
+//       84    4 resource fork length
+//       88    4 data fork length
+//       92    4 compressed resource fork length
+//       96    4 compressed data fork length
+//      100    2 resource fork CRC
+//      102    2 data fork CRC
+//      104    6 reserved
+//      110    2 header CRC
+//
+// A method byte keeps the method in its low four bits; 0x10 marks an encrypted fork.
+
+#include "listing/archivefile.h"
+#include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/readers.h"
 
-// This format's reader is still being written.
+#include <QVector>
+
+namespace {
+constexpr qint64 kMacBinarySize = 128;
+constexpr qint64 kMacBinaryDataLengthOffset = 83;
+constexpr qint64 kArchiveHeaderSize = 22;
+constexpr qint64 kFileHeaderSize = 112;
+
+constexpr qint64 kResourceMethodOffset = 0;
+constexpr qint64 kDataMethodOffset = 1;
+constexpr qint64 kNameLengthOffset = 2;
+constexpr qint64 kNameOffset = 3;
+constexpr qint64 kNameSize = 63;
+constexpr qint64 kResourceLengthOffset = 84;
+constexpr qint64 kDataLengthOffset = 88;
+constexpr qint64 kResourcePackedOffset = 92;
+constexpr qint64 kDataPackedOffset = 96;
+
+constexpr quint8 kFolderStart = 32;
+constexpr quint8 kFolderEnd = 33;
+constexpr quint8 kEncrypted = 0x10;
+
+bool SignatureAt(const ArchiveFile &file, qint64 offset)
+{
+    return file.has(offset, 4) && memcmp(file.data() + offset, "SIT!", 4) == 0;
+}
+
+QString MethodText(quint8 method)
+{
+    if (method & kEncrypted)
+        return QStringLiteral("Password");
+    switch (method) {
+    case 0:
+        return QStringLiteral("None");
+    case 1:
+        return QStringLiteral("RLE");
+    case 2:
+        return QStringLiteral("LZW");
+    case 3:
+        return QStringLiteral("Huffman");
+    case 5:
+        return QStringLiteral("LZH");
+    case 6:
+        return QStringLiteral("Fixed Huffman");
+    case 8:
+        return QStringLiteral("Bigram");
+    default:
+        return UnknownMethodText(method);
+    }
+}
+
+// The name bytes of a header: as many as its length byte says (at most 63), up to a NUL.
+QByteArray StoredNameAt(const ArchiveFile &file, qint64 header)
+{
+    const qint64 length = qMin<qint64>(file.u8(header + kNameLengthOffset), kNameSize);
+    QByteArray name = file.bytes(header + kNameOffset, length);
+    const int nul = name.indexOf('\0');
+    if (nul >= 0)
+        name.truncate(nul);
+    return name;
+}
+
+// The shaped name of a header; a directory part in it is dropped.
+QString ShapedNameAt(const ArchiveFile &file, qint64 header)
+{
+    QString dir;
+    QString name;
+    SplitEntryPath(StoredNameAt(file, header), dir, name);
+    return name;
+}
+
+// The open folders, outermost first, as the path column shows them ("B\A\") and as
+// their stored names give them ("B/A/").
+class FolderStack {
+public:
+    void Push(const QString &shaped, const QByteArray &stored)
+    {
+        m_marks.append({int(m_path.size()), int(m_stored.size())});
+        m_path += shaped + QLatin1Char('\\');
+        m_stored += stored + '/';
+    }
+    void Pop()
+    {
+        if (m_marks.isEmpty())
+            return; // an end marker without its start: nothing to close
+        m_path.truncate(m_marks.last().first);
+        m_stored.truncate(m_marks.last().second);
+        m_marks.removeLast();
+    }
+    const QString &Path() const { return m_path; }
+    const QByteArray &Stored() const { return m_stored; }
+
+private:
+    QString m_path;
+    QByteArray m_stored;
+    QVector<QPair<int, int>> m_marks;
+};
+} // namespace
+
 void ReadStuffItArchive(const QString &path, ListingRun &run)
 {
-    Q_UNUSED(path);
-    run.sink.SetBusyPointer(false);
-    run.sink.ShowMessage(QStringLiteral("Listing StuffIt archives is not there yet."), 64, ViewerTitle);
+    const ArchiveFile file(path);
+    run.BeginTable(KindStuffIt);
+
+    qint64 base = 0;
+    if (!SignatureAt(file, 0)) {
+        base = kMacBinarySize;
+        if (!SignatureAt(file, base)) {
+            run.HideListing();
+            run.sink.Beep();
+            run.sink.SetBusyPointer(false);
+            run.sink.ShowMessage(QStringLiteral("Not a SIT archive"), 48, ViewerTitle);
+            return;
+        }
+    }
+    // Behind a MacBinary header the archive is the data fork; what follows it (padding
+    // to 128 bytes, a resource fork) is not part of the archive.
+    qint64 end = file.size();
+    if (base == kMacBinarySize) {
+        const qint64 dataLength = file.u32be(kMacBinaryDataLengthOffset);
+        if (dataLength >= kArchiveHeaderSize && dataLength <= file.size() - base)
+            end = base + dataLength;
+    }
+
+    run.ShowList();
+
+    quint64 packedTotal = 0;
+    quint64 unpackedTotal = 0;
+    int files = 0;
+    FolderStack folders;
+
+    const auto finish = [&]() { run.WriteTotals(packedTotal, unpackedTotal); };
+
+    // The next header lies after this one and its forks. The fork lengths are unsigned,
+    // so the walk only ever moves forward, by at least one header: a damaged length
+    // cannot send it back or hold it in place, only past the end, which is reported.
+    qint64 h = base + kArchiveHeaderSize;
+    while (end - h >= kFileHeaderSize) {
+        const quint8 resourceMethod = file.u8(h + kResourceMethodOffset);
+        const quint8 dataMethod = file.u8(h + kDataMethodOffset);
+        qint64 next = h + kFileHeaderSize;
+
+        if (dataMethod == kFolderStart) {
+            folders.Push(ShapedNameAt(file, h), StoredNameAt(file, h));
+        } else if (dataMethod == kFolderEnd) {
+            folders.Pop();
+        } else {
+            const quint32 resourcePacked = file.u32be(h + kResourcePackedOffset);
+            const quint32 dataPacked = file.u32be(h + kDataPackedOffset);
+            const quint32 resourceLength = file.u32be(h + kResourceLengthOffset);
+            const quint32 dataLength = file.u32be(h + kDataLengthOffset);
+            next += qint64(resourcePacked) + qint64(dataPacked);
+            if (next > end) {
+                finish();
+                throw ListingError(
+                    QStringLiteral("The StuffIt archive is damaged or cut short: the file "
+                                   "whose header is at offset %1 claims %2 bytes of forks, "
+                                   "but the archive ends %3 bytes after that header. The "
+                                   "files before it are listed.")
+                        .arg(h)
+                        .arg(qint64(resourcePacked) + qint64(dataPacked))
+                        .arg(end - h - kFileHeaderSize));
+            }
+
+            const QByteArray storedName = StoredNameAt(file, h);
+            const QString name = ShapedNameAt(file, h);
+            const QString nameWithTab = name.size() < 8 ? name + QLatin1Char('\t') : name;
+            const QString dataPath = folders.Path() + QLatin1String("data");
+            const QString resourcePath = folders.Path() + QLatin1String("resource");
+
+            const QString dataRow = nameWithTab + QLatin1Char('\t') + SizeText(dataPacked)
+                                    + SizeText(dataLength) + QLatin1String("   ")
+                                    + MethodText(dataMethod) + QLatin1Char('\t') + dataPath;
+            const QString resourceRow = nameWithTab + SizeText(resourcePacked)
+                                        + SizeText(resourceLength) + QLatin1String("\t\t\t")
+                                        + MethodText(resourceMethod) + QLatin1Char('\t')
+                                        + resourcePath;
+
+            ArchiveEntry dataFork;
+            SetEntryName(dataFork, nameWithTab, dataPath);
+            dataFork.PackedSize = dataPacked;
+            dataFork.UnpackedSize = dataLength;
+            dataFork.Method = dataMethod;
+            dataFork.StoredName = folders.Stored() + storedName;
+            ArchiveEntry resourceFork = dataFork;
+            SetEntryName(resourceFork, nameWithTab, resourcePath);
+            resourceFork.PackedSize = resourcePacked;
+            resourceFork.UnpackedSize = resourceLength;
+            resourceFork.Method = resourceMethod;
+            run.AddEntry(std::move(dataFork), dataRow);
+            run.AddEntry(std::move(resourceFork), resourceRow);
+
+            packedTotal += quint64(dataPacked) + resourcePacked;
+            unpackedTotal += quint64(dataLength) + resourceLength;
+            ++files;
+            run.state.EntryCount = files; // one file, two rows
+        }
+
+        h = next;
+    }
+
+    finish();
 }

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Writes the StuffIt fixtures of this folder (see README). No Debian tool writes the
+classic StuffIt format, so the archives are put together byte by byte here."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def crc16(data, crc=0):
+    # CRC-16 with the polynomial 0xA001 (reflected 0x8005), as StuffIt and MacBinary II use.
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def crc16_ccitt(data):
+    # MacBinary II header CRC: CRC-16/XMODEM.
+    crc = 0
+    for b in data:
+        crc ^= b << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+    return crc
+
+
+def header(name, rsrc_method, data_method, rsrc=b"", data=b"", ftype=b"TEXT", creator=b"ttxt"):
+    h = bytearray(112)
+    h[0] = rsrc_method
+    h[1] = data_method
+    h[2] = len(name)
+    h[3:3 + len(name)] = name
+    h[66:70] = ftype
+    h[70:74] = creator
+    struct.pack_into(">IIIIII", h, 76, 0xB5000000, 0xB5000000,
+                     len(rsrc), len(data), len(rsrc), len(data))
+    struct.pack_into(">HH", h, 100, crc16(rsrc), crc16(data))
+    struct.pack_into(">H", h, 110, crc16(h[:110]))
+    return bytes(h) + rsrc + data
+
+
+def folder_start(name):
+    return header(name, 0, 32, ftype=b"\0\0\0\0", creator=b"\0\0\0\0")
+
+
+def folder_end():
+    return header(b"", 0, 33, ftype=b"\0\0\0\0", creator=b"\0\0\0\0")
+
+
+def archive(entries, top_level):
+    body = b"".join(entries)
+    total = 22 + len(body)
+    return struct.pack(">4sHI4sB7s", b"SIT!", top_level, total, b"rLau", 1, b"\0" * 7) + body
+
+
+def macbinary(name, data):
+    h = bytearray(128)
+    h[1] = len(name)
+    h[2:2 + len(name)] = name
+    h[65:69] = b"SIT!"
+    h[69:73] = b"SIT!"
+    struct.pack_into(">II", h, 83, len(data), 0)
+    h[122] = 129  # MacBinary II
+    h[123] = 129
+    struct.pack_into(">H", h, 124, crc16_ccitt(h[:124]))
+    padding = (-len(data)) % 128
+    return bytes(h) + data + b"\0" * padding
+
+
+nested = archive([
+    header(b"Read Me", 0, 0, rsrc=b"", data=b"hello, world\r"),
+    folder_start(b"Outer Folder"),
+    folder_start(b"Inner"),
+    header(b"Picture.pict", 0, 0, rsrc=b"RS", data=b"abc", ftype=b"PICT", creator=b"ttxt"),
+    folder_end(),
+    header(b"Notes", 0, 0, rsrc=b"", data=b"x" * 325),
+    folder_end(),
+    header(b"Tail", 0, 0, rsrc=b"r" * 20, data=b""),
+], 3)
+# The MacBinary copy pads the archive to a multiple of 128 bytes with more than a header's
+# worth of zero bytes, which must not be taken for one more file.
+assert (-len(nested)) % 128 >= 112, (-len(nested)) % 128
+
+with open(os.path.join(HERE, "nested.sit"), "wb") as f:
+    f.write(nested)
+with open(os.path.join(HERE, "macbinary.sit"), "wb") as f:
+    f.write(macbinary(b"nested.sit", nested))
