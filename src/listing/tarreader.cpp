@@ -1,10 +1,270 @@
+// TAR archives: a sequence of 512-byte blocks. Each member has a header block, followed
+// by its data rounded up to whole blocks. Members are stored, not compressed, so a row
+// shows the same size twice and, in the method column, whether the header's checksum holds.
+//
+// Header block (numbers are octal digits ended by a blank or NUL):
+//
+//   offset size field
+//        0  100 name (NUL-terminated when shorter)
+//      100    8 mode
+//      108    8 user id
+//      116    8 group id
+//      124   12 size; GNU tar writes sizes of 8 GiB and more in base 256 (first byte 0x80)
+//      136   12 modification time
+//      148    8 header checksum: the sum of all 512 bytes, this field counted as blanks
+//      156    1 type flag ('0' file, '5' folder, 'L' GNU long name, 'x' pax header ...)
+//      157  100 link name
+//      257    6 magic: "ustar\0" (POSIX) or "ustar " (old GNU)
+//      263    2 version
+//      265   32 user name
+//      297   32 group name
+//      329    8 device major
+//      337    8 device minor
+//      345  155 name prefix (POSIX ustar only; old GNU keeps access times here)
+
+#include "listing/archivefile.h"
+#include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/readers.h"
 
-// This format's reader is still being written.
+#include <QMap>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr qint64 kBlock = 512;
+constexpr qint64 kNameOffset = 0;
+constexpr qint64 kNameSize = 100;
+constexpr qint64 kSizeOffset = 124;
+constexpr qint64 kSizeSize = 12;
+constexpr qint64 kChecksumOffset = 148;
+constexpr qint64 kChecksumSize = 8;
+constexpr qint64 kTypeOffset = 156;
+constexpr qint64 kMagicOffset = 257;
+constexpr qint64 kPrefixOffset = 345;
+constexpr qint64 kPrefixSize = 155;
+
+// Blocks that carry facts about the member after them; they are not members themselves.
+constexpr char kGnuLongName = 'L';
+constexpr char kGnuLongLink = 'K';
+constexpr char kPaxLocal = 'x';
+constexpr char kPaxGlobal = 'g';
+constexpr char kSolarisExtended = 'X'; // the pax header of older Solaris tar
+
+// Long names and pax values larger than this are not names but damage.
+constexpr qint64 kMetaDataLimit = 1 << 20;
+
+QByteArray Field(const uchar *block, qint64 offset, qint64 size)
+{
+    const char *start = reinterpret_cast<const char *>(block + offset);
+    int length = 0;
+    while (length < size && start[length] != 0)
+        ++length;
+    return QByteArray(start, length);
+}
+
+// The size field: octal digits, or a big-endian binary number when the first byte has its
+// top bit set (GNU tar for sizes of 8 GiB and more). A negative binary size counts as 0.
+quint64 SizeValue(const uchar *block)
+{
+    const uchar *field = block + kSizeOffset;
+    if (field[0] & 0x80) {
+        if (field[0] & 0x40)
+            return 0;
+        quint64 value = field[0] & 0x3F;
+        for (int i = 1; i < kSizeSize; ++i) {
+            if (value >> 56)
+                return ~quint64(0); // larger than any file: the walk stops at it
+            value = (value << 8) | field[i];
+        }
+        return value;
+    }
+    return OctalValue(QByteArray(reinterpret_cast<const char *>(field), kSizeSize));
+}
+
+// The checksum as it should be: every byte added up, the checksum field counted as eight
+// blanks. Some old tar programs added the bytes as signed values, so both sums are
+// accepted.
+bool ChecksumHolds(const uchar *block, quint64 stored)
+{
+    qint64 unsignedSum = 0;
+    qint64 signedSum = 0;
+    for (qint64 i = 0; i < kBlock; ++i) {
+        const bool inField = i >= kChecksumOffset && i < kChecksumOffset + kChecksumSize;
+        const uchar b = inField ? uchar(' ') : block[i];
+        unsignedSum += b;
+        signedSum += qint8(b);
+    }
+    return stored == quint64(unsignedSum) || quint64(signedSum) == stored;
+}
+
+// The records of a pax header: "<length> <keyword>=<value>\n", the length counting the
+// whole record. A record that does not parse ends the reading; what came before stands.
+void ReadPaxRecords(const QByteArray &data, QMap<QByteArray, QByteArray> &values)
+{
+    int pos = 0;
+    while (pos < data.size()) {
+        const int space = data.indexOf(' ', pos);
+        if (space < 0)
+            return;
+        bool ok = false;
+        const qint64 length = data.mid(pos, space - pos).toLongLong(&ok);
+        if (!ok || length <= space - pos || length > data.size() - pos)
+            return;
+        const QByteArray record = data.mid(space + 1, int(length) - (space - pos) - 1);
+        pos += int(length);
+        const int equals = record.indexOf('=');
+        if (equals <= 0)
+            continue;
+        QByteArray value = record.mid(equals + 1);
+        if (value.endsWith('\n'))
+            value.chop(1);
+        values.insert(record.left(equals), value);
+    }
+}
+
+// Names are bytes; today's tar programs write them in UTF-8, older ones in a DOS or
+// ISO code page. UTF-8 is taken when the bytes are valid UTF-8.
+NameCoding CodingOf(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return QString::fromUtf8(bytes).toUtf8() == bytes ? NameCoding::Utf8
+                                                               : NameCoding::Cp437;
+    }
+    return NameCoding::Cp437;
+}
+
+QString StatusText(bool checksumHolds)
+{
+    return checksumHolds ? QStringLiteral("None") : QStringLiteral("Bad Checksum");
+}
+} // namespace
+
 void ReadTarArchive(const QString &path, ListingRun &run)
 {
-    Q_UNUSED(path);
-    run.sink.SetBusyPointer(false);
-    run.sink.ShowMessage(QStringLiteral("Listing TAR archives is not there yet."), 64, ViewerTitle);
+    const ArchiveFile file(path);
+    run.BeginTable(KindTar);
+    run.ShowList();
+
+    quint64 total = 0;
+    // Facts that the metadata blocks give the next member.
+    QByteArray longName;
+    QMap<QByteArray, QByteArray> paxLocal;
+    QMap<QByteArray, QByteArray> paxGlobal;
+
+    // Damage ends the walk; the members before it stay listed with their totals.
+    const auto fail = [&](const QString &text) {
+        run.WriteTotals(total, total);
+        throw ListingError(text);
+    };
+
+    qint64 h = 0;
+    while (h < file.size()) {
+        if (!file.has(h, kBlock)) {
+            // A last piece shorter than a block: padding when it is all zero bytes.
+            const uchar *rest = file.data() + h;
+            if (std::all_of(rest, rest + (file.size() - h), [](uchar b) { return b == 0; }))
+                break;
+            fail(QStringLiteral("The TAR archive is cut short: the header at offset %1 is "
+                                "incomplete (the file ends %2 bytes after it starts). The "
+                                "members before it are listed.")
+                     .arg(h)
+                     .arg(file.size() - h));
+        }
+        const uchar *block = file.data() + h;
+        const char type = char(block[kTypeOffset]);
+        quint64 size = SizeValue(block);
+        const qint64 dataStart = h + kBlock;
+        const bool isMeta = type == kGnuLongName || type == kGnuLongLink || type == kPaxLocal
+                            || type == kPaxGlobal || type == kSolarisExtended;
+
+        if (isMeta) {
+            if (size > quint64(kMetaDataLimit) || !file.has(dataStart, qint64(size))) {
+                fail(QStringLiteral("The TAR archive is damaged: an extended header at offset "
+                                   "%1 claims %2 bytes, more than the file holds. The "
+                                   "members before it are listed.")
+                         .arg(h)
+                         .arg(size));
+            }
+            const QByteArray data = file.bytes(dataStart, qint64(size));
+            if (type == kGnuLongName) {
+                longName = data.left(data.indexOf('\0') < 0 ? data.size() : data.indexOf('\0'));
+            } else if (type == kPaxLocal || type == kSolarisExtended) {
+                ReadPaxRecords(data, paxLocal);
+            } else if (type == kPaxGlobal) {
+                ReadPaxRecords(data, paxGlobal);
+            }
+            // 'K' names the link target of the next member, which the listing does not show.
+        } else {
+            QMap<QByteArray, QByteArray> pax = paxGlobal;
+            for (auto it = paxLocal.cbegin(); it != paxLocal.cend(); ++it)
+                pax.insert(it.key(), it.value());
+            if (pax.contains("size")) {
+                bool ok = false;
+                const quint64 paxSize = pax.value("size").toULongLong(&ok);
+                if (ok)
+                    size = paxSize;
+            }
+
+            if (size > 0) {
+                QByteArray stored;
+                NameCoding coding;
+                if (pax.contains("path")) {
+                    stored = pax.value("path");
+                    coding = NameCoding::Utf8;
+                } else {
+                    if (!longName.isEmpty()) {
+                        stored = longName;
+                    } else {
+                        stored = Field(block, kNameOffset, kNameSize);
+                        const bool posixUstar =
+                            memcmp(block + kMagicOffset, "ustar\0", 6) == 0;
+                        const QByteArray prefix =
+                            posixUstar ? Field(block, kPrefixOffset, kPrefixSize) : QByteArray();
+                        if (!prefix.isEmpty())
+                            stored = prefix + '/' + stored;
+                    }
+                    coding = CodingOf(stored);
+                }
+
+                QString dir;
+                QString name;
+                SplitEntryPath(stored, dir, name, coding);
+                const quint64 checksum = OctalValue(
+                    QByteArray(reinterpret_cast<const char *>(block + kChecksumOffset),
+                               kChecksumSize));
+                const QString nameColumn = StandardNameColumn(name);
+                const QString row = nameColumn + SizeText(size) + SizeText(size)
+                                    + QLatin1String("   ") + StatusText(ChecksumHolds(block, checksum))
+                                    + QLatin1Char(' ') + dir;
+
+                ArchiveEntry entry;
+                SetEntryName(entry, name.size() < 8 ? name + QLatin1Char('\t') : name, dir);
+                entry.PackedSize = size;
+                entry.Crc = quint32(checksum);
+                entry.StoredName = stored;
+                total += size;
+                run.AddEntry(std::move(entry), row);
+            }
+            longName.clear();
+            paxLocal.clear();
+        }
+
+        // The data, rounded up to whole blocks. A last member whose padding is missing
+        // still has all its bytes.
+        const quint64 room = quint64(file.size() - dataStart);
+        if (size > room) {
+            fail(QStringLiteral("The TAR archive is cut short: the member whose header is at "
+                                "offset %1 claims %2 bytes, but the file ends %3 bytes after "
+                                "its header. The members up to it are listed.")
+                     .arg(h)
+                     .arg(size)
+                     .arg(room));
+        }
+        h = dataStart + qint64((size + kBlock - 1) / kBlock * kBlock);
+    }
+
+    run.WriteTotals(total, total);
 }

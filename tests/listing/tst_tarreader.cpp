@@ -1,0 +1,277 @@
+// The TAR reader: rows made by the real tar, the long-name forms of the three tar
+// formats, checksums, base-256 sizes, and archives that are cut short or damaged.
+
+#include "listing/headerhelpers.h"
+#include "testsink.h"
+#include "tools.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Listed {
+    TestSink sink;
+    ListingState state;
+};
+
+// A 512-byte header block with a valid checksum. `sizeField` is the 12-byte size field
+// as written (octal digits or base 256).
+QByteArray TarHeader(const QByteArray &name, const QByteArray &sizeField, char type = '0')
+{
+    QByteArray h(512, '\0');
+    // Writes over the block's bytes without changing its length.
+    const auto put = [&h](int offset, const QByteArray &bytes) {
+        memcpy(h.data() + offset, bytes.constData(), size_t(bytes.size()));
+    };
+    put(0, name.left(100));
+    put(100, "0000644");
+    put(124, sizeField);
+    put(136, "14000000000");
+    h[156] = type;
+    put(257, QByteArray("ustar\0" "00", 8));
+    put(148, "        ");
+    int sum = 0;
+    for (const char c : h)
+        sum += uchar(c);
+    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0');
+    return h;
+}
+
+QByteArray OctalSize(quint64 size)
+{
+    return QByteArray::number(size, 8).rightJustified(11, '0') + '\0';
+}
+
+QByteArray Base256Size(quint64 size)
+{
+    QByteArray field(12, '\0');
+    field[0] = char(0x80);
+    for (int i = 11; i >= 1; --i, size >>= 8)
+        field[i] = char(size & 0xFF);
+    return field;
+}
+
+// A member: its header and its data padded to whole blocks.
+QByteArray Member(const QByteArray &name, const QByteArray &data, char type = '0')
+{
+    QByteArray padded = data;
+    padded.append(QByteArray((512 - data.size() % 512) % 512, '\0'));
+    return TarHeader(name, OctalSize(quint64(data.size())), type) + padded;
+}
+
+QByteArray EndOfArchive()
+{
+    return QByteArray(1024, '\0');
+}
+
+void ListBytes(const QByteArray &bytes, Listed &out)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath("test.tar"), bytes);
+    ListFile(dir.filePath("test.tar"), out.sink, out.state);
+}
+
+QString Row(const QString &name, quint64 size, const QString &dir, const char *status = "None")
+{
+    return StandardNameColumn(name) + SizeText(size) + SizeText(size) + "   " + status + " " + dir;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestTarReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void realTarGolden();
+    void longNames_data();
+    void longNames();
+    void badChecksum();
+    void base256Size();
+    void damaged_data();
+    void damaged();
+};
+
+void TestTarReader::realTarGolden()
+{
+    REQUIRE_TOOL("tar");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath("report.txt"), QByteArray(1000, 'r'));
+    WriteFile(dir.filePath("docs/readme.md"), "0123456789");
+    WriteFile(dir.filePath("a b c"), "abc");
+    WriteFile(dir.filePath("empty"), QByteArray());
+    WriteFile(dir.filePath("last.dat"), "z");
+    QCOMPARE(RunTool("tar", {"--format=ustar", "-cf", "t.tar", "report.txt", "docs", "a b c",
+                             "empty", "last.dat"},
+                     dir.path()),
+             0);
+
+    Listed l;
+    ListFile(dir.filePath("t.tar"), l.sink, l.state);
+
+    // The folder and the empty file have no row. The 1000-byte member takes the header
+    // and two data blocks, so the walk finds the next header 1536 bytes on.
+    const QString expected = QStringList{
+        Row("report.txt", 1000, " "),
+        Row("readme.md", 10, "docs\\"),
+        Row("a_b_c", 3, " "),
+        Row("last.dat", 1, " "),
+        "Archive Name:  " + dir.filePath("t.tar"),
+        "# of Files: 4",
+        "Packed Size: 1,014 Bytes",
+        "Unpacked Size: 1,014 Bytes",
+    }.join('\n') + '\n';
+    QCOMPARE(l.sink.Transcript(), expected);
+    QVERIFY(l.sink.messages.isEmpty());
+    QVERIFY(l.sink.crVisible);
+
+    QCOMPARE(l.state.Entries.size(), 5);
+    QCOMPARE(l.state.Entries[0].Kind, qint16(KindTar));
+    const ArchiveEntry &readme = l.state.Entries[2];
+    QCOMPARE(readme.Name, QStringLiteral("readme.md"));
+    QCOMPARE(readme.Path, QStringLiteral("docs\\"));
+    QCOMPARE(readme.PackedSize, quint64(10));
+    QCOMPARE(readme.UnpackedSize, quint64(0));
+    QCOMPARE(readme.StoredName, QByteArray("docs/readme.md"));
+    const QByteArray archive = ReadAll(dir.filePath("t.tar"));
+    QCOMPARE(readme.Crc, quint32(OctalValue(archive.mid(2048 + 148, 8))));
+    QCOMPARE(l.state.Entries[3].Name, QStringLiteral("a_b_c\t"));
+}
+
+void TestTarReader::longNames_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("longLink");
+    // ustar splits the name into the prefix at offset 345 and the name field; it has no
+    // room for a link target over 100 bytes.
+    QTest::newRow("ustar prefix") << "ustar" << false;
+    // GNU tar puts the name in an 'L' block before the header, a link target in a 'K' block.
+    QTest::newRow("GNU long name") << "gnu" << true;
+    // pax puts both in an 'x' header as path and linkpath records.
+    QTest::newRow("pax path") << "pax" << true;
+}
+
+void TestTarReader::longNames()
+{
+    REQUIRE_TOOL("tar");
+    QFETCH(QString, format);
+    QFETCH(bool, longLink);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folders = QString("first-folder-with-a-long-name/").repeated(4);
+    const QString longPath = folders + "a-file-name-that-is-long.text";
+    QVERIFY(longPath.size() > 100);
+    WriteFile(dir.filePath(longPath), "hello");
+    // The blocks that carry a link's long target are no members either.
+    QVERIFY(QFile::link(longLink ? longPath : QString("after.txt"), dir.filePath("link")));
+    WriteFile(dir.filePath("after.txt"), "after");
+    QCOMPARE(RunTool("tar", {"--format=" + format, "-cf", "t.tar", longPath, "link", "after.txt"},
+                     dir.path()),
+             0);
+
+    Listed l;
+    ListFile(dir.filePath("t.tar"), l.sink, l.state);
+    QVERIFY(l.sink.messages.isEmpty());
+    QString backslashed = folders;
+    backslashed.replace('/', '\\');
+    QCOMPARE(l.sink.rows, (QStringList{Row("a-file-name-that-is-long.text", 5, backslashed),
+                                       Row("after.txt", 5, " ")}));
+    QCOMPARE(l.state.Entries[1].StoredName, longPath.toUtf8());
+    QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 2"));
+}
+
+void TestTarReader::badChecksum()
+{
+    REQUIRE_TOOL("tar");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WriteFile(dir.filePath("one.txt"), "1");
+    WriteFile(dir.filePath("two.txt"), QByteArray(700, '2'));
+    WriteFile(dir.filePath("three.txt"), "333");
+    QCOMPARE(RunTool("tar", {"--format=ustar", "-cf", "t.tar", "one.txt", "two.txt", "three.txt"},
+                     dir.path()),
+             0);
+    QByteArray bytes = ReadAll(dir.filePath("t.tar"));
+    // The second header starts after one.txt's header and its data block.
+    QCOMPARE(bytes.mid(1024, 7), QByteArray("two.txt"));
+    bytes[1024 + 150] = bytes[1024 + 150] == '1' ? '2' : '1';
+
+    Listed l;
+    ListBytes(bytes, l);
+    QCOMPARE(l.sink.rows, (QStringList{Row("one.txt", 1, " "),
+                                       Row("two.txt", 700, " ", "Bad Checksum"),
+                                       Row("three.txt", 3, " ")}));
+    QVERIFY(l.sink.messages.isEmpty());
+}
+
+void TestTarReader::base256Size()
+{
+    // GNU tar writes sizes of 8 GiB and more in base 256; any size may be written so.
+    QByteArray data(1000, 'd');
+    QByteArray bytes = TarHeader("binary.bin", Base256Size(1000)) + data + QByteArray(24, '\0')
+                       + Member("next.txt", "next") + EndOfArchive();
+    Listed l;
+    ListBytes(bytes, l);
+    QVERIFY(l.sink.messages.isEmpty());
+    QCOMPARE(l.sink.rows, (QStringList{Row("binary.bin", 1000, " "), Row("next.txt", 4, " ")}));
+
+    // A 9 GiB member in a small file: listed with its size, then the archive is cut short.
+    const quint64 huge = 9ull << 30;
+    Listed big;
+    ListBytes(Member("first.txt", "1") + TarHeader("huge.img", Base256Size(huge)) + data, big);
+    QCOMPARE(big.sink.rows, (QStringList{Row("first.txt", 1, " "), Row("huge.img", huge, " ")}));
+    QCOMPARE(big.sink.labels[2], "Packed Size: " + GroupedNumber(huge + 1) + " Bytes");
+    QCOMPARE(big.sink.messages.size(), 1);
+    QVERIFY(big.sink.messages[0].text.contains("cut short"));
+}
+
+void TestTarReader::damaged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = Member("good.txt", "good");
+    QTest::newRow("data cut short") << good + Member("cut.txt", QByteArray(2000, 'c')).left(1500)
+                                    << 2 << "cut short";
+    QTest::newRow("header cut short") << good + Member("cut.txt", "cut").left(300) << 1
+                                      << "cut short";
+    QTest::newRow("long name past the end")
+        << good + TarHeader("././@LongLink", OctalSize(5000), 'L') + QByteArray(512, 'n') << 1
+        << "damaged";
+    QTest::newRow("huge pax header")
+        << good + TarHeader("PaxHeaders/x", OctalSize(1u << 30), 'x') + QByteArray(512, 'n') << 1
+        << "damaged";
+    // Padding after the archive that is not a whole block is no damage.
+    QTest::newRow("short zero tail") << good + EndOfArchive() + QByteArray(100, '\0') << 1 << "";
+    // The last member's data without its padding: every byte is there.
+    QTest::newRow("missing padding") << good + Member("tail.txt", "tail").left(516) << 2 << "";
+}
+
+void TestTarReader::damaged()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    Listed l;
+    ListBytes(bytes, l);
+    QCOMPARE(l.sink.rows.size(), rows);
+    QCOMPARE(l.sink.rows[0], Row("good.txt", 4, " "));
+    if (message.isEmpty()) {
+        QVERIFY(l.sink.messages.isEmpty());
+    } else {
+        QCOMPARE(l.sink.messages.size(), 1);
+        QVERIFY2(l.sink.messages[0].text.contains(message), qPrintable(l.sink.messages[0].text));
+    }
+    // The totals always match the rows shown.
+    QCOMPARE(l.sink.labels[1], "# of Files: " + QString::number(rows));
+}
+
+QTEST_GUILESS_MAIN(TestTarReader)
+#include "tst_tarreader.moc"
