@@ -47,6 +47,7 @@ constexpr int kBasicSizeOffset = 2;
 constexpr int kFirstSizeOffset = 4;
 constexpr int kHostOsOffset = 7;
 constexpr int kMethodOffset = 9;
+constexpr int kFileTypeOffset = 10;
 constexpr int kTimeOffset = 12;
 constexpr int kDateOffset = 14;
 constexpr int kPackedOffset = 16;
@@ -57,6 +58,7 @@ constexpr int kFixedFields = 30;   // fixed fields from offset 4 on
 constexpr int kMaxBasicSize = 2600;
 constexpr int kLeastTail = 36;     // a file header takes more than this
 constexpr quint8 kHostUnix = 2;
+constexpr quint8 kMainHeaderType = 2;
 
 const QString kInvalidHeaderRow = QStringLiteral("Invalid header ID");
 
@@ -80,7 +82,8 @@ quint32 Crc32(const uchar *data, qint64 length)
 }
 
 // A main header stands at `offset`: the id, a basic header size that an archiver writes,
-// and a header CRC that checks. Two bytes 0x60 0xEA alone turn up in extractor code.
+// the main header's file type and a header CRC that checks. Two bytes 0x60 0xEA alone turn
+// up in extractor code, and a file header is not where an archive starts.
 bool IsMainHeader(const ArchiveFile &file, qint64 offset)
 {
     if (!file.has(offset, kBasicStart) || file.u16le(offset + kIdOffset) != kHeaderId)
@@ -88,7 +91,8 @@ bool IsMainHeader(const ArchiveFile &file, qint64 offset)
     const quint16 basicSize = file.u16le(offset + kBasicSizeOffset);
     if (basicSize < kFixedFields || basicSize > kMaxBasicSize)
         return false;
-    if (!file.has(offset + kBasicStart, qint64(basicSize) + 4))
+    if (!file.has(offset + kBasicStart, qint64(basicSize) + 4)
+        || file.u8(offset + kFileTypeOffset) != kMainHeaderType)
         return false;
     return Crc32(file.data() + offset + kBasicStart, basicSize)
            == file.u32le(offset + kBasicStart + basicSize);
