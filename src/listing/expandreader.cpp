@@ -1,10 +1,91 @@
+// The expand-format listing: one row for a file compressed for the Windows expand tool,
+// listed under the name it expands to. libmspack reads the SZDD header:
+//
+//   offset size field
+//        0    8 signature "SZDD" 88 F0 27 33
+//        8    1 compression mode, 'A'
+//        9    1 the last character of the original name (0 when not stored)
+//       10    4 size of the expanded file, little-endian
+
+#include "listing/expandedname.h"
+
+#include "listing/archivefile.h"
+#include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/readers.h"
+#include "platform/pathutils.h"
 
-// This format's reader is still being written.
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mspack.h>
+
+ExpandedName ExpandedNameOf(const QString &path)
+{
+    ExpandedName result;
+    result.path = path;
+    msszdd_decompressor *decompressor = mspack_create_szdd_decompressor(nullptr);
+    if (!decompressor)
+        return result;
+    const QByteArray nativePath = QFile::encodeName(path);
+    msszddd_header *header = decompressor->open(decompressor, nativePath.constData());
+    if (header) {
+        result.compressed = true;
+        result.length = header->length > 0 ? quint64(header->length) : 0;
+        const char missing = header->missing_char;
+        if (missing != 0 && path.endsWith(QLatin1Char('_'))) {
+            // The restored letter follows the case of the name's last letter.
+            QChar restored = QChar::fromLatin1(missing);
+            for (int i = path.size() - 2; i >= 0; --i) {
+                const QChar c = path.at(i);
+                if (c == QLatin1Char('/'))
+                    break;
+                if (c.isLetter()) {
+                    restored = c.isLower() ? restored.toLower() : restored.toUpper();
+                    break;
+                }
+            }
+            result.path.chop(1);
+            result.path += restored;
+        }
+        decompressor->close(decompressor, header);
+    }
+    mspack_destroy_szdd_decompressor(decompressor);
+    return result;
+}
+
 void ReadExpandFormat(const QString &path, ListingRun &run)
 {
-    Q_UNUSED(path);
-    run.sink.SetBusyPointer(false);
-    run.sink.ShowMessage(QStringLiteral("Listing expand-format archives is not there yet."), 64, ViewerTitle);
+    run.BeginTable(KindExpanded, 1);
+    run.ShowList();
+
+    const ExpandedName expanded = ExpandedNameOf(path);
+    QString dir;
+    QString name;
+    SplitEntryPath(expanded.path.toUtf8(), dir, name, NameCoding::Utf8);
+
+    const ArchiveFile file(path);
+    const qint64 length = file.size();
+    run.sink.DisableExtractFiles();
+
+    const qint64 seconds = QFileInfo(path).lastModified().toSecsSinceEpoch();
+    const QString row = (name.trimmed() + QLatin1Char('\t') + SizeText(quint64(length))
+                         + QString(13, QLatin1Char('\t')) + UnixDateText(seconds)
+                         + QLatin1Char(' ') + UnixTimeText(seconds) + QLatin1Char(' ')
+                         + QLatin1String("LZW") + QLatin1Char('\t') + dir)
+                            .toLower();
+
+    ArchiveEntry entry;
+    SetEntryName(entry, name.left(12), dir);
+    entry.PackedSize = quint64(length);
+    entry.UnpackedSize = expanded.length;
+    entry.StoredName = QFile::encodeName(FileNamePart(expanded.path));
+    run.AddEntry(std::move(entry), row);
+
+    // One row, so the totals are this file's own, not those of the listing before.
+    run.sink.SetTotalsLabel(1, FileCountLabel(1));
+    run.sink.SetTotalsLabel(2, PackedTotalLabel(quint64(length)));
+    run.sink.SetTotalsLabel(3, expanded.compressed ? UnpackedTotalLabel(expanded.length)
+                                                   : QString());
 }
