@@ -299,8 +299,9 @@ void ReadLzhArchive(const QString &path, ListingRun &run)
     quint64 unpackedTotal = 0;
     try {
         qint64 at = 0;
-        // One 0 byte ends the archive; an archive may also end right after the last entry.
-        while (at < file.size() && file.u8(at) != 0) {
+        // One 0 byte ends the archive; an archive may also end right after the last entry,
+        // or with one byte of fill after it.
+        while (file.has(at, 2) && file.u8(at) != 0) {
             if (!IsMethodId(file, at + kMethodOffset)) {
                 if (at == 0)
                     throw ListingError(QStringLiteral("This is not an LZH archive: it does not "
