@@ -1,10 +1,208 @@
 #pragma once
-// The main window.
+// The main window: every control under its own name, the start-up and shutdown
+// sequences, the hints, the busy display and the listing display. The handlers of the
+// option buttons, Continue, the browsing lists and the Multi Volum box are defined in
+// selection.cpp, browsing.cpp and volumesize.cpp.
 
+#include "app/controls.h"
+#include "app/session.h"
+#include "listing/listingsink.h"
+
+#include <memory>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
+#include <array>
+
+class QListView;
+class ListingModel;
+class frmAbout;
+class HelpWindow;
 
 class frmZarvel : public QWidget {
     Q_OBJECT
 public:
-    explicit frmZarvel(QWidget *parent = nullptr);
+    // `commandLine` is the program's argument text (empty for none); the start runs at once.
+    explicit frmZarvel(const QString &commandLine = QString(), QWidget *parent = nullptr);
+    ~frmZarvel() override;
+
+    // --- Source side ---
+    QLabel *Label1 = nullptr;              // " Source Drive and Files"
+    DriveListBox *SourceDrive = nullptr;
+    DirListBox *SourceDir = nullptr;
+    FileListBox *SourceFile = nullptr;
+    TextCombo *SourceSpec = nullptr;
+
+    // --- Destination side ---
+    QLabel *Label2 = nullptr;              // " Destination Drive"
+    DriveListBox *DestDrive = nullptr;
+    DirListBox *DestDir = nullptr;
+    TextCombo *DestSpec = nullptr;
+    ClickLabel *Label3 = nullptr;          // " Extract Files or Archive to:"
+    QLabel *Label5 = nullptr;              // "Archive Name:"
+    TextCombo *ArchiveName = nullptr;
+
+    // --- Operations and options ---
+    QGroupBox *Frame1 = nullptr;           // "Extract Files": options 6, 1, 2, 3 and Command1
+    QGroupBox *Frame2 = nullptr;           // "Multi Volumes"
+    QGroupBox *Frame3 = nullptr;           // options 4 and 5
+    QGroupBox *Frame4 = nullptr;           // "Extract": options 7 and 8
+    QGroupBox *Frame5 = nullptr;           // options 0 and 13, inside Frame2
+    std::array<OptionButton *, 15> bicOption{};
+    QPushButton *Command1 = nullptr;       // "Enter Password"
+    CheckBox *Check1 = nullptr;            // "Recurse Subs"
+    CheckBox *Check2 = nullptr;            // "Include Path"
+    CheckBox *Check3 = nullptr;            // "Include Dir"
+    CheckBox *MultiVolum = nullptr;        // "Multi Volum"
+    QScrollBar *mvScroll = nullptr;
+    QLabel *Label8 = nullptr;              // "  Archives from"
+    QLabel *Label9 = nullptr;              // "OR"
+    QLabel *Label10 = nullptr;             // "Disk's"
+
+    // --- Buttons ---
+    QPushButton *Command2 = nullptr;       // "Continue"
+    QPushButton *Command3 = nullptr;       // "E&xit", the wide one over View and Exit
+    QPushButton *Cmd_View = nullptr;       // "View"
+    QPushButton *Command3a = nullptr;      // "Exit"
+    QPushButton *Command5 = nullptr;       // "Self Ext"
+    QPushButton *Command4 = nullptr;       // "&Cancel"
+    QPushButton *Help = nullptr;           // "?"
+
+    // --- Listing area ---
+    QListView *Lst_Files = nullptr;
+    ListingModel *ListModel = nullptr;
+    std::array<QLabel *, 7> Lbl_Cap{};
+    std::array<QLabel *, 4> Lbl_ArcName{};
+    CheckBox *Chk_CR = nullptr;            // "Con <cr> to <cr><lf>"
+    QLabel *Image10 = nullptr;             // background of the listing area
+    PictureButton *Image3 = nullptr;       // opens the about box
+    QPixmap Image1, Image2;                // the two designed backgrounds
+
+    // --- Hints and the busy display ---
+    QLabel *Label7 = nullptr;              // hint line
+    QLabel *Label13 = nullptr;             // busy and job status line
+    QTimer *Timer1 = nullptr;              // 400 ms animation
+    std::array<QLabel *, 1> picStage{};
+    std::array<QPixmap, 4> imgFrame;
+
+    // --- Hidden lists ---
+    DirListBox *dirList = nullptr;
+    FileListBox *FilList = nullptr;
+    DriveListBox *drvList = nullptr;
+
+    // 99 while "Archive Files" or "List Archive" rearranges the window.
+    qint16 SelectionGuard = 0;
+    // The help topic that F1 opens.
+    int WindowHelpTopic = 0;
+    // The help file that F1 opens.
+    QString HelpFile;
+
+    // The splash and about box while it is loaded.
+    QPointer<frmAbout> About;
+    QPointer<HelpWindow> HelpViewer;
+
+    // --- Start-up and shutdown (frmzarvel.cpp) ---
+    void Form_Load();
+    void Form_QueryUnload();
+    // Searches the tree below the volume of `root` for `fileName`; empty when not found
+    // (and the " Can not find one File " message was shown).
+    QString FindFileInTree(const QString &root, const QString &fileName);
+    // The program directory: the executable's folder when it is writable, else the
+    // per-user data folder; ends in "/".
+    static QString ProgramDir();
+
+    // --- Settings (settings.cpp) ---
+    void LoadSettings();
+    void SaveSettings();
+    void StoreOptions();
+    void RestoreOptions();
+    void ReadCheckSettings();
+    void SaveCheckSettings();
+    void LoadWindowPlace();
+    // The two settings items written at start (Part of the start-up steps 28, 29, 33).
+    void StoreHelpDirSetting(const QString &dir);
+    void StoreArjDirSetting(const QString &dir);
+    void StoreWindowPlace();
+    void StoreScrollSettings();
+
+    // --- Hints, help and busy display (hints.cpp) ---
+    void ShowHint(int context, const QString &text);
+    // The hint of `control` (the control itself or the frame or window it lies on).
+    void ControlHint(QWidget *control);
+    void ShowHelp(int topic);
+    void Timer1_Timer();
+    void Image3_MouseDown();
+    void Image3_MouseUp();
+    void Image3_Click();
+    void Help_Click();
+    void Command3_Click();
+    void Command3a_Click();
+
+    // --- Listing display (listwindow.cpp) ---
+    void SourceFile_Click();
+    void Lst_Files_MouseDown();
+    // The text of the current row of Lst_Files, empty when nothing is listed.
+    QString ListCurrentText() const;
+    int ListCount() const;
+    // Rows selected in Lst_Files, by row number.
+    QList<int> ListSelectedRows() const;
+    void FlushRows();
+    // The listing display; the window's ListingSink forwards to these.
+    bool ListVisible() const;
+    void ClearList();
+    void AddRow(const QString &row);
+    void ShowListing();
+    void HideListing();
+    void SetTotalsLabel(int index, const QString &text);
+    void SetCrVisible(bool visible);
+    // Lists the archive named in SourceSpec (the dispatcher with this window as its sink).
+    void ListArchive();
+    ListingSink &Sink();
+
+    // --- Operation selection and Continue (selection.cpp) ---
+    void bicOption_Click(int index);
+    void Label3_Click();
+    void Check2_MouseDown();
+    void Check3_MouseDown();
+    void ComposeArchiveName(const QString &extension);
+    void Command2_Click();
+
+    // --- Browsing (browsing.cpp) ---
+    void SourceDrive_Change();
+    void SourceDir_Change();
+    void SourceDir_Click();
+    void SourceFile_DblClick();
+    void SourceSpec_Change();
+    void SourceSpec_Click();
+    void DestDrive_Change();
+    void DestDir_Change();
+    void DestDir_Click();
+    void DestSpec_GotFocus();
+    void ArchiveName_Change();
+    void ArchiveName_Click();
+    bool DriveReady(const QString &driveText);
+
+    // --- Multi-volume size (volumesize.cpp) ---
+    void MultiVolum_Click();
+    void mvScroll_Change();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateControls();
+    void ConnectHandlers();
+    void DrawPictures();
+    QStringList m_pendingRows;
+    std::unique_ptr<ListingSink> m_sink;
+    bool m_unloaded = false;
 };
+
+// The main window of this run (the jobs and dialogs reach it through here).
+frmZarvel *MainWindow();

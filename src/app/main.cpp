@@ -12,7 +12,11 @@ int main(int argc, char *argv[])
         return RunListCommand(QString::fromLocal8Bit(argv[2]));
     }
     QApplication app(argc, argv);
-    frmZarvel window;
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
+    // One optional archive path.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    frmZarvel window(arguments.join(QLatin1Char(' ')));
     window.show();
     return app.exec();
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The about box: version, processor and memory, with the logo; also the splash at start.
+
+#include <QLabel>
+#include <QPixmap>
+#include <QWidget>
+
+class PictureButton;
+
+class frmAbout : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAbout(QWidget *parent = nullptr);
+
+    PictureButton *Image1 = nullptr;   // closes the box
+    QPixmap Image1_up, Image1_dw;
+    QLabel *Image4 = nullptr;          // logo
+    QLabel *Label4 = nullptr;          // "Version: "
+    QLabel *Label9 = nullptr;          // the date text
+    QLabel *Label2 = nullptr;          // "Physical Memory: "
+    QLabel *lblMemoryInfo = nullptr;
+    QLabel *lblinfo = nullptr;         // processor
+
+    // Fills, places and shows the box, and the main window when it is not shown yet.
+    void LoadForm();
+    // Closes the box and lets it go.
+    void UnloadForm();
+
+    void Image1_MouseDown();
+    void Image1_MouseUp();
+    void Image1_Click();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

@@ -1,0 +1,185 @@
+// The window side of the archive listing: the list, its column heads and totals, and the
+// source-file click that lists an archive.
+
+#include "app/frmzarvel.h"
+#include "app/listview.h"
+#include "app/messages.h"
+#include "listing/listarchive.h"
+
+#include <QApplication>
+#include <QListView>
+
+namespace {
+// Rows reach the list model in batches of this many.
+constexpr int kRowBatch = 4096;
+
+// The window as the listing engine sees it.
+class WindowSink : public ListingSink {
+public:
+    explicit WindowSink(frmZarvel &window) : w(window) {}
+    QString SourceSpec() const override { return w.SourceSpec->Text(); }
+    void SetSourceSpec(const QString &text) override { w.SourceSpec->SetText(text); }
+    QString SourceDirPath() const override { return w.SourceDir->Path(); }
+    bool ListModeSelected() const override { return w.bicOption[6]->Value(); }
+    bool ListVisible() const override { return w.ListVisible(); }
+    void ClearList() override { w.ClearList(); }
+    void AddRow(const QString &row) override { w.AddRow(row); }
+    void ShowListing() override { w.ShowListing(); }
+    void HideListing() override { w.HideListing(); }
+    void SetTotalsLabel(int index, const QString &text) override { w.SetTotalsLabel(index, text); }
+    void SetCrVisible(bool visible) override { w.SetCrVisible(visible); }
+    void SetBusyPointer(bool busy) override
+    {
+        w.FlushRows();
+        SetMousePointer(busy ? PointerHourglass : PointerDefault);
+    }
+    void Beep() override { QApplication::beep(); }
+    int ShowMessage(const QString &text, int style, const QString &title) override
+    {
+        w.FlushRows();
+        return ::ShowMessage(text, style, title);
+    }
+
+private:
+    frmZarvel &w;
+};
+} // namespace
+
+ListingSink &frmZarvel::Sink()
+{
+    if (!m_sink)
+        m_sink = std::make_unique<WindowSink>(*this);
+    return *m_sink;
+}
+
+void frmZarvel::ListArchive()
+{
+    ::ListArchive(Sink(), Listing());
+    FlushRows();
+}
+
+bool frmZarvel::ListVisible() const
+{
+    return !Lst_Files->isHidden();
+}
+
+void frmZarvel::ClearList()
+{
+    m_pendingRows.clear();
+    ListModel->Clear();
+}
+
+void frmZarvel::AddRow(const QString &row)
+{
+    m_pendingRows.append(row);
+    if (m_pendingRows.size() >= kRowBatch)
+        FlushRows();
+}
+
+void frmZarvel::FlushRows()
+{
+    if (m_pendingRows.isEmpty())
+        return;
+    ListModel->Append(m_pendingRows);
+    m_pendingRows.clear();
+}
+
+void frmZarvel::ShowListing()
+{
+    SetMousePointer(PointerDefault);
+    Lst_Files->show();
+    ClearList();
+    for (QLabel *label : Lbl_ArcName)
+        label->show();
+    for (QLabel *label : Lbl_Cap)
+        label->show();
+    Command3->hide();
+}
+
+void frmZarvel::HideListing()
+{
+    Listing().ZipListed = false;
+    SetMousePointer(PointerDefault);
+    Lst_Files->hide();
+    ClearList();
+    for (QLabel *label : Lbl_ArcName)
+        label->hide();
+    for (QLabel *label : Lbl_Cap)
+        label->hide();
+    bicOption[1]->setEnabled(false);
+}
+
+void frmZarvel::SetTotalsLabel(int index, const QString &text)
+{
+    if (index < 0 || index >= int(Lbl_ArcName.size()))
+        return;
+    FlushRows();
+    QLabel *label = Lbl_ArcName[index];
+    label->setText(text);
+    if (index == 0) {
+        // Right-aligned and sized to its text, ending at the window's right margin.
+        const int right = width() - 5;
+        const int room = right - 200;
+        const int wanted = label->fontMetrics().horizontalAdvance(text) + 4;
+        const int shown = qMin(wanted, room);
+        label->setGeometry(right - shown, label->y(), shown, label->height());
+        if (wanted > room)
+            label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, room - 4));
+        label->setToolTip(text);
+    } else {
+        label->adjustSize();
+    }
+}
+
+void frmZarvel::SetCrVisible(bool visible)
+{
+    Chk_CR->setVisible(visible);
+}
+
+QString frmZarvel::ListCurrentText() const
+{
+    const_cast<frmZarvel *>(this)->FlushRows();
+    const QModelIndex current = Lst_Files->currentIndex();
+    return current.isValid() ? ListModel->Row(current.row()) : QString();
+}
+
+int frmZarvel::ListCount() const
+{
+    const_cast<frmZarvel *>(this)->FlushRows();
+    return ListModel->rowCount();
+}
+
+QList<int> frmZarvel::ListSelectedRows() const
+{
+    const_cast<frmZarvel *>(this)->FlushRows();
+    QList<int> rows;
+    for (const QModelIndex &index : Lst_Files->selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void frmZarvel::SourceFile_Click()
+{
+    SessionState &session = Session();
+    session.SelectedNames.clear();
+    const QString name = SourceFile->FileName();
+    const bool listMode = bicOption[6]->Value();
+    if (ClickCopiesName(session.Updating, SourceSpec->Text().isEmpty(), listMode, !name.isEmpty())) {
+        // While the program runs the click, an empty box in list mode always takes the name.
+        SourceSpec->SetText(name);
+    }
+    session.Updating = false;
+    session.SourceSpecText.clear();
+    if (bicOption[6]->Value())
+        SourceFile->SetPattern(session.ArchivePattern);
+    ListArchive();
+}
+
+void frmZarvel::Lst_Files_MouseDown()
+{
+    if (!ListCurrentText().isEmpty()) {
+        bicOption[1]->setEnabled(true);
+        Session().OptionEnabled[1] = True16;
+    }
+}

@@ -1,0 +1,181 @@
+#include "app/messages.h"
+#include "app/session.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QQueue>
+
+namespace {
+int gPointer = PointerDefault;
+
+struct Script {
+    bool scripted = false;
+    QQueue<int> answers;
+    QQueue<QString> inputs;
+    QList<ShownBox> shown;
+};
+
+Script &TheScript()
+{
+    static Script script;
+    return script;
+}
+
+QMessageBox::Icon IconOf(int style)
+{
+    switch (style & 0x70) {
+    case StyleQuestion:
+        return QMessageBox::Question;
+    case StyleExclamation:
+        return QMessageBox::Warning;
+    case StyleInformation:
+        return QMessageBox::Information;
+    case 16:
+        return QMessageBox::Critical;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int AskUser(const QString &text, int style, const QString &title)
+{
+    QMessageBox box(IconOf(style), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QList<QPushButton *> buttons;
+    switch (style & 0x0F) {
+    case StyleOkCancel:
+        buttons << box.addButton(QMessageBox::Ok) << box.addButton(QMessageBox::Cancel);
+        break;
+    case StyleRetryCancel:
+        buttons << box.addButton(QMessageBox::Retry) << box.addButton(QMessageBox::Cancel);
+        break;
+    default:
+        buttons << box.addButton(QMessageBox::Ok);
+        break;
+    }
+    const int defaultIndex = (style & StyleSecondDefault) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(buttons.at(defaultIndex));
+    box.setEscapeButton(static_cast<QAbstractButton *>(buttons.size() > 1 ? buttons.last() : buttons.first()));
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Cancel:
+        return AnswerCancel;
+    case QMessageBox::Retry:
+        return AnswerRetry;
+    case QMessageBox::Ok:
+        return AnswerOk;
+    default:
+        // Closed by the window system: the escape button's answer.
+        return buttons.size() > 1 ? AnswerCancel : AnswerOk;
+    }
+}
+} // namespace
+
+int MousePointer()
+{
+    return gPointer;
+}
+
+void SetMousePointer(int code)
+{
+    if (code == gPointer)
+        return;
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    gPointer = code;
+    if (code == PointerHourglass)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else if (code != PointerDefault)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+}
+
+void SetBusy(int code)
+{
+    SessionState &session = Session();
+    if (code == PointerHourglass) {
+        ++session.BusyCount;
+    } else if (code == PointerDefault) {
+        session.BusyCount = qMax(0, session.BusyCount - 1);
+    } else {
+        SetMousePointer(code);
+        return;
+    }
+    SetMousePointer(session.BusyCount > 0 ? PointerHourglass : PointerDefault);
+}
+
+int ShowMessage(const QString &text, int style, const QString &title)
+{
+    const int pointer = MousePointer();
+    SetMousePointer(PointerDefault);
+    Script &script = TheScript();
+    script.shown.append({text, style, title, false, false});
+    int answer;
+    if (script.scripted)
+        answer = script.answers.isEmpty() ? AnswerOk : script.answers.dequeue();
+    else
+        answer = AskUser(text, style, title);
+    SetMousePointer(pointer);
+    return answer;
+}
+
+QString InputBox(const QString &prompt, const QString &title, const QString &defaultText, bool hidden,
+                 bool *cancelled)
+{
+    const int pointer = MousePointer();
+    SetMousePointer(PointerDefault);
+    Script &script = TheScript();
+    script.shown.append({prompt, 0, title, true, hidden});
+    QString text;
+    bool ok = false;
+    if (script.scripted) {
+        ok = !script.inputs.isEmpty();
+        text = ok ? script.inputs.dequeue() : QString();
+    } else {
+        text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
+                                     hidden ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
+        if (!ok)
+            text.clear();
+    }
+    if (cancelled)
+        *cancelled = !ok;
+    SetMousePointer(pointer);
+    return text;
+}
+
+namespace MessageScript {
+void SetScripted(bool scripted)
+{
+    TheScript().scripted = scripted;
+}
+
+bool Scripted()
+{
+    return TheScript().scripted;
+}
+
+void QueueAnswer(int answer)
+{
+    TheScript().answers.enqueue(answer);
+}
+
+void QueueInput(const QString &text)
+{
+    TheScript().inputs.enqueue(text);
+}
+
+QList<ShownBox> Shown()
+{
+    return TheScript().shown;
+}
+
+void Clear()
+{
+    Script &script = TheScript();
+    script.answers.clear();
+    script.inputs.clear();
+    script.shown.clear();
+}
+} // namespace MessageScript

@@ -1,0 +1,69 @@
+#pragma once
+// Message boxes, input boxes, the mouse pointer and the nested hourglass. Every box the
+// program shows goes through ShowMessage or InputBox, so tests can answer them in advance
+// and read back what was shown.
+
+#include <QList>
+#include <QString>
+
+// Style numbers of a message box: icon + buttons + default button.
+enum MessageStyle : int {
+    StyleOk = 0,
+    StyleOkCancel = 1,
+    StyleRetryCancel = 5,
+    StyleQuestion = 32,
+    StyleExclamation = 48,
+    StyleInformation = 64,
+    StyleSecondDefault = 256,
+};
+
+// Answers.
+enum MessageAnswer : int {
+    AnswerOk = 1,
+    AnswerCancel = 2,
+    AnswerRetry = 4,
+};
+
+// Mouse pointer codes.
+enum PointerCode : int {
+    PointerDefault = 0,
+    PointerHourglass = 11,
+};
+
+// Shows a modal message box with the default pointer, then puts the pointer back.
+// Returns the answer number.
+int ShowMessage(const QString &text, int style, const QString &title);
+
+// An input box; `hidden` hides the typed characters (passwords). Cancel gives an empty
+// text and sets *cancelled when given.
+QString InputBox(const QString &prompt, const QString &title, const QString &defaultText = QString(),
+                 bool hidden = false, bool *cancelled = nullptr);
+
+// The nested hourglass: 11 adds one to BusyCount, 0 takes one away (not below 0); any
+// other code sets that pointer at once.
+void SetBusy(int code);
+
+// The current pointer code and setting it directly.
+int MousePointer();
+void SetMousePointer(int code);
+
+// What tests see and decide.
+struct ShownBox {
+    QString text;
+    int style = 0;
+    QString title;
+    bool input = false;   // an input box
+    bool hidden = false;  // an input box that hides what is typed
+};
+
+namespace MessageScript {
+// While scripted, boxes are not shown: each takes the next queued answer (message
+// boxes: an answer number, 1 when the queue is empty; input boxes: the next text,
+// empty and cancelled when the queue is empty).
+void SetScripted(bool scripted);
+bool Scripted();
+void QueueAnswer(int answer);
+void QueueInput(const QString &text);
+QList<ShownBox> Shown();
+void Clear();
+} // namespace MessageScript

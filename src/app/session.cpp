@@ -1,0 +1,7 @@
+#include "app/session.h"
+
+SessionState &Session()
+{
+    static SessionState session;
+    return session;
+}
