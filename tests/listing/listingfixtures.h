@@ -2,6 +2,7 @@
 // Shared pieces of the reader tests: little-endian byte building, CRC-32, golden listings.
 
 #include "testsink.h"
+#include "tools.h"
 
 #include <QFile>
 #include <QtTest>
@@ -61,3 +62,33 @@ inline QString ReadGolden(const QString &relativePath)
             qWarning().noquote() << "listing was:\n" << actual_;                            \
         QCOMPARE(actual_, expected_);                                                        \
     } while (0)
+
+// The files that the ARJ and ZIP fixtures hold, with fixed times (tests run with TZ=UTC):
+// a short name, a long name with blanks, a long name without a dot, a file two folders down.
+inline QStringList SampleFiles()
+{
+    return {QStringLiteral("a.txt"), QStringLiteral("long name with blanks.text"),
+            QStringLiteral("LONGFILENAMEWITHOUTDOT"), QStringLiteral("sub/deep/README")};
+}
+
+inline void MakeSampleTree(const QString &folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/sub/deep"));
+    WriteFile(folder + QStringLiteral("/a.txt"), "hello\n");
+    WriteFile(folder + QStringLiteral("/long name with blanks.text"),
+              QByteArray("hello world ").repeated(50) + '\n');
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += QByteArray::number(i) + '\n';
+    WriteFile(folder + QStringLiteral("/sub/deep/README"), lines);
+    WriteFile(folder + QStringLiteral("/LONGFILENAMEWITHOUTDOT"), QByteArray(100, 'x'));
+    const auto touch = [&](const char *when, const QStringList &files) {
+        QCOMPARE(RunTool(QStringLiteral("touch"), QStringList{QStringLiteral("-d"), QLatin1String(when)} + files,
+                         folder),
+                 0);
+    };
+    touch("1996-05-04 10:20:30", {QStringLiteral("a.txt")});
+    touch("2001-02-03 04:05:06", {QStringLiteral("long name with blanks.text")});
+    touch("2024-12-31 23:59:58", {QStringLiteral("sub/deep/README"), QStringLiteral("LONGFILENAMEWITHOUTDOT")});
+    touch("2010-06-07 08:09:10", {QStringLiteral("sub"), QStringLiteral("sub/deep")});
+}

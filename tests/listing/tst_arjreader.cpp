@@ -4,7 +4,6 @@
 #include "listing/readers.h"
 #include "listingfixtures.h"
 #include "resources/strings.h"
-#include "tools.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -116,23 +115,7 @@ const QString kSecondRow = QStringLiteral(
 
 class ArjFixtures {
 public:
-    ArjFixtures()
-    {
-        const QString src = dir.filePath(QStringLiteral("src"));
-        QDir().mkpath(src + QStringLiteral("/sub/deep"));
-        WriteFile(src + QStringLiteral("/a.txt"), "hello\n");
-        WriteFile(src + QStringLiteral("/long name with blanks.text"),
-                  QByteArray("hello world ").repeated(50) + '\n');
-        QByteArray lines;
-        for (int i = 1; i <= 400; ++i)
-            lines += QByteArray::number(i) + '\n';
-        WriteFile(src + QStringLiteral("/sub/deep/README"), lines);
-        WriteFile(src + QStringLiteral("/LONGFILENAMEWITHOUTDOT"), QByteArray(100, 'x'));
-        Touch(src, QStringLiteral("1996-05-04 10:20:30"), {QStringLiteral("a.txt")});
-        Touch(src, QStringLiteral("2001-02-03 04:05:06"), {QStringLiteral("long name with blanks.text")});
-        Touch(src, QStringLiteral("2024-12-31 23:59:58"),
-              {QStringLiteral("sub/deep/README"), QStringLiteral("LONGFILENAMEWITHOUTDOT")});
-    }
+    ArjFixtures() { MakeSampleTree(Source()); }
     QString Source() const { return dir.filePath(QStringLiteral("src")); }
     QString Path(const QString &name) const { return dir.filePath(name); }
 
@@ -140,8 +123,7 @@ public:
     bool Arj(const QStringList &switches, const QString &archive, QStringList files = {})
     {
         if (files.isEmpty())
-            files = {QStringLiteral("a.txt"), QStringLiteral("long name with blanks.text"),
-                     QStringLiteral("LONGFILENAMEWITHOUTDOT"), QStringLiteral("sub/deep/README")};
+            files = SampleFiles();
         QByteArray output;
         const int code = RunTool(QStringLiteral("arj"),
                                  QStringList{QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+")}
@@ -153,12 +135,6 @@ public:
     }
 
     QTemporaryDir dir;
-
-private:
-    static void Touch(const QString &folder, const QString &when, const QStringList &files)
-    {
-        QCOMPARE(RunTool(QStringLiteral("touch"), QStringList{QStringLiteral("-d"), when} + files, folder), 0);
-    }
 };
 } // namespace
 
