@@ -6,3 +6,5 @@ sh scripts/deps.sh
 sh scripts/build.sh build
 cd build
 ctest --output-on-failure -j"$(nproc)"
+# A short bounded run of the listing fuzzer (its own clang build folder).
+sh ../scripts/fuzz.sh 60

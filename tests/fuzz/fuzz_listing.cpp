@@ -1,0 +1,92 @@
+// libFuzzer target: any bytes, listed under every extension the dispatcher knows, so that
+// every reader meets them through ListArchive exactly as a click in the window would.
+// A crash, a hang or a sanitizer report is a finding; damage must only ever end a
+// listing with a message.
+
+#include "listing/listarchive.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace {
+// Every extension that chooses a reader: the named ones, the expand format (a "_" in
+// the extension), the LZH family ("lz" in it), ARJ volumes and self-extracting programs.
+const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar",
+                                   "gz",  "z",   "sit", "ex_", "lzs", "a01", "exe"};
+
+// Discards the listing; only what the readers do to memory matters here.
+class DiscardSink : public ListingSink {
+public:
+    QString spec;
+    QString dir;
+
+    QString SourceSpec() const override { return spec; }
+    void SetSourceSpec(const QString &text) override { spec = text; }
+    QString SourceDirPath() const override { return dir; }
+    bool ListModeSelected() const override { return true; }
+    bool ListVisible() const override { return visible; }
+    void ClearList() override {}
+    void AddRow(const QString &row) override { rowChars += size_t(row.size()); }
+    void ShowListing() override { visible = true; }
+    void HideListing() override { visible = false; }
+    void SetTotalsLabel(int, const QString &) override {}
+    void SetCrVisible(bool) override {}
+    void SetBusyPointer(bool) override {}
+    void Beep() override {}
+    int ShowMessage(const QString &, int, const QString &) override { return 1; }
+
+    bool visible = false;
+    size_t rowChars = 0;
+};
+
+// The inputs are written to a folder in memory when there is one.
+QString WorkFolder()
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder) {
+        const QString shm = QStringLiteral("/dev/shm");
+        folder = std::make_unique<QTemporaryDir>(
+            QDir(shm).exists() && QFileInfo(shm).isWritable() ? shm + "/zarvel-fuzz-XXXXXX"
+                                                              : QString());
+        if (!folder->isValid())
+            folder = std::make_unique<QTemporaryDir>();
+    }
+    return folder->path();
+}
+
+bool WriteInput(const QString &path, const uint8_t *data, size_t size)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString folder = WorkFolder();
+    for (const char *extension : kExtensions) {
+        const QString fileName = QStringLiteral("input.") + QLatin1String(extension);
+        const QString path = folder + QLatin1Char('/') + fileName;
+        if (!WriteInput(path, data, size))
+            std::abort(); // the disk, not the readers: stop rather than fuzz nothing
+        DiscardSink sink;
+        sink.spec = fileName;
+        sink.dir = folder;
+        ListingState state;
+        ListArchive(sink, state);
+        QFile::remove(path);
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Writes the fuzzer's seed archives into tests/fuzz/seeds with the real archivers: one
+# small archive of each format that the listing reads. The files are kept in the tree;
+# run this again only to renew them.
+set -e
+cd "$(dirname "$0")"
+seeds=$(pwd)/seeds
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir -p docs
+printf 'hello, world\r\n' > HELLO.TXT
+printf 'a b c a b c a b c a b c a b c\n' > docs/NOTES.TXT
+touch -d '2001-02-03 04:05:06' HELLO.TXT docs/NOTES.TXT docs
+
+arj a -y seed.arj HELLO.TXT docs/NOTES.TXT >/dev/null
+zip -q -r seed.zip HELLO.TXT docs
+lha aq seed.lzh HELLO.TXT docs/NOTES.TXT
+arc a seed.arc HELLO.TXT docs/NOTES.TXT >/dev/null
+cp seed.arc seed.pak
+tar --format=gnu -b1 -cf seed.tar HELLO.TXT docs
+tar --format=pax -b1 -cf seedpax.tar HELLO.TXT docs
+gzip -c HELLO.TXT > seed.gz
+gzip -n -c docs/NOTES.TXT > seedn.gz
+compress -c docs/NOTES.TXT > seed.z
+cp HELLO.TXT HELLO.EXE && mscompress HELLO.EXE && mv HELLO.EXE_ seed.ex_
+
+rm -f "$seeds"/seed*
+for f in seed*; do cp "$f" "$seeds/$f"; chmod 644 "$seeds/$f"; done

@@ -1,0 +1,78 @@
+// Every input that ever made a reader crash, hang or trip a sanitizer, kept in
+// tests/data/regression and listed again under every extension the dispatcher knows:
+// each must end with rows or a message, and the pointer must be back to normal.
+
+#include "testsink.h"
+#include "tools.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar",
+                                   "gz",  "z",   "sit", "ex_", "lzs", "a01", "exe"};
+
+QDir RegressionDir()
+{
+    return QDir(QStringLiteral(ZARVEL_TEST_DATA "/regression"));
+}
+
+QStringList Inputs()
+{
+    QStringList names = RegressionDir().entryList(QDir::Files, QDir::Name);
+    names.removeAll(QStringLiteral("README.md"));
+    return names;
+}
+} // namespace
+
+class TestFuzzRegression : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyInputIsDescribed();
+    void listsWithoutCrashing_data();
+    void listsWithoutCrashing();
+};
+
+void TestFuzzRegression::everyInputIsDescribed()
+{
+    QFile readme(RegressionDir().filePath("README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const QString &name : Inputs())
+        QVERIFY2(text.contains(name), qPrintable(name + " has no line in README.md"));
+}
+
+void TestFuzzRegression::listsWithoutCrashing_data()
+{
+    QTest::addColumn<QString>("input");
+    const QStringList inputs = Inputs();
+    if (inputs.isEmpty())
+        QSKIP("no regression inputs kept yet");
+    for (const QString &name : inputs)
+        QTest::newRow(qPrintable(name)) << RegressionDir().filePath(name);
+}
+
+void TestFuzzRegression::listsWithoutCrashing()
+{
+    QFETCH(QString, input);
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *extension : kExtensions) {
+        const QString path = dir.filePath(QStringLiteral("input.") + extension);
+        WriteFile(path, bytes);
+        TestSink sink;
+        ListingState state;
+        ListFile(path, sink, state);
+        QVERIFY2(!sink.busy, extension);
+        // A shown listing has one table element per entry row at most, plus the kind.
+        QVERIFY2(state.Entries.size() <= sink.rows.size() + 1 || !sink.visible, extension);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFuzzRegression)
+#include "tst_fuzzregression.moc"
