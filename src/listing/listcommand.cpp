@@ -47,6 +47,7 @@ public:
     int ShowMessage(const QString &text, int, const QString &title) override
     {
         m_failed = m_failed || title == ViewerTitle;
+        ++m_messages;
         std::fprintf(stderr, "%s: %s\n", title.trimmed().toLocal8Bit().constData(),
                      text.trimmed().toLocal8Bit().constData());
         return 1;
@@ -63,6 +64,7 @@ public:
         Flush();
     }
     bool Succeeded() const { return m_visible && !m_failed; }
+    int MessageCount() const { return m_messages; }
 
 private:
     void Flush()
@@ -78,6 +80,7 @@ private:
     QString m_labels[4];
     bool m_visible = false;
     bool m_failed = false;
+    int m_messages = 0;
 };
 } // namespace
 
@@ -91,6 +94,10 @@ int RunListCommand(const QString &archivePath)
     ConsoleSink sink(info.fileName(), QDir::cleanPath(info.absolutePath()));
     ListArchive(sink);
     sink.Finish();
+    // A file whose extension has no reader ends silently in the window (the list hides).
+    if (!sink.Succeeded() && sink.MessageCount() == 0)
+        std::fprintf(stderr, "%s: this kind of file cannot be listed\n",
+                     archivePath.toLocal8Bit().constData());
     std::fflush(stdout);
     return sink.Succeeded() ? 0 : 1;
 }
