@@ -120,11 +120,10 @@ void ReadArcArchive(const QString &path, ListingRun &run)
             entry.Method = method;
             entry.Crc = file.u16le(at + kCrcOffset);
             entry.StoredName = stored;
-            run.AddEntry(std::move(entry),
-                         StandardRow(nameColumn, packed, original,
-                                     DosDateText(file.u16le(at + kDateOffset)),
-                                     DosTimeText(file.u16le(at + kTimeOffset)), MethodText(method),
-                                     dir));
+            run.AddEntry(std::move(entry), StandardRow(nameColumn, packed, original,
+                                                       DosDateText(file.u16le(at + kDateOffset)),
+                                                       DosTimeText(file.u16le(at + kTimeOffset)),
+                                                       MethodText(method), dir));
             packedTotal += packed;
             unpackedTotal += original;
 

@@ -51,7 +51,7 @@ constexpr qint64 kTimeOffset = 15; // DOS time and date at levels 0 and 1, UNIX 
 constexpr qint64 kDosDateOffset = 17;
 constexpr qint64 kLevelOffset = 20;
 constexpr qint64 kNameLengthOffset = 21; // levels 0 and 1
-constexpr qint64 kNameOffset = 22;        // levels 0 and 1
+constexpr qint64 kNameOffset = 22;       // levels 0 and 1
 constexpr qint64 kLevel2CrcOffset = 21;
 constexpr qint64 kLevel2OsOffset = 23;
 constexpr qint64 kLevel2FirstExtOffset = 24;
@@ -162,11 +162,13 @@ qint64 ReadExtendedHeaders(const ArchiveFile &file, qint64 headerAt, qint64 at, 
 {
     while (size != 0) {
         if (size < quint32(1 + width))
-            throw ListingError(HeaderDamaged(headerAt, QStringLiteral("an extended header of %1 bytes").arg(size)));
+            throw ListingError(HeaderDamaged(
+                headerAt, QStringLiteral("an extended header of %1 bytes").arg(size)));
         if (qint64(size) > limit - at) {
             if (!file.has(at, size))
                 throw ListingError::Truncated(at, size, file.size());
-            throw ListingError(HeaderDamaged(headerAt, QStringLiteral("its extended headers overrun it")));
+            throw ListingError(
+                HeaderDamaged(headerAt, QStringLiteral("its extended headers overrun it")));
         }
         const quint8 type = file.u8(at);
         const qint64 dataAt = at + 1;
@@ -181,8 +183,8 @@ qint64 ReadExtendedHeaders(const ArchiveFile &file, qint64 headerAt, qint64 at, 
             break;
         case kExtLargeSizes:
             if (dataLength >= 16) {
-                header.packed = quint64(file.u32le(dataAt)) | (quint64(file.u32le(dataAt + 4)) << 32);
-                header.original = quint64(file.u32le(dataAt + 8)) | (quint64(file.u32le(dataAt + 12)) << 32);
+                header.packed = file.u64le(dataAt);
+                header.original = file.u64le(dataAt + 8);
                 hasLargeSizes = true;
             }
             break;
@@ -221,7 +223,8 @@ LzhHeader ReadHeader(const ArchiveFile &file, qint64 at)
         // Level 1 needs the CRC, the OS id and the first extension size after the name.
         const qint64 needed = level == 0 ? nameEnd : nameEnd + 5;
         if (needed > baseEnd)
-            throw ListingError(HeaderDamaged(at, QStringLiteral("its name of %1 bytes does not fit").arg(nameLength)));
+            throw ListingError(HeaderDamaged(
+                at, QStringLiteral("its name of %1 bytes does not fit").arg(nameLength)));
         file.need(at, baseEnd - at);
         header.dosTime = file.u16le(at + kTimeOffset);
         header.dosDate = file.u16le(at + kDosDateOffset);
@@ -242,7 +245,8 @@ LzhHeader ReadHeader(const ArchiveFile &file, qint64 at)
         const quint64 extLength = quint64(header.dataStart - extStart);
         if (!hasLargeSizes) {
             if (extLength > header.packed)
-                throw ListingError(HeaderDamaged(at, QStringLiteral("its extended headers are larger than the entry")));
+                throw ListingError(HeaderDamaged(
+                    at, QStringLiteral("its extended headers are larger than the entry")));
             header.packed -= extLength;
         }
         break;
@@ -254,7 +258,8 @@ LzhHeader ReadHeader(const ArchiveFile &file, qint64 at)
         file.need(at, fixed);
         const quint32 total = wide ? file.u32le(at + kLevel3TotalSizeOffset) : file.u16le(at);
         if (qint64(total) < fixed)
-            throw ListingError(HeaderDamaged(at, QStringLiteral("a header size of %1 bytes").arg(total)));
+            throw ListingError(
+                HeaderDamaged(at, QStringLiteral("a header size of %1 bytes").arg(total)));
         file.need(at, total);
         header.unixTime = qint64(file.u32le(at + kTimeOffset));
         header.hasUnixTime = true;
@@ -318,16 +323,16 @@ void ReadLzhArchive(const QString &path, ListingRun &run)
             // its own name, beside the directory that holds it.
             while (stored.endsWith('\\') || stored.endsWith('/'))
                 stored.chop(1);
-            const NameCoding coding = header.os != 'M' && LooksLikeUtf8(stored) ? NameCoding::Utf8
-                                                                                 : NameCoding::Cp437;
+            const NameCoding coding =
+                header.os != 'M' && LooksLikeUtf8(stored) ? NameCoding::Utf8 : NameCoding::Cp437;
             QString dir;
             QString name;
             SplitEntryPath(stored, dir, name, coding);
 
-            const QString date = header.hasUnixTime ? UnixDateText(header.unixTime)
-                                                    : DosDateText(header.dosDate);
-            const QString time = header.hasUnixTime ? UnixTimeText(header.unixTime)
-                                                    : DosTimeText(header.dosTime);
+            const QString date =
+                header.hasUnixTime ? UnixDateText(header.unixTime) : DosDateText(header.dosDate);
+            const QString time =
+                header.hasUnixTime ? UnixTimeText(header.unixTime) : DosTimeText(header.dosTime);
             const QString nameColumn = StandardNameColumn(name);
             const QString method = QString::fromLatin1(header.method);
 
@@ -338,9 +343,8 @@ void ReadLzhArchive(const QString &path, ListingRun &run)
             entry.Method = MethodCodeOf(header.method);
             entry.Crc = header.crc;
             entry.StoredName = stored;
-            run.AddEntry(std::move(entry),
-                         StandardRow(nameColumn, header.packed, header.original, date, time,
-                                     method, dir));
+            run.AddEntry(std::move(entry), StandardRow(nameColumn, header.packed, header.original,
+                                                       date, time, method, dir));
             packedTotal += header.packed;
             unpackedTotal += header.original;
 

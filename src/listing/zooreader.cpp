@@ -159,9 +159,11 @@ void ReadZooArchive(const QString &path, ListingRun &run)
             // Entries follow each other through the file, so the chain only goes forward;
             // anything else would list entries twice or never end.
             if (qint64(next) <= at)
-                throw ListingError(ChainDamaged(at, QStringLiteral("points back to offset %1").arg(next)));
+                throw ListingError(
+                    ChainDamaged(at, QStringLiteral("points back to offset %1").arg(next)));
             if (qint64(next) >= file.size())
-                throw ListingError(ChainDamaged(at, QStringLiteral("points past the end of the file (offset %1)").arg(next)));
+                throw ListingError(ChainDamaged(
+                    at, QStringLiteral("points past the end of the file (offset %1)").arg(next)));
             at = next;
         }
     } catch (const ListingError &) {

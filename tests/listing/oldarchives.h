@@ -85,11 +85,11 @@ inline QString ReadGolden(const QString &relative)
 
 // Compares a listing's rows and totals with a golden file, printing the listing when they
 // differ so that a new golden can be checked by eye.
-#define COMPARE_OLD_GOLDEN(listed, golden)                                                   \
-    do {                                                                                     \
-        const QString actual_ = (listed).RowsAndTotals();                                    \
-        const QString expected_ = oldarchives::ReadGolden(golden);                           \
-        if (actual_ != expected_)                                                            \
-            qWarning().noquote() << "listing was:\n" << actual_;                            \
-        QCOMPARE(actual_, expected_);                                                        \
+#define COMPARE_OLD_GOLDEN(listed, golden)                                                         \
+    do {                                                                                           \
+        const QString actual_ = (listed).RowsAndTotals();                                          \
+        const QString expected_ = oldarchives::ReadGolden(golden);                                 \
+        if (actual_ != expected_)                                                                  \
+            qWarning().noquote() << "listing was:\n" << actual_;                                   \
+        QCOMPARE(actual_, expected_);                                                              \
     } while (0)

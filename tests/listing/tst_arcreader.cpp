@@ -33,7 +33,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fill");
         const QStringList all{"a.txt", "runs.txt", "sub/b.dat", "data.bin"};
         QTest::newRow("crunched and stored") << "a" << all << "arc/arc-tool.golden" << false;
-        QTest::newRow("with 0x1A fill after the end") << "a" << all << "arc/arc-tool.golden" << true;
+        QTest::newRow("with 0x1A fill after the end")
+            << "a" << all << "arc/arc-tool.golden" << true;
         QTest::newRow("squashed and packed")
             << "aq" << QStringList{"a.txt", "runs.txt"} << "arc/arc-squash.golden" << false;
     }
@@ -46,8 +47,10 @@ private Q_SLOTS:
         QFETCH(bool, fill);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        WriteFile(dir.filePath("a.txt"), QByteArray("hello world hello world hello world\n").repeated(50));
-        WriteFile(dir.filePath("runs.txt"), (QByteArray(200, 'A') + QByteArray(150, 'B') + "\n").repeated(3));
+        WriteFile(dir.filePath("a.txt"),
+                  QByteArray("hello world hello world hello world\n").repeated(50));
+        WriteFile(dir.filePath("runs.txt"),
+                  (QByteArray(200, 'A') + QByteArray(150, 'B') + "\n").repeated(3));
         WriteFile(dir.filePath("sub/b.dat"), "short\n");
         QByteArray noise;
         quint32 x = 12345;
@@ -56,7 +59,8 @@ private Q_SLOTS:
             noise.append(char((x >> 16) & 0xFF));
         }
         WriteFile(dir.filePath("data.bin"), noise);
-        QCOMPARE(RunTool("touch", QStringList{"-d", "2021-03-04 05:06:08 UTC"} + files, dir.path()), 0);
+        QCOMPARE(RunTool("touch", QStringList{"-d", "2021-03-04 05:06:08 UTC"} + files, dir.path()),
+                 0);
         QCOMPARE(RunTool("arc", QStringList{command, "x.arc"} + files, dir.path()), 0);
         if (fill) {
             QFile file(dir.filePath("x.arc"));
@@ -77,8 +81,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("golden");
-        QTest::newRow("PAK crushed and distilled") << "arc/crushed.pak" << "arc/crushed.golden";
-        QTest::newRow("ARC 1.x method 1") << "arc/old-v1.arc" << "arc/old-v1.golden";
+        QTest::newRow("PAK crushed and distilled") << "arc/crushed.pak"
+                                                   << "arc/crushed.golden";
+        QTest::newRow("ARC 1.x method 1") << "arc/old-v1.arc"
+                                          << "arc/old-v1.golden";
     }
     void handMade()
     {
@@ -117,15 +123,17 @@ private Q_SLOTS:
         QTest::newRow("no end marker") << one + two << 2 << "";
         QTest::newRow("lone marker byte at the end") << one + two + "\x1a" << 2 << "";
         QTest::newRow("empty archive") << kEnd << 0 << "";
-        QTest::newRow("not an ARC file") << QByteArray("PK\x03\x04") + QByteArray(40, 'x') << 0
-                                         << "not an ARC or PAK archive";
+        QTest::newRow("not an ARC file")
+            << QByteArray("PK\x03\x04") + QByteArray(40, 'x') << 0 << "not an ARC or PAK archive";
         QTest::newRow("cut inside a header") << one + two.left(20) << 1 << "cut short";
-        QTest::newRow("cut inside the data") << one + two.left(two.size() - 2) << 2 << "reaches past the end";
+        QTest::newRow("cut inside the data")
+            << one + two.left(two.size() - 2) << 2 << "reaches past the end";
         QTest::newRow("marker missing before the second entry")
             << one + two.mid(1) + kEnd << 1 << "No ARC header at offset 34";
         QByteArray huge = one;
         huge.replace(15, 4, Le32(0xFFFFFFF0u));
-        QTest::newRow("compressed size near 4 GB") << huge + two + kEnd << 1 << "reaches past the end";
+        QTest::newRow("compressed size near 4 GB")
+            << huge + two + kEnd << 1 << "reaches past the end";
     }
     void damaged()
     {

@@ -26,9 +26,8 @@ QByteArray Level0(const QByteArray &method, const QByteArray &name, const QByteA
 QByteArray Level2(const QByteArray &exts, const QByteArray &data, int totalAdjust = 0)
 {
     const int total = 24 + exts.size() + totalAdjust;
-    return Le16(quint32(total)) + "-lh0-" + Le32(quint32(data.size()))
-           + Le32(quint32(data.size())) + Le32(1000000000) + char(0x20) + char(2) + Le16(0)
-           + "U" + exts + data;
+    return Le16(quint32(total)) + "-lh0-" + Le32(quint32(data.size())) + Le32(quint32(data.size()))
+           + Le32(1000000000) + char(0x20) + char(2) + Le16(0) + "U" + exts + data;
 }
 
 // A level-1 header from MS-DOS: `exts` is the chain of extended headers whose first size
@@ -39,8 +38,8 @@ QByteArray Level1(const QByteArray &name, const QByteArray &data, const QByteArr
     if (skip < 0)
         skip = data.size() + exts.size() - 2;
     const QByteArray base = QByteArray("-lh0-") + Le32(quint32(skip)) + Le32(quint32(data.size()))
-                            + Le16(0x4C00) + Le16(0x1AEE) + char(0x20) + char(1)
-                            + char(name.size()) + name + Le16(0x1234) + "M" + exts.left(2);
+                            + Le16(0x4C00) + Le16(0x1AEE) + char(0x20) + char(1) + char(name.size())
+                            + name + Le16(0x1234) + "M" + exts.left(2);
     return char(base.size()) + QByteArray(1, '\0') + base + exts.mid(2) + data;
 }
 
@@ -69,7 +68,8 @@ private Q_SLOTS:
         QFETCH(QString, level);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        WriteFile(dir.filePath("a.txt"), QByteArray("hello world hello world hello world\n").repeated(50));
+        WriteFile(dir.filePath("a.txt"),
+                  QByteArray("hello world hello world hello world\n").repeated(50));
         WriteFile(dir.filePath("sub/b.dat"), "short\n");
         QByteArray noise;
         quint32 x = 12345;
@@ -78,7 +78,8 @@ private Q_SLOTS:
             noise.append(char((x >> 16) & 0xFF));
         }
         WriteFile(dir.filePath("data.bin"), noise);
-        QCOMPARE(RunTool("touch", {"-d", "2021-03-04 05:06:08 UTC", "a.txt", "sub/b.dat", "data.bin", "sub"},
+        QCOMPARE(RunTool("touch",
+                         {"-d", "2021-03-04 05:06:08 UTC", "a.txt", "sub/b.dat", "data.bin", "sub"},
                          dir.path()),
                  0);
         QCOMPARE(RunTool("lha", {"a" + level, "x.lzh", "a.txt", "sub", "data.bin"}, dir.path()), 0);
@@ -105,12 +106,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("golden");
-        QTest::newRow("DOS level 0, backslash paths") << "lzh/dos-level0.lzh" << "lzh/dos-level0.golden";
-        QTest::newRow("level 0 with the U extension") << "lzh/unix-level0.lzh" << "lzh/unix-level0.golden";
+        QTest::newRow("DOS level 0, backslash paths") << "lzh/dos-level0.lzh"
+                                                      << "lzh/dos-level0.golden";
+        QTest::newRow("level 0 with the U extension") << "lzh/unix-level0.lzh"
+                                                      << "lzh/unix-level0.golden";
         QTest::newRow("MS-DOS level 1, name and UNIX time in extensions")
-            << "lzh/dos-level1.lzh" << "lzh/dos-level1.golden";
-        QTest::newRow("level 2 padded, level 3") << "lzh/level2-level3.lzh" << "lzh/level2-level3.golden";
-        QTest::newRow("LArc through the lz rule") << "lzh/larc.lzs" << "lzh/larc.golden";
+            << "lzh/dos-level1.lzh"
+            << "lzh/dos-level1.golden";
+        QTest::newRow("level 2 padded, level 3") << "lzh/level2-level3.lzh"
+                                                 << "lzh/level2-level3.golden";
+        QTest::newRow("LArc through the lz rule") << "lzh/larc.lzs"
+                                                  << "lzh/larc.golden";
     }
     void handMade()
     {
@@ -136,19 +142,23 @@ private Q_SLOTS:
         const QByteArray second = Level0("-lh0-", "TWO.TXT", "two\r\n");
 
         QTest::newRow("no closing 0 byte") << dos.left(dos.size() - 1) << "a.lzh" << 3 << "";
-        QTest::newRow("one stray byte at the end") << first + "\x1a" << "a.lzh" << 1 << "";
-        QTest::newRow("cut inside a header") << first + second.left(15) << "a.lzh" << 1 << "cut short";
+        QTest::newRow("one stray byte at the end") << first + "\x1a"
+                                                   << "a.lzh" << 1 << "";
+        QTest::newRow("cut inside a header")
+            << first + second.left(15) << "a.lzh" << 1 << "cut short";
         QTest::newRow("cut inside the last data")
             << dos.left(dos.size() - 10) << "a.lzh" << 3 << "reaches past the end";
         QTest::newRow("garbage where the next header should be")
             << first + QByteArray(40, 'x') << "a.lzh" << 1 << "No LZH header at offset 36";
         QTest::newRow("not an LZH file, through the lz rule")
-            << QByteArray("LZIP\x01\x0c") + QByteArray(60, '\x5d') << "notes.lz" << 0 << "not an LZH archive";
+            << QByteArray("LZIP\x01\x0c") + QByteArray(60, '\x5d') << "notes.lz" << 0
+            << "not an LZH archive";
         QTest::newRow("empty file") << QByteArray() << "a.lzh" << 0 << "";
 
         QByteArray badLevel = first;
         badLevel[20] = char(7);
-        QTest::newRow("unknown header level") << badLevel << "a.lzh" << 0 << "unknown header level 7";
+        QTest::newRow("unknown header level")
+            << badLevel << "a.lzh" << 0 << "unknown header level 7";
 
         QByteArray longName = first;
         longName[21] = char(200);
@@ -156,8 +166,8 @@ private Q_SLOTS:
 
         // Level 2: an extended header of size 1 would never advance; one that claims
         // more than the header holds; a total size below the fixed part.
-        QTest::newRow("extended header of size 1")
-            << Level2(Le16(1) + QByteArray(4, '\0'), "x") << "a.lzh" << 0 << "extended header of 1 bytes";
+        QTest::newRow("extended header of size 1") << Level2(Le16(1) + QByteArray(4, '\0'), "x")
+                                                   << "a.lzh" << 0 << "extended header of 1 bytes";
         QTest::newRow("extended headers overrun the header")
             << Level2(Ext(0x01, "name.txt") + Le16(0), "x", -6) << "a.lzh" << 0 << "overrun";
         QTest::newRow("level-2 size below its fixed part")
@@ -198,7 +208,8 @@ private Q_SLOTS:
     {
         const QByteArray dirName = QStringLiteral("Grüße").toUtf8() + '\xff';
         Listed listed;
-        ListBytes(Level2(Ext(0x01, "x.txt") + Ext(0x02, dirName) + Le16(0), "x") + '\0', "u.lzh", listed);
+        ListBytes(Level2(Ext(0x01, "x.txt") + Ext(0x02, dirName) + Le16(0), "x") + '\0', "u.lzh",
+                  listed);
         QCOMPARE(listed.sink.rows.size(), 1);
         QCOMPARE(listed.state.Entries[1].Path, QStringLiteral("Grüße\\"));
     }

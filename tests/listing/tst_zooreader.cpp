@@ -34,7 +34,8 @@ QByteArray Chain(int count)
 {
     QByteArray bytes = ArchiveHeader();
     for (int i = 0; i < count; ++i)
-        bytes += DirEntry(quint32(kFirstEntry + (i + 1) * kEntrySize), "F" + QByteArray::number(i) + ".TXT");
+        bytes += DirEntry(quint32(kFirstEntry + (i + 1) * kEntrySize),
+                          "F" + QByteArray::number(i) + ".TXT");
     return bytes + DirEntry(0, QByteArray());
 }
 
@@ -81,7 +82,8 @@ private Q_SLOTS:
 
         QByteArray backwards = chain;
         PutLe32(backwards, NextField(2), kFirstEntry);
-        QTest::newRow("third points back to the first") << backwards << 3 << "points back to offset 42";
+        QTest::newRow("third points back to the first")
+            << backwards << 3 << "points back to offset 42";
 
         QByteArray itself = chain;
         PutLe32(itself, NextField(1), kFirstEntry + kEntrySize);
@@ -91,9 +93,10 @@ private Q_SLOTS:
         PutLe32(pastEnd, NextField(1), 100000);
         QTest::newRow("second points past the end") << pastEnd << 2 << "past the end of the file";
 
-        QTest::newRow("closing entry missing") << chain.left(chain.size() - kEntrySize) << 3
-                                                << "past the end of the file";
-        QTest::newRow("cut inside an entry") << chain.left(kFirstEntry + kEntrySize + 20) << 1 << "cut short";
+        QTest::newRow("closing entry missing")
+            << chain.left(chain.size() - kEntrySize) << 3 << "past the end of the file";
+        QTest::newRow("cut inside an entry")
+            << chain.left(kFirstEntry + kEntrySize + 20) << 1 << "cut short";
 
         QByteArray badTag = chain;
         badTag[kFirstEntry + kEntrySize] = 'X';
@@ -103,9 +106,11 @@ private Q_SLOTS:
         PutLe32(firstPastEnd, 24, 0x7FFFFFF0);
         QTest::newRow("first entry past the end") << firstPastEnd << 0 << "cut short";
 
-        QTest::newRow("not a ZOO file") << QByteArray("ZOO-like text, but no tag at all.").repeated(3) << 0
-                                        << "not a ZOO archive";
-        QTest::newRow("shorter than the archive header") << QByteArray("ZOO") << 0 << "not a ZOO archive";
+        QTest::newRow("not a ZOO file")
+            << QByteArray("ZOO-like text, but no tag at all.").repeated(3) << 0
+            << "not a ZOO archive";
+        QTest::newRow("shorter than the archive header")
+            << QByteArray("ZOO") << 0 << "not a ZOO archive";
     }
     void damaged()
     {
