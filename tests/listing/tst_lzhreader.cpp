@@ -214,6 +214,23 @@ private Q_SLOTS:
         QCOMPARE(listed.state.Entries[1].Path, QStringLiteral("Grüße\\"));
     }
 
+    // Files of 4 GB and more keep their sizes in the 0x42 extension; the step to the next
+    // header follows it, not the 32-bit field of the base header.
+    void largeSizes()
+    {
+        // compressed 5, original 6,000,000,000 (0x1'65A0'BC00), both as 8-byte numbers
+        const QByteArray sizes = Le32(5) + Le32(0) + Le32(0x65A0BC00u) + Le32(1);
+        QByteArray big = Level2(Ext(0x01, "big.img") + Ext(0x42, sizes) + Le16(0), "12345");
+        big.replace(7, 4, Le32(0xFFFFFFFFu)); // the base header's compressed size is no help
+        Listed listed;
+        ListBytes(big + Level0("-lh0-", "NEXT.TXT", "n") + '\0', "big.lzh", listed);
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
+        QCOMPARE(listed.sink.rows.size(), 2);
+        QCOMPARE(listed.state.Entries[1].UnpackedSize, quint64(6000000000));
+        QVERIFY(listed.sink.rows[0].contains(QLatin1String(" 6,000,000,000 ")));
+        QCOMPARE(listed.sink.labels[3], QStringLiteral("Unpacked Size: 6,000,000,001 Bytes"));
+    }
+
     // The entry count is no 16-bit number.
     void manyEntries()
     {
