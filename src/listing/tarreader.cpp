@@ -211,8 +211,10 @@ void ReadTarArchive(const QString &path, ListingRun &run)
             if (size > 0) {
                 QByteArray stored;
                 NameCoding coding;
-                if (pax.contains("path")) {
-                    stored = pax.value("path");
+                if (pax.contains("GNU.sparse.name") || pax.contains("path")) {
+                    // A sparse member of GNU tar keeps its real name apart from the path,
+                    // which names a made-up folder.
+                    stored = pax.value("GNU.sparse.name", pax.value("path"));
                     coding = NameCoding::Utf8;
                 } else {
                     if (!longName.isEmpty()) {

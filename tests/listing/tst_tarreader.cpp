@@ -155,6 +155,9 @@ void TestTarReader::longNames_data()
     QTest::newRow("GNU long name") << "gnu" << true;
     // pax puts both in an 'x' header as path and linkpath records.
     QTest::newRow("pax path") << "pax" << true;
+    // A sparse member's pax header names a made-up folder in its path and the real name
+    // apart.
+    QTest::newRow("pax sparse") << "pax-sparse" << true;
 }
 
 void TestTarReader::longNames()
@@ -171,7 +174,17 @@ void TestTarReader::longNames()
     // The blocks that carry a link's long target are no members either.
     QVERIFY(QFile::link(longLink ? longPath : QString("after.txt"), dir.filePath("link")));
     WriteFile(dir.filePath("after.txt"), "after");
-    QCOMPARE(RunTool("tar", {"--format=" + format, "-cf", "t.tar", longPath, "link", "after.txt"},
+    const QStringList options = format == "pax-sparse"
+                                    ? QStringList{"--format=pax", "--sparse"}
+                                    : QStringList{"--format=" + format};
+    if (format == "pax-sparse") {
+        // A hole, then the five bytes.
+        QFile file(dir.filePath(longPath));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.seek(1 << 20));
+        file.write("hello");
+    }
+    QCOMPARE(RunTool("tar", options + QStringList{"-cf", "t.tar", longPath, "link", "after.txt"},
                      dir.path()),
              0);
 
@@ -180,7 +193,10 @@ void TestTarReader::longNames()
     QVERIFY(l.sink.messages.isEmpty());
     QString backslashed = folders;
     backslashed.replace('/', '\\');
-    QCOMPARE(l.sink.rows, (QStringList{Row("a-file-name-that-is-long.text", 5, backslashed),
+    // A sparse member stores its map of holes with the data.
+    const quint64 stored = l.state.Entries.value(1).PackedSize;
+    QVERIFY(format == "pax-sparse" ? stored > 5 && stored < 8192 : stored == 5);
+    QCOMPARE(l.sink.rows, (QStringList{Row("a-file-name-that-is-long.text", stored, backslashed),
                                        Row("after.txt", 5, " ")}));
     QCOMPARE(l.state.Entries[1].StoredName, longPath.toUtf8());
     QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 2"));
