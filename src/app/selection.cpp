@@ -1,0 +1,332 @@
+// Operation selection and Continue: what each option button shows, hides, enables,
+// captions and remembers, how the archive name is composed from the source folder, and
+// the checks Continue makes before it hands over to a job.
+
+#include "app/archivenames.h"
+#include "app/frmzarvel.h"
+#include "app/messages.h"
+#include "listing/entries.h"
+#include "platform/drives.h"
+#include "platform/pathutils.h"
+#include "resources/strings.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kAllFiles = QStringLiteral("*.*");
+const QString kArjExt = QStringLiteral(".arj");
+const QString kExeExt = QStringLiteral(".exe");
+
+// The volume switches of the four floppy sizes, buttons 9 to 12.
+const char *const kVolumeSwitches[4] = {" -v360 -y -vv", " -v720 -y -vv", " -v1200 -y -vv", " -v1440 -y -vv"};
+
+// The name of the source folder that the last composition found; a root has none, and
+// then this one stays.
+QString &LastFolderName()
+{
+    static QString name;
+    return name;
+}
+
+// The archiver's program file in ArjDir; its self-extractor modules live inside it.
+bool ArchiverPresent()
+{
+    return QFileInfo(Session().ArjDir + QStringLiteral("arj")).isExecutable();
+}
+
+// The project's pkunzip stand-in beside the archiver.
+bool PkunzipPresent()
+{
+    return QFileInfo(Session().ArjDir + QStringLiteral("pkunzip")).isExecutable();
+}
+
+// Whether the volume that holds the destination answers (the drive-not-ready case of
+// the destination check); 71 when it does not, 0 when it does.
+int DestinationDriveError(const QString &destination)
+{
+    const QString root = Drives().RootOf(destination.trimmed().isEmpty() ? QStringLiteral("/") : destination.trimmed());
+    return Drives().IsReady(root) ? 0 : 71;
+}
+
+// The jobs behind Continue come in later; until then the user is told plainly.
+void ShowNotBuilt(const QString &operation)
+{
+    SessionState &session = Session();
+    session.MsgText = QStringLiteral(" ") + operation
+                      + QStringLiteral(" is not built into this version of Zarvel yet; nothing was changed. ") + CrLf;
+    session.MsgAnswer = ShowMessage(session.MsgText, StyleInformation + StyleOk, ResString(TitleMessage));
+}
+} // namespace
+
+void frmZarvel::bicOption_Click(int index)
+{
+    SessionState &session = Session();
+    if (session.Updating || SelectionGuard == 99)
+        return;
+
+    switch (index) {
+    case 0: // "Archive"
+    case 13: // "SelfExt Arch."
+    {
+        const bool plain = index == 0;
+        if (!ArchiveName->Text().isEmpty())
+            session.ArchiveNameText = ArchiveName->Text();
+        if (plain) {
+            MultiVolum->setEnabled(true);
+            MultiVolum->SetValue(session.MultiVolume);
+            session.VolumeSwitch.clear();
+        } else {
+            session.VolumeSwitch = QStringLiteral(" -je1");
+        }
+        session.ArchiveNameText = NameBeforeExtension(session.ArchiveNameText);
+        ComposeArchiveName(plain ? kArjExt : kExeExt);
+        ArchiveName->SetText(session.ArchiveNameText);
+        StoreOptions();
+        break;
+    }
+    case 1: // "Extract Files"
+        Frame2->show();
+        Frame4->hide();
+        if (ListCurrentText().isEmpty()) {
+            // Nothing listed, nothing to pick from.
+            bicOption[1]->setEnabled(false);
+            return;
+        }
+        StoreOptions();
+        Label3->setText(QStringLiteral("Extract Files to: "));
+        DestSpec->SetText(DestDir->Path());
+        Check3->SetValue(0);
+        Check1->setEnabled(true);
+        Check2->setEnabled(true);
+        Check3->setEnabled(false);
+        RestoreOptions();
+        break;
+    case 2: // "Extract Archive"
+        SourceFile->SetPattern(SourceSpec->Text().endsWith(QLatin1Char('_')) ? QStringLiteral("*.??_")
+                                                                             : session.ArchivePattern);
+        Frame4->show();
+        Frame2->hide();
+        ArchiveName->SetText(SourceSpec->Text());
+        StoreOptions();
+        bicOption[7]->setEnabled(true);
+        bicOption[8]->setEnabled(true);
+        Label3->setText(QStringLiteral("Extract Archive to: "));
+        DestSpec->SetText(DestDir->Path());
+        for (int i : {4, 5}) {
+            bicOption[i]->SetValue(false);
+            bicOption[i]->setEnabled(false);
+        }
+        Check3->SetValue(0);
+        Check1->setEnabled(true);
+        Check2->setEnabled(true);
+        Check3->setEnabled(false);
+        RestoreOptions();
+        break;
+    case 3: // "Archive Files"
+        Frame2->show();
+        Frame4->hide();
+        StoreOptions();
+        // A listing left on screen would not belong to the archive being made.
+        if (ListVisible() || !ListCurrentText().isEmpty())
+            HideListing();
+        SourceFile->SetPattern(kAllFiles);
+        SourceSpec->SetText(SourceFile->Pattern());
+        Label3->setText(QStringLiteral("Install Archive To: "));
+        if (DestSpec->Text().isEmpty())
+            DestSpec->SetText(DestDir->Path());
+        SelectionGuard = 99;
+        MultiVolum->setEnabled(true);
+        MultiVolum->SetValue(session.MultiVolume);
+        for (int i : {0, 13, 4, 5})
+            bicOption[i]->setEnabled(true);
+        MultiVolum_Click();
+        Check1->setEnabled(true);
+        Check2->setEnabled(true);
+        Check3->setEnabled(true);
+        RestoreOptions();
+        SourceFile->SetPattern(kAllFiles);
+        if (session.ArchiveNameText.isEmpty() || session.ArchiveNameText == kAllFiles) {
+            session.ArchiveExt = bicOption[0]->Value() ? kArjExt : kExeExt;
+            ComposeArchiveName(session.ArchiveExt);
+        }
+        ArchiveName->SetText(session.ArchiveNameText);
+        if (ListCurrentText().isEmpty())
+            bicOption[1]->setEnabled(false);
+        SelectionGuard = 0;
+        break;
+    case 4: // "sel Extension"
+        SourceFile->SetPattern(kAllFiles);
+        session.SourcePattern = SourceFile->Pattern();
+        SourceSpec_Change();
+        StoreOptions();
+        break;
+    case 5: // "selected Files"
+        SourceFile->SetPattern(kAllFiles);
+        session.SourceSpecText = session.SelectedNames;
+        StoreOptions();
+        break;
+    case 6: // "List Archive"
+        if (SourceSpec->Text().isEmpty() || SourceSpec->Text() == kAllFiles)
+            return;
+        Frame2->show();
+        Frame4->hide();
+        session.Updating = true;
+        SourceFile->SetPattern(session.ArchivePattern);
+        // Lists the archive the box names and sets Updating back.
+        SourceFile_Click();
+        StoreOptions();
+        for (int i : {0, 13, 4, 5}) {
+            bicOption[i]->SetValue(false);
+            bicOption[i]->setEnabled(false);
+        }
+        for (CheckBox *box : {Check1, Check2, Check3}) {
+            box->SetValue(0);
+            box->setEnabled(false);
+        }
+        SelectionGuard = 99;
+        MultiVolum->SetValue(0);
+        MultiVolum->setEnabled(false);
+        Label3->setText(QStringLiteral("List Archive "));
+        DestSpec->SetText(QString());
+        ArchiveName->SetText(QString());
+        RestoreOptions();
+        ArchiveName->SetText(SourceSpec->Text());
+        SelectionGuard = 0;
+        break;
+    case 7: // "single Disk"
+        session.JobWindowStyle = 2;
+        break;
+    case 8: // "multiple"
+        session.JobWindowStyle = 1;
+        break;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+        session.VolumeSwitch = QString::fromLatin1(kVolumeSwitches[index - 9]);
+        break;
+    default: // 14: the custom size keeps itself (volumesize.cpp)
+        break;
+    }
+
+    // Without the self-extractor modules only 360 k self-extracting volumes can be made.
+    if (!session.SfxPresent && !bicOption[0]->Value() && !bicOption[9]->Value() && MultiVolum->isEnabled())
+        bicOption[9]->SetValue(true);
+}
+
+void frmZarvel::Label3_Click()
+{
+    update();
+    if (bicOption[3]->Value()) {
+        Label3->setText(QStringLiteral("Install Archive To: "));
+    } else {
+        Session().OptionValue[3] = False16;
+        Label3->setText(QStringLiteral("Extract Files or Archive to: "));
+    }
+}
+
+// "Include Path" and "Include Dir" exclude each other under the mouse.
+void frmZarvel::Check2_MouseDown()
+{
+    Check3->SetValue(0);
+}
+
+void frmZarvel::Check3_MouseDown()
+{
+    Check2->SetValue(0);
+}
+
+void frmZarvel::ComposeArchiveName(const QString &extension)
+{
+    SessionState &session = Session();
+    if (!bicOption[3]->Value()) {
+        ArchiveName->SetText(QString());
+        return;
+    }
+    if (const QString folder = LastFolderNameOf(SourceDir->Path()); !folder.isEmpty())
+        LastFolderName() = folder;
+    const QString &folder = LastFolderName();
+    if (!session.ArchiveNameText.isEmpty() && session.ArchiveNameText != kAllFiles)
+        session.ArchiveNameText += extension;
+    else
+        session.ArchiveNameText = folder + extension;
+    session.ArchiveBase = folder;
+    ArchiveName->SetText(session.ArchiveNameText);
+}
+
+void frmZarvel::Command2_Click()
+{
+    SessionState &session = Session();
+    session.CancelRequested = false;
+    if (bicOption[6]->Value())
+        session.SourceSpecText = SourceSpec->Text();
+    session.SourcePath = SourceDir->Path();
+
+    if (bicOption[6]->Value()) {
+        ListArchive();
+        SetMousePointer(PointerDefault);
+        return;
+    }
+
+    if (bicOption[1]->Value() || bicOption[2]->Value()) {
+        if (bicOption[1]->Value())
+            session.JobWindowStyle = 2;
+        else
+            session.JobWindowStyle = bicOption[7]->Value() ? 2 : 1;
+        if (Listing().ZipListed && !PkunzipPresent()) {
+            session.MsgAnswer = ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation + StyleOk,
+                                            ResString(TitleArchiverMessage));
+            return;
+        }
+        const bool expand = SourceSpec->Text().endsWith(QLatin1Char('_'));
+        ShowNotBuilt(expand ? QStringLiteral("Restoring expand-format files")
+                            : bicOption[1]->Value() ? QStringLiteral("Extracting selected files")
+                                                    : QStringLiteral("Extracting an archive"));
+        SetMousePointer(PointerDefault);
+        return;
+    }
+
+    if (bicOption[3]->Value()) {
+        if (!ArchiverPresent())
+            session.SfxPresent = false;
+        if (MultiVolum->Value() == 1 && bicOption[13]->Value() && !session.SfxPresent && !bicOption[9]->Value()) {
+            session.MsgAnswer = ShowMessage(ResString(145, {QStringLiteral("|1"), CrLf2}),
+                                            StyleInformation + StyleOkCancel, ResString(TitleArchiverMessage));
+            if (session.MsgAnswer == AnswerCancel) {
+                SetMousePointer(PointerDefault);
+                return;
+            }
+            bicOption[0]->SetValue(true);
+        }
+        if (session.ArchiveExt.isEmpty())
+            ArchiveName_Change();
+        // The extension's place is taken only now: choosing "Archive" above renames the
+        // archive, and an extension noted before would be appended a second time.
+        QString name = ArchiveName->Text();
+        const int dot = ExtensionDot(name); // -1 without an extension
+        if (name.isEmpty()) {
+            session.MsgText = ResString(150) + CrLf;
+            ShowMessage(session.MsgText, StyleExclamation + StyleOk, ResString(TitleMessage));
+            SetMousePointer(PointerDefault);
+            return;
+        }
+        if (dot < 0)
+            name += session.ArchiveExt;
+        if (!name.endsWith(session.ArchiveExt, Qt::CaseSensitive))
+            name = name.left(dot) + session.ArchiveExt;
+        ArchiveName->SetText(name);
+
+        int pending = DestinationDriveError(DestSpec->Text());
+        if (pending == 0)
+            ShowNotBuilt(QStringLiteral("Creating archives"));
+        while (pending == 71) {
+            session.MsgText = CrLf + ResString(402, {QStringLiteral("|1"), CrLf, QStringLiteral("|2"), CrLf});
+            if (ShowMessage(session.MsgText, StyleExclamation + StyleRetryCancel, ResString(TitleDiskError))
+                != AnswerRetry)
+                break;
+            // Retry checks the destination again; it does not start the job.
+            pending = DestinationDriveError(DestSpec->Text());
+        }
+    }
+    SetMousePointer(PointerDefault);
+}
