@@ -149,9 +149,11 @@ qint64 DataStart(const ArchiveFile &file, qint64 offset, quint16 basicSize)
 
 QString MethodText(int method)
 {
-    static const char *const kNames[] = {"None", "lz1", "lz2", "lz3", "lz4"};
+    static const QString kNames[] = {QStringLiteral("None"), QStringLiteral("lz1"),
+                                     QStringLiteral("lz2"), QStringLiteral("lz3"),
+                                     QStringLiteral("lz4")};
     if (method >= 0 && method < 5)
-        return QLatin1String(kNames[method]);
+        return kNames[method];
     return UnknownMethodText(method);
 }
 

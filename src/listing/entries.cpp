@@ -27,10 +27,10 @@ QString StandardRow(const QString &nameColumn, quint64 packed, quint64 unpacked,
                     const QString &dir)
 {
     QString row;
-    row.reserve(nameColumn.size() + 48 + method.size() + dir.size());
+    row.reserve(nameColumn.size() + 64 + method.size() + dir.size());
     row += nameColumn;
-    row += SizeText(packed);
-    row += SizeText(unpacked);
+    AppendSizeText(row, packed);
+    AppendSizeText(row, unpacked);
     row += QLatin1Char(' ');
     row += date;
     row += QLatin1Char('\t');

@@ -1,5 +1,8 @@
 #include "listing/headerhelpers.h"
 
+#include <QByteArrayView>
+
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -17,26 +20,48 @@ const char16_t kCp437High[128] = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+// The characters a DOS file name may hold, as a table over the ASCII codes.
+struct DosNameChars {
+    bool allowed[128] = {};
+    constexpr DosNameChars()
+    {
+        const char *chars =
+            "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&()_|{}[]'`~-.";
+        for (; *chars; ++chars)
+            allowed[int(*chars)] = true;
+    }
+};
+constexpr DosNameChars kDosNameChars;
+
 bool IsDosNameChar(char16_t c)
 {
-    static const QByteArray kAllowed =
-        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!@#$%^&()_|{}[]'`~-.";
-    return c < 128 && c != 0 && kAllowed.contains(char(c));
+    return c < 128 && kDosNameChars.allowed[c];
 }
 
-QString TwoDigits(int n)
+// Writes n as at least two digits; returns the position behind them.
+char16_t *PutTwoDigits(char16_t *out, int n)
 {
-    QString text(2, QLatin1Char('0'));
-    if (n >= 100)
-        return QString::number(n);
-    text[0] = QLatin1Char('0' + n / 10);
-    text[1] = QLatin1Char('0' + n % 10);
-    return text;
+    if (n >= 100) {
+        char digits[12];
+        const int len = std::snprintf(digits, sizeof digits, "%d", n);
+        for (int i = 0; i < len; ++i)
+            *out++ = char16_t(digits[i]);
+        return out;
+    }
+    *out++ = char16_t('0' + n / 10);
+    *out++ = char16_t('0' + n % 10);
+    return out;
 }
 
-QString Triple(int a, int b, int c, QLatin1Char separator)
+QString Triple(int a, int b, int c, char16_t separator)
 {
-    return TwoDigits(a) + separator + TwoDigits(b) + separator + TwoDigits(c);
+    char16_t buffer[40];
+    char16_t *out = PutTwoDigits(buffer, a);
+    *out++ = separator;
+    out = PutTwoDigits(out, b);
+    *out++ = separator;
+    out = PutTwoDigits(out, c);
+    return QString(reinterpret_cast<const QChar *>(buffer), qsizetype(out - buffer));
 }
 
 bool LocalTime(qint64 seconds, std::tm &out)
@@ -46,32 +71,53 @@ bool LocalTime(qint64 seconds, std::tm &out)
 }
 } // namespace
 
-QString GroupedNumber(quint64 n)
+namespace {
+// The digits of n with a comma between groups of three, written backwards from `end`;
+// returns where they start.
+char16_t *PutGrouped(char16_t *end, quint64 n)
 {
-    char digits[32];
-    int len = 0;
     int group = 0;
     do {
         if (group == 3) {
-            digits[len++] = ',';
+            *--end = u',';
             group = 0;
         }
-        digits[len++] = char('0' + n % 10);
+        *--end = char16_t(u'0' + n % 10);
         n /= 10;
         ++group;
     } while (n > 0);
-    QString text(len, Qt::Uninitialized);
-    for (int i = 0; i < len; ++i)
-        text[i] = QLatin1Char(digits[len - 1 - i]);
-    return text;
+    return end;
+}
+} // namespace
+
+QString GroupedNumber(quint64 n)
+{
+    char16_t buffer[32];
+    char16_t *const end = buffer + 32;
+    const char16_t *start = PutGrouped(end, n);
+    return QString(reinterpret_cast<const QChar *>(start), qsizetype(end - start));
+}
+
+void AppendSizeText(QString &text, quint64 n)
+{
+    char16_t buffer[32];
+    char16_t *const end = buffer + 32;
+    char16_t *start = PutGrouped(end, n);
+    if (end - start <= 10) {
+        while (end - start < 10)
+            *--start = u' ';
+    } else {
+        *--start = u' ';
+    }
+    text.append(reinterpret_cast<const QChar *>(start), qsizetype(end - start));
 }
 
 QString SizeText(quint64 n)
 {
-    const QString digits = GroupedNumber(n);
-    if (digits.size() <= 10)
-        return QString(10 - digits.size(), QLatin1Char(' ')) + digits;
-    return QLatin1Char(' ') + digits;
+    QString text;
+    text.reserve(28);
+    AppendSizeText(text, n);
+    return text;
 }
 
 QString DosDateText(quint16 date)
@@ -79,7 +125,7 @@ QString DosDateText(quint16 date)
     const int day = date & 31;
     const int month = (date >> 5) & 15;
     const int year = ((date >> 9) & 127) + 80;
-    return Triple(month, day, year % 100, QLatin1Char('-'));
+    return Triple(month, day, year % 100, u'-');
 }
 
 QString DosTimeText(quint16 time)
@@ -87,7 +133,7 @@ QString DosTimeText(quint16 time)
     const int seconds = (time & 31) * 2;
     const int minutes = (time >> 5) & 63;
     const int hours = (time >> 11) & 31;
-    return Triple(hours, minutes, seconds, QLatin1Char(':'));
+    return Triple(hours, minutes, seconds, u':');
 }
 
 QString UnixDateText(qint64 seconds)
@@ -95,7 +141,7 @@ QString UnixDateText(qint64 seconds)
     std::tm t{};
     if (!LocalTime(seconds, t))
         return QStringLiteral("00-00-00");
-    return Triple(t.tm_mon + 1, t.tm_mday, t.tm_year % 100, QLatin1Char('-'));
+    return Triple(t.tm_mon + 1, t.tm_mday, t.tm_year % 100, u'-');
 }
 
 QString UnixTimeText(qint64 seconds)
@@ -103,7 +149,7 @@ QString UnixTimeText(qint64 seconds)
     std::tm t{};
     if (!LocalTime(seconds, t))
         return QStringLiteral("00:00:00");
-    return Triple(t.tm_hour, t.tm_min, t.tm_sec, QLatin1Char(':'));
+    return Triple(t.tm_hour, t.tm_min, t.tm_sec, u':');
 }
 
 quint64 OctalValue(const QByteArray &digits)
@@ -124,7 +170,8 @@ quint32 BigEndian32(const char *bytes)
     return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
 }
 
-QString DecodeName(const QByteArray &bytes, NameCoding coding)
+namespace {
+QString DecodeView(QByteArrayView bytes, NameCoding coding)
 {
     if (coding == NameCoding::Utf8)
         return QString::fromUtf8(bytes);
@@ -136,52 +183,90 @@ QString DecodeName(const QByteArray &bytes, NameCoding coding)
     }
     return text;
 }
+} // namespace
+
+QString DecodeName(const QByteArray &bytes, NameCoding coding)
+{
+    return DecodeView(bytes, coding);
+}
 
 QString DosName(const QString &name)
 {
+    // Most names need no change; they are returned shared, without a copy.
     QString shaped = name;
-    for (QChar &c : shaped) {
-        if (!IsDosNameChar(c.unicode()))
-            c = QLatin1Char('_');
+    const QChar *begin = name.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!IsDosNameChar(begin[i].unicode())) {
+            QChar *out = shaped.data();
+            for (qsizetype k = i; k < shaped.size(); ++k) {
+                if (!IsDosNameChar(out[k].unicode()))
+                    out[k] = QLatin1Char('_');
+            }
+            break;
+        }
     }
-    const int firstDot = shaped.indexOf(QLatin1Char('.'));
+    const qsizetype firstDot = shaped.indexOf(QLatin1Char('.'));
     if (firstDot < 0) {
         if (shaped.size() > 8)
             shaped.truncate(8);
         return shaped;
     }
-    const int secondDot = shaped.indexOf(QLatin1Char('.'), firstDot + 1);
+    const qsizetype secondDot = shaped.indexOf(QLatin1Char('.'), firstDot + 1);
     if (secondDot >= 0)
         shaped.truncate(secondDot);
     return shaped;
 }
 
+namespace {
+// The directory text of the previous stored name: the entries of one folder usually follow
+// each other, and they then share one text instead of each decoding its own.
+struct DirectoryMemo {
+    QByteArray bytes;
+    NameCoding coding = NameCoding::Cp437;
+    QString text;
+};
+
+QString DecodeDirectory(QByteArrayView bytes, NameCoding coding)
+{
+    thread_local DirectoryMemo memo;
+    if (coding == memo.coding && bytes == QByteArrayView(memo.bytes))
+        return memo.text;
+    QString text = DecodeView(bytes, coding);
+    text.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    memo.bytes = bytes.toByteArray();
+    memo.coding = coding;
+    memo.text = text;
+    return text;
+}
+} // namespace
+
 void SplitEntryPath(const QByteArray &stored, QString &dir, QString &name, NameCoding coding)
 {
-    QByteArray bytes = stored;
+    QByteArrayView bytes(stored);
     // ARJ headers whose 16 bytes of extra data start with a 0 byte put them before the name.
     if (!bytes.isEmpty() && bytes.at(0) == 0)
-        bytes = bytes.mid(16);
-    const int nul = bytes.indexOf('\0');
+        bytes = bytes.size() > 16 ? bytes.sliced(16) : QByteArrayView();
+    const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    bytes.replace('/', '\\');
 
-    QString text = DecodeName(bytes, coding);
-    dir = QStringLiteral(" ");
-    const int lastSep = text.lastIndexOf(QLatin1Char('\\'));
-    if (lastSep >= 0) {
-        dir = text.left(lastSep + 1);
-        int lead = 0;
-        while (lead < dir.size() && dir.at(lead) == QLatin1Char(' '))
-            ++lead;
-        dir.remove(0, lead);
-        text = text.mid(lastSep + 1);
+    // Separators are ASCII in CP437 and UTF-8 alike, so the bytes can be split before decoding.
+    qsizetype lastSep = bytes.size() - 1;
+    while (lastSep >= 0 && bytes.at(lastSep) != '/' && bytes.at(lastSep) != '\\')
+        --lastSep;
+    static const QString kNoDirectory = QStringLiteral(" ");
+    if (lastSep < 0) {
+        dir = kNoDirectory;
+    } else {
+        QByteArrayView dirBytes = bytes.first(lastSep + 1);
+        while (!dirBytes.isEmpty() && dirBytes.front() == ' ')
+            dirBytes = dirBytes.sliced(1);
+        dir = DecodeDirectory(dirBytes, coding);
+        const qsizetype colon = dir.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            dir = dir.mid(colon + 1);
+        if (dir.startsWith(QLatin1Char('\\')))
+            dir.remove(0, 1);
     }
-    const int colon = dir.indexOf(QLatin1Char(':'));
-    if (colon >= 0)
-        dir = dir.mid(colon + 1);
-    if (dir.startsWith(QLatin1Char('\\')))
-        dir.remove(0, 1);
-    name = DosName(text);
+    name = DosName(DecodeView(bytes.sliced(lastSep + 1), coding));
 }

@@ -10,6 +10,8 @@
 // Sizes right-aligned in 10 characters with thousands separators; longer ones get a
 // blank in front.
 QString SizeText(quint64 n);
+// The same text appended to `text`, without a text of its own.
+void AppendSizeText(QString &text, quint64 n);
 
 // n with thousands separators ("#,##0").
 QString GroupedNumber(quint64 n);

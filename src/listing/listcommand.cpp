@@ -25,7 +25,7 @@ public:
     void ClearList() override { m_out.clear(); }
     void AddRow(const QString &row) override
     {
-        m_out += row.toUtf8();
+        AppendUtf8(row);
         m_out += '\n';
         if (m_out.size() > (1 << 20) && m_visible)
             Flush();
@@ -58,7 +58,7 @@ public:
         if (!m_visible)
             return;
         for (const QString &label : m_labels) {
-            m_out += label.toUtf8();
+            AppendUtf8(label);
             m_out += '\n';
         }
         Flush();
@@ -67,6 +67,25 @@ public:
     int MessageCount() const { return m_messages; }
 
 private:
+    // Rows are mostly ASCII: those bytes go straight into the buffer, without a UTF-8 copy
+    // of each row.
+    void AppendUtf8(const QString &text)
+    {
+        const qsizetype start = m_out.size();
+        m_out.resize(start + text.size());
+        char *out = m_out.data() + start;
+        const QChar *in = text.constData();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = in[i].unicode();
+            if (c >= 0x80) {
+                m_out.truncate(start + i);
+                m_out += QStringView(text).sliced(i).toUtf8();
+                return;
+            }
+            out[i] = char(c);
+        }
+    }
+
     void Flush()
     {
         if (m_visible && !m_out.isEmpty())

@@ -165,9 +165,10 @@ bool FindDirectory(const ArchiveFile &file, Directory &dir)
 
 QString MethodText(int method, quint16 flags)
 {
-    static const char *const kNames[] = {"None",       "Shrunk",     "Reduced(1)",
-                                         "Reduced(2)", "Reduced(3)", "Reduced(4)",
-                                         "Imploded",   "Tokenized",  "Deflated"};
+    static const QString kNames[] = {
+        QStringLiteral("None"),       QStringLiteral("Shrunk"),     QStringLiteral("Reduced(1)"),
+        QStringLiteral("Reduced(2)"), QStringLiteral("Reduced(3)"), QStringLiteral("Reduced(4)"),
+        QStringLiteral("Imploded"),   QStringLiteral("Tokenized"),  QStringLiteral("Deflated")};
     if (method == 6) {
         switch (flags & 6) {
         case 0:
@@ -177,11 +178,11 @@ QString MethodText(int method, quint16 flags)
         case 6:
             return QStringLiteral("Imploded 8K/D 3 SFano");
         default:
-            return QStringLiteral("Imploded");
+            return kNames[6];
         }
     }
     if (method >= 0 && method < 9)
-        return QLatin1String(kNames[method]);
+        return kNames[method];
     return UnknownMethodText(method);
 }
 
