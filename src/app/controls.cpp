@@ -141,8 +141,7 @@ DirListBox::DirListBox(QWidget *parent) : QListWidget(parent)
         SetPath(m_rowPaths.value(row(item)));
     });
     connect(this, &QListWidget::itemClicked, this, [this] { Q_EMIT Click(); });
-    m_path = Cleaned(QDir::currentPath());
-    Refresh();
+    // Empty until the program sets the first path, which is then a change like any other.
 }
 
 bool DirListBox::SetPath(const QString &path)
@@ -178,6 +177,8 @@ void DirListBox::Refresh()
     const QSignalBlocker blocker(this);
     clear();
     m_rowPaths.clear();
+    if (m_path.isEmpty())
+        return;
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
 

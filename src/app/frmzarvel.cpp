@@ -67,8 +67,9 @@ frmZarvel::frmZarvel(const QString &commandLine, QWidget *parent) : QWidget(pare
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(8880 / kTwipsPerPixel, 6360 / kTwipsPerPixel);
+    // The designed 8-point captions, in the system's sans-serif font.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(8.25);
+    font.setPointSizeF(7.5);
     setFont(font);
     CreateControls();
     DrawPictures();
@@ -152,13 +153,13 @@ void frmZarvel::CreateControls()
     MultiVolum = new CheckBox(QStringLiteral("Multi Volum"), Frame2);
     Place(MultiVolum, 120, 210, 1500, 255);
     bicOption[9] = new OptionButton(QStringLiteral(" 360 k"), Frame2);
-    Place(bicOption[9], 120, 465, 840, 255);
+    Place(bicOption[9], 120, 465, 870, 255);
     bicOption[10] = new OptionButton(QStringLiteral(" 720 k"), Frame2);
-    Place(bicOption[10], 960, 465, 840, 255);
+    Place(bicOption[10], 990, 465, 870, 255);
     bicOption[11] = new OptionButton(QStringLiteral(" 1.2 M"), Frame2);
-    Place(bicOption[11], 120, 720, 840, 255);
+    Place(bicOption[11], 120, 720, 870, 255);
     bicOption[12] = new OptionButton(QStringLiteral(" 1.44 M"), Frame2);
-    Place(bicOption[12], 960, 720, 900, 255);
+    Place(bicOption[12], 990, 720, 870, 255);
     bicOption[14] = new OptionButton(QStringLiteral("  00 k"), Frame2);
     Place(bicOption[14], 120, 1020, 900, 255);
     mvScroll = new QScrollBar(Qt::Horizontal, Frame2);
@@ -263,17 +264,11 @@ void frmZarvel::CreateControls()
     auto *delegate = new TabStopDelegate(Lst_Files);
     Lst_Files->setItemDelegate(delegate);
     {
-        // Stops under the column heads: the short names' extra stop, the sizes so that
-        // the date lands under "Date", the time and the path under theirs.
-        const int cw = QFontMetrics(fixed).horizontalAdvance(QLatin1Char('0'));
         const int listLeft = 75 / kTwipsPerPixel + 2;
         auto headAt = [&](int i) { return kCapLefts[i] / kTwipsPerPixel - listLeft; };
-        const int sizes = qMax(12 * cw + cw / 2, headAt(3) - 21 * cw);
-        const int time = qMax(sizes + 30 * cw, headAt(4));
-        const int path = qMax(time + 20 * cw, headAt(6));
-        delegate->TabStops = {8 * cw, sizes, time, path};
-        for (int stop = path + 8 * cw; stop < 4000; stop += 8 * cw)
-            delegate->TabStops.append(stop);
+        delegate->DateHead = headAt(3);
+        delegate->TimeHead = headAt(4);
+        delegate->PathHead = headAt(6);
     }
     Lst_Files->hide();
 
@@ -294,6 +289,28 @@ void frmZarvel::CreateControls()
 
     // The pictures lie on the background, the rest over them.
     Image10->lower();
+
+    // Every control answers to its own name.
+    const std::pair<QWidget *, const char *> names[] = {
+        {Label1, "Label1"}, {SourceDrive, "SourceDrive"}, {SourceDir, "SourceDir"}, {SourceFile, "SourceFile"},
+        {SourceSpec, "SourceSpec"}, {Label2, "Label2"}, {DestDrive, "DestDrive"}, {DestDir, "DestDir"},
+        {Label3, "Label3"}, {DestSpec, "DestSpec"}, {Label5, "Label5"}, {ArchiveName, "ArchiveName"},
+        {Check1, "Check1"}, {Check2, "Check2"}, {Check3, "Check3"}, {Frame1, "Frame1"}, {Frame2, "Frame2"},
+        {Frame3, "Frame3"}, {Frame4, "Frame4"}, {Frame5, "Frame5"}, {Command1, "Command1"},
+        {MultiVolum, "MultiVolum"}, {mvScroll, "mvScroll"}, {Label8, "Label8"}, {Label9, "Label9"},
+        {Label10, "Label10"}, {Command2, "Command2"}, {Command3, "Command3"}, {Cmd_View, "Cmd_View"},
+        {Command3a, "Command3a"}, {Command5, "Command5"}, {Command4, "Command4"}, {Help, "Help"},
+        {Lst_Files, "Lst_Files"}, {Chk_CR, "Chk_CR"}, {Image10, "Image10"}, {Image3, "Image3"},
+        {Label7, "Label7"}, {Label13, "Label13"}, {picStage[0], "picStage(0)"}, {dirList, "dirList"},
+        {FilList, "FilList"}, {drvList, "drvList"}};
+    for (const auto &[control, name] : names)
+        control->setObjectName(QLatin1String(name));
+    for (int i = 0; i < int(bicOption.size()); ++i)
+        bicOption[i]->setObjectName(QStringLiteral("bicOption(%1)").arg(i));
+    for (int i = 0; i < int(Lbl_Cap.size()); ++i)
+        Lbl_Cap[i]->setObjectName(QStringLiteral("Lbl_Cap(%1)").arg(i));
+    for (int i = 0; i < int(Lbl_ArcName.size()); ++i)
+        Lbl_ArcName[i]->setObjectName(QStringLiteral("Lbl_ArcName(%1)").arg(i));
 }
 
 void frmZarvel::DrawPictures()

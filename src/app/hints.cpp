@@ -8,6 +8,7 @@
 #include "resources/strings.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
@@ -113,6 +114,11 @@ void frmZarvel::ControlHint(QWidget *control)
             session.HelpContext = 1;
             return;
         }
+        // A control without a hint keeps the last one; only the parts inside a control
+        // (a list's viewport, a scroll bar) stand for the control they belong to.
+        QWidget *parent = w->parentWidget();
+        if (parent == this || qobject_cast<QGroupBox *>(parent))
+            return;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <cmath>
 
 int ListingModel::rowCount(const QModelIndex &parent) const
 {
@@ -54,12 +55,13 @@ void TabStopDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QFontMetrics metrics(opt.font);
     const int left = opt.rect.left() + 2;
     int x = 0;
+    const QVector<int> stops = TabStops(metrics);
     const QStringList pieces = text.split(QLatin1Char('\t'));
     for (int i = 0; i < pieces.size(); ++i) {
         if (i > 0) {
             // A tab goes to the next stop right of the text; past the last stop, one blank.
             int next = -1;
-            for (int stop : TabStops) {
+            for (int stop : stops) {
                 if (stop > x) {
                     next = stop;
                     break;
@@ -75,6 +77,23 @@ void TabStopDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         x += metrics.horizontalAdvance(piece);
     }
     painter->restore();
+}
+
+QVector<int> TabStopDelegate::TabStops(const QFontMetrics &metrics) const
+{
+    // A row: name, tab (a second one for names under 8 characters), two sizes of 10
+    // characters, a blank and the date; tab, time, two blanks and method; tab, path.
+    // Character cells may be fractions of a pixel wide.
+    const double cw = metrics.horizontalAdvance(QString(100, QLatin1Char('0'))) / 100.0;
+    auto cells = [cw](int n) { return int(std::ceil(n * cw)); };
+    const int names = cells(8);
+    const int sizes = qMax(names + cells(5), DateHead - cells(21));
+    const int time = qMax(sizes + cells(30), TimeHead);
+    const int path = qMax(time + cells(20), PathHead);
+    QVector<int> stops{names, sizes, time, path};
+    for (int n = 8; path + cells(n) < 8000; n += 8)
+        stops.append(path + cells(n));
+    return stops;
 }
 
 QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

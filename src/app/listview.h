@@ -22,13 +22,19 @@ private:
     QVector<QString> m_rows;
 };
 
-// Draws a row's text with each tab moving on to the next tab stop (pixels from the
-// row's left edge) that lies right of the text drawn so far.
+// Draws a row's text with each tab moving on to the next tab stop that lies right of the
+// text drawn so far. The stops follow the column heads above the list: the names'
+// stop, the sizes placed so that the date stands under "Date", the time and the path
+// under theirs, then every eight characters.
 class TabStopDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QVector<int> TabStops;
+    // Pixels from the row's left edge of the heads "Date", "Time" and "Path".
+    int DateHead = 0;
+    int TimeHead = 0;
+    int PathHead = 0;
+    QVector<int> TabStops(const QFontMetrics &metrics) const;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };

@@ -1,0 +1,98 @@
+// The about box and what it tells about the program and the machine.
+
+#include "about/frmabout.h"
+#include "about/sysinfo.h"
+#include "app/controls.h"
+#include "tools.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestAbout : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void versionText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("a marker") << QByteArray("\x7f" "ELF....ZVVERSION:2.5.1\0tail", 28) << "2.5.1";
+        QTest::newRow("no marker") << QByteArray("\x7f" "ELF and nothing else") << "";
+        QTest::newRow("a marker without a version")
+            << QByteArray("ZVVERSION:\0 and later ZVVERSION:3.0\0", 36) << "3.0";
+        QTest::newRow("an empty file") << QByteArray() << "";
+    }
+
+    void versionText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("program"));
+        WriteFile(path, bytes);
+        QCOMPARE(FileVersionText(path), version);
+    }
+
+    void theProgramFileCarriesItsVersion()
+    {
+        QVERIFY(VersionMarker());
+        QCOMPARE(FileVersionText(QStringLiteral(ZARVEL_BIN_DIR "/zarvel32")), QStringLiteral(ZARVEL_VERSION));
+        QCOMPARE(FileVersionText(QStringLiteral("/no/such/program")), QString());
+    }
+
+    void processorType_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<int>("number");
+        QTest::newRow("x86_64") << "x86_64" << 8664;
+        QTest::newRow("i686") << "i686" << 586;
+        QTest::newRow("i586") << "i586" << 586;
+        QTest::newRow("i486") << "i486" << 486;
+        QTest::newRow("unknown") << "aarch64" << 0;
+    }
+
+    void processorType()
+    {
+        QFETCH(QString, machine);
+        QFETCH(int, number);
+        QCOMPARE(ProcessorTypeNumber(machine), number);
+    }
+
+    void memory()
+    {
+        QCOMPARE(TotalMemoryKb("MemTotal:       65536 kB\nMemFree: 1 kB\n"), qint64(65536));
+        QCOMPARE(TotalMemoryKb("MemFree: 1 kB\n"), qint64(-1));
+        QCOMPARE(MemoryText(65536), QStringLiteral("65,536 KB Total"));
+        QCOMPARE(MemoryText(16314772), QStringLiteral("16,314,772 KB Total"));
+        QCOMPARE(MemoryText(512), QStringLiteral("512 KB Total"));
+    }
+
+    void theBoxShowsVersionProcessorAndMemory()
+    {
+        frmAbout *about = new frmAbout();
+        QPointer<frmAbout> guard(about);
+        about->LoadForm();
+        QVERIFY(about->isVisible());
+        QCOMPARE(about->size(), QSize(4755 / 15, 4125 / 15));
+        // This test's own file holds the markers of the table above; the first one counts.
+        QCOMPARE(about->Label4->text(), QStringLiteral("Version: ") + FileVersionText(QCoreApplication::applicationFilePath()));
+        QVERIFY(about->Label4->text().size() > 9);
+        QCOMPARE(about->Label9->text(), QStringLiteral("January 1999"));
+        QVERIFY(about->lblinfo->text().startsWith(QStringLiteral("Your Processor:   ")));
+        QCOMPARE(about->lblinfo->text().mid(18).toInt(), ProcessorTypeNumber());
+        QVERIFY(about->lblMemoryInfo->text().endsWith(QStringLiteral(" KB Total")));
+
+        // Pressed, then released outside: the released picture, and the box stays.
+        QTest::mousePress(about->Image1, Qt::LeftButton);
+        QCOMPARE(about->Image1->pixmap().toImage(), about->Image1_dw.toImage());
+        QTest::mouseRelease(about->Image1, Qt::LeftButton, {}, QPoint(-5, -5));
+        QCOMPARE(about->Image1->pixmap().toImage(), about->Image1_up.toImage());
+        QVERIFY(about->isVisible());
+
+        // A click closes it.
+        QTest::mouseClick(about->Image1, Qt::LeftButton);
+        QTRY_VERIFY(guard.isNull());
+    }
+};
+
+QTEST_MAIN(TestAbout)
+#include "tst_about.moc"
