@@ -245,7 +245,9 @@ void ReadZipArchive(const QString &path, ListingRun &run)
         ReportNotZip(run);
         return;
     }
-    run.BeginTable(KindZip, int(qMin<quint64>(dir.entries, 1 << 20)));
+    // Every header takes at least 46 bytes: a count beyond that is not believed when sizing.
+    const quint64 room = quint64(file.size() - dir.start) / kHeaderSize;
+    run.BeginTable(KindZip, int(qMin<quint64>(qMin(dir.entries, room), 1 << 20)));
 
     quint64 packedTotal = 0;
     quint64 unpackedTotal = 0;

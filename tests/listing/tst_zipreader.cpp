@@ -371,6 +371,9 @@ private Q_SLOTS:
         QTest::newRow("count far beyond the directory")
             << BuildZip({Named("ONE.TXT"), Named("TWO.TXT")}, {}, EndRecords::Plain, QByteArray(30, 'L'), 0xFFFF)
             << QStringList{Row(QStringLiteral("ONE.TXT\t\t")), Row(QStringLiteral("TWO.TXT\t\t"))} << QString();
+        QTest::newRow("ZIP64 count of 2^60")
+            << BuildZip({Named("ONE.TXT"), Named("TWO.TXT")}, {}, EndRecords::Zip64, QByteArray(30, 'L'), qint64(1) << 60)
+            << QStringList{Row(QStringLiteral("ONE.TXT\t\t")), Row(QStringLiteral("TWO.TXT\t\t"))} << QString();
     }
     void damaged()
     {
