@@ -201,9 +201,12 @@ void ReadArjArchive(const QString &path, ListingRun &run)
             ArchiveEntry entry;
             const qint64 nameStart = pos + kBasicStart + firstSize;
             entry.StoredName = file.zeroTerminated(nameStart, basicSize - firstSize);
+            // UNIX hosts store the UTF-8 bytes of their file names; DOS names are code page 437.
+            const bool unixHost = file.u8(pos + kHostOsOffset) == kHostUnix;
             QString dir;
             QString name;
-            SplitEntryPath(entry.StoredName, dir, name);
+            SplitEntryPath(entry.StoredName, dir, name,
+                           unixHost ? UnixHostCoding(entry.StoredName) : NameCoding::Cp437);
 
             const quint8 method = file.u8(pos + kMethodOffset);
             entry.PackedSize = file.u32le(pos + kPackedOffset);
@@ -215,7 +218,7 @@ void ReadArjArchive(const QString &path, ListingRun &run)
 
             QString date;
             QString time;
-            if (file.u8(pos + kHostOsOffset) == kHostUnix) {
+            if (unixHost) {
                 const quint32 stamp = file.u32le(pos + kTimeOffset);
                 date = UnixDateText(stamp);
                 time = UnixTimeText(stamp);

@@ -190,6 +190,46 @@ QString DecodeName(const QByteArray &bytes, NameCoding coding)
     return DecodeView(bytes, coding);
 }
 
+NameCoding UnixHostCoding(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    bool highBytes = false;
+    while (p < end) {
+        const uchar b = *p++;
+        if (b < 0x80)
+            continue;
+        highBytes = true;
+        int more;
+        quint32 code;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            code = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            code = b & 0x07;
+        } else {
+            return NameCoding::Cp437;
+        }
+        if (end - p < more)
+            return NameCoding::Cp437;
+        for (int i = 0; i < more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return NameCoding::Cp437;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        p += more;
+        // Overlong forms, surrogates and codes past U+10FFFF are not UTF-8.
+        if ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) || code > 0x10FFFF
+            || (code >= 0xD800 && code <= 0xDFFF))
+            return NameCoding::Cp437;
+    }
+    return highBytes ? NameCoding::Utf8 : NameCoding::Cp437;
+}
+
 QString DosName(const QString &name)
 {
     // Most names need no change; they are returned shared, without a copy.

@@ -35,6 +35,9 @@ quint32 BigEndian32(const char *bytes);
 // How the bytes of a stored name are turned into characters.
 enum class NameCoding { Cp437, Utf8 };
 QString DecodeName(const QByteArray &bytes, NameCoding coding = NameCoding::Cp437);
+// The coding of a name written on a UNIX host, which stores the bytes of its own (UTF-8)
+// file names: UTF-8 when the bytes are valid UTF-8, else code page 437.
+NameCoding UnixHostCoding(const QByteArray &bytes);
 
 // Shapes a name for the name column: characters outside the DOS set become "_", a name
 // without a dot is cut to 8 characters, one with two dots is cut before the second.

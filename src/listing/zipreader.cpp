@@ -31,7 +31,7 @@
 //
 // Central directory header:
 //     0     4   signature "PK\1\2"
-//     4     2   version made by
+//     4     2   version made by (upper byte: the host, 3 for UNIX)
 //     6     2   version needed
 //     8     2   general-purpose flags (bit 11: the name is UTF-8; bits 1 and 2: implode variant)
 //    10     2   compression method
@@ -82,6 +82,7 @@ constexpr int kZip64DirSizeOffset = 40;
 constexpr int kZip64DirOffsetOffset = 48;
 
 constexpr int kHeaderSize = 46;
+constexpr int kMadeByHostOffset = 5; // the upper byte of "version made by"
 constexpr int kFlagsOffset = 8;
 constexpr int kMethodOffset = 10;
 constexpr int kTimeOffset = 12;
@@ -94,6 +95,7 @@ constexpr int kExtraLengthOffset = 30;
 constexpr int kCommentLengthOffset = 32;
 
 constexpr quint16 kUtf8Flag = 0x0800;
+constexpr quint8 kHostUnix = 3;
 constexpr quint16 kZip64ExtraId = 0x0001;
 constexpr quint32 kSaturated32 = 0xFFFFFFFF;
 
@@ -273,10 +275,16 @@ void ReadZipArchive(const QString &path, ListingRun &run)
 
             ArchiveEntry entry;
             entry.StoredName = file.bytes(pos + kHeaderSize, nameLength);
+            // Names are code page 437 unless flagged as UTF-8; UNIX zip programs store the
+            // UTF-8 bytes of their file names without the flag.
+            NameCoding coding = NameCoding::Cp437;
+            if (flags & kUtf8Flag)
+                coding = NameCoding::Utf8;
+            else if (file.u8(pos + kMadeByHostOffset) == kHostUnix)
+                coding = UnixHostCoding(entry.StoredName);
             QString dirPart;
             QString name;
-            SplitEntryPath(entry.StoredName, dirPart, name,
-                           (flags & kUtf8Flag) ? NameCoding::Utf8 : NameCoding::Cp437);
+            SplitEntryPath(entry.StoredName, dirPart, name, coding);
 
             quint64 packed = file.u32le(pos + kPackedOffset);
             quint64 unpacked = file.u32le(pos + kUnpackedOffset);

@@ -310,6 +310,15 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("unix.txt\t         4         4 05-04-96\t10:20:30  None\t ")}
             << QStringLiteral("# of Files: 1|Packed Size: 4 Bytes|Unpacked Size: 4 Bytes");
 
+        ArjHeader unixUtf8 = unix;
+        unixUtf8.name = "caf\xc3\xa9/x.txt";
+        ArjHeader dosUtf8 = DosEntry("caf\xc3\xa9/x.txt", QByteArray(1, 'd'));
+        QTest::newRow("UTF-8 names from a UNIX host, CP437 from DOS")
+            << (MainHeader() + Build(unixUtf8) + Build(dosUtf8) + kEnd) << "names.arj"
+            << QStringList{QStringLiteral("x.txt\t\t         4         4 05-04-96\t10:20:30  None\tcaf\u00e9\\"),
+                           QStringLiteral("x.txt\t\t         1         2 01-01-00\t23:59:58  lz1\tcaf\u251c\u2310\\")}
+            << QStringLiteral("# of Files: 2|Packed Size: 5 Bytes|Unpacked Size: 6 Bytes");
+
         QTest::newRow("empty archive") << (MainHeader() + kEnd) << "empty.arj" << QStringList()
                                        << QStringLiteral("# of Files: 0|Packed Size: 0 Bytes|Unpacked Size: 0 Bytes");
     }

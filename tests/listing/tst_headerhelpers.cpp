@@ -181,6 +181,26 @@ private Q_SLOTS:
         QCOMPARE(gotName, name);
     }
 
+    void unixHostCoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("ASCII") << QByteArray("plain/name.txt") << false;
+        QTest::newRow("two-byte") << QByteArray("caf\xc3\xa9") << true;
+        QTest::newRow("three-byte") << QByteArray("\xe2\x82\xac") << true;
+        QTest::newRow("four-byte") << QByteArray("\xf0\x9f\x98\x80") << true;
+        QTest::newRow("CP437 byte") << QByteArray("caf\x82") << false;
+        QTest::newRow("cut sequence") << QByteArray("caf\xc3") << false;
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+    }
+    void unixHostCoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        QCOMPARE(UnixHostCoding(bytes) == NameCoding::Utf8, utf8);
+    }
+
     void decodeName()
     {
         QByteArray all;

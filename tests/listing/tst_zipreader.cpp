@@ -12,6 +12,7 @@
 namespace {
 struct ZipEntry {
     QByteArray name;
+    quint16 madeBy = 0x031E; // zip 3.0 on UNIX
     quint16 flags = 0;
     quint16 method = 8;
     quint16 time = quint16((23 << 11) | (59 << 5) | 29); // 23:59:58
@@ -37,7 +38,7 @@ QByteArray BuildZip(const QList<ZipEntry> &entries, const QByteArray &comment = 
         QByteArray extra = e.extra;
         if (big)
             extra = Le16(1) + Le16(16) + Le64(e.unpacked) + Le64(e.packed) + extra;
-        dir += Le32(0x02014B50) + Le16(0x031E) + Le16(big ? 45 : 20) + Le16(e.flags) + Le16(e.method)
+        dir += Le32(0x02014B50) + Le16(e.madeBy) + Le16(big ? 45 : 20) + Le16(e.flags) + Le16(e.method)
                + Le16(e.time) + Le16(e.date) + Le32(e.crc)
                + Le32(big ? 0xFFFFFFFFu : quint32(e.packed)) + Le32(big ? 0xFFFFFFFFu : quint32(e.unpacked))
                + Le16(quint32(e.name.size())) + Le16(quint32(extra.size())) + Le16(quint32(e.comment.size()))
@@ -277,6 +278,18 @@ private Q_SLOTS:
                                        << QStringList{Row(QStringLiteral("_ber.txt\t"), QStringLiteral("Deflated"),
                                                           QStringLiteral("caf\u00e9\\"))}
                                        << one;
+
+        // UNIX zip programs store their UTF-8 names without the flag; DOS ones store CP437.
+        QTest::newRow("UTF-8 from a UNIX host without the flag")
+            << BuildZip({Named("caf\xc3\xa9/x")})
+            << QStringList{Row(QStringLiteral("x\t\t"), QStringLiteral("Deflated"), QStringLiteral("caf\u00e9\\"))}
+            << one;
+        ZipEntry dosHost = Named("caf\xc3\xa9/x");
+        dosHost.madeBy = 0x0014;
+        QTest::newRow("the same bytes from a DOS host")
+            << BuildZip({dosHost})
+            << QStringList{Row(QStringLiteral("x\t\t"), QStringLiteral("Deflated"), QStringLiteral("caf\u251c\u2310\\"))}
+            << one;
 
         ZipEntry huge = Named("HUGE.ISO");
         huge.packed = 4500000000ull;
