@@ -238,8 +238,9 @@ void ReportNotZip(ListingRun &run)
 void ReadZipArchive(const QString &path, ListingRun &run)
 {
     run.BeginTable(KindZip);
-    run.state.ZipListed = true;
     ArchiveFile file(path);
+    // Only a file that opened makes the list a ZIP listing: the jobs choose the ZIP tool by it.
+    run.state.ZipListed = true;
     run.ShowList();
 
     Directory dir;

@@ -241,6 +241,7 @@ private Q_SLOTS:
         QCOMPARE(sink.beeps, 1);
         QCOMPARE(sink.rows.size(), rows);
         QVERIFY(!sink.busy);
+        QVERIFY(!state.ZipListed); // a ZIP that could not be opened is no ZIP listing
     }
 
     // `zarvel32 --list` prints the rows and the four labels, reports on standard error, and
