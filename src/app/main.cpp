@@ -3,11 +3,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdio>
 #include <cstring>
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
+        if (argc != 3) {
+            std::fprintf(stderr, "usage: %s --list ARCHIVE\n", argv[0]);
+            return 2;
+        }
         QCoreApplication app(argc, argv);
         return RunListCommand(QString::fromLocal8Bit(argv[2]));
     }
@@ -17,6 +22,9 @@ int main(int argc, char *argv[])
     // One optional archive path.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     frmZarvel window(arguments.join(QLatin1Char(' ')));
+    // The window may have been closed while it was starting.
+    if (window.Unloaded())
+        return 0;
     window.show();
     return app.exec();
 }

@@ -293,6 +293,21 @@ private Q_SLOTS:
         if (!stderrHas.isEmpty())
             QVERIFY2(err.contains(stderrHas), qPrintable(err));
     }
+
+    // --list takes exactly one archive; anything else is a usage error, not a window.
+    void listCommandUsage()
+    {
+        if (!QFile::exists(ZarvelBinary()))
+            QSKIP("zarvel32 is not built in this build folder");
+        for (const QStringList &arguments : {QStringList{QStringLiteral("--list")},
+                                             QStringList{QStringLiteral("--list"), QStringLiteral("a.zip"), QStringLiteral("b.zip")}}) {
+            QProcess process;
+            process.start(ZarvelBinary(), arguments);
+            QVERIFY(process.waitForFinished(10000));
+            QCOMPARE(process.exitCode(), 2);
+            QVERIFY(process.readAllStandardError().contains("usage:"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestListArchive)
