@@ -72,17 +72,6 @@ SingleKind KindOf(const ArchiveFile &file)
     }
 }
 
-// Names are bytes: UTF-8 when they are valid UTF-8, a DOS code page otherwise.
-NameCoding CodingOf(const QByteArray &bytes)
-{
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80)
-            return QString::fromUtf8(bytes).toUtf8() == bytes ? NameCoding::Utf8
-                                                               : NameCoding::Cp437;
-    }
-    return NameCoding::Cp437;
-}
-
 // The name a compressed file is listed under when its header names none: the archive's
 // file name up to its first dot (README.TXT.GZ gives README). Only the file name counts:
 // a dot in a folder of the path must not cut it.
@@ -180,7 +169,7 @@ void ReadGzipFamily(const QString &path, ListingRun &run)
         const GzipFacts facts = ReadGzipHeader(file);
         if (!facts.storedName.isEmpty()) {
             storedName = facts.storedName;
-            coding = CodingOf(storedName);
+            coding = UnixHostCoding(storedName);
         }
         methodText = facts.methodText;
         archiveKind = KindZip;

@@ -124,18 +124,6 @@ void ReadPaxRecords(const QByteArray &data, QMap<QByteArray, QByteArray> &values
     }
 }
 
-// Names are bytes; today's tar programs write them in UTF-8, older ones in a DOS or
-// ISO code page. UTF-8 is taken when the bytes are valid UTF-8.
-NameCoding CodingOf(const QByteArray &bytes)
-{
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80)
-            return QString::fromUtf8(bytes).toUtf8() == bytes ? NameCoding::Utf8
-                                                               : NameCoding::Cp437;
-    }
-    return NameCoding::Cp437;
-}
-
 QString StatusText(bool checksumHolds)
 {
     return checksumHolds ? QStringLiteral("None") : QStringLiteral("Bad Checksum");
@@ -228,7 +216,7 @@ void ReadTarArchive(const QString &path, ListingRun &run)
                         if (!prefix.isEmpty())
                             stored = prefix + '/' + stored;
                     }
-                    coding = CodingOf(stored);
+                    coding = UnixHostCoding(stored);
                 }
 
                 QString dir;

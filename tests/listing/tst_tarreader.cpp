@@ -107,8 +107,10 @@ void TestTarReader::realTarGolden()
     WriteFile(dir.filePath("a b c"), "abc");
     WriteFile(dir.filePath("empty"), QByteArray());
     WriteFile(dir.filePath("last.dat"), "z");
+    // Names are UTF-8 bytes; the folder column shows them decoded.
+    WriteFile(dir.filePath(QString::fromUtf8("B\xc3\xbc" "cher/buch.txt")), "buch");
     QCOMPARE(RunTool("tar", {"--format=ustar", "-cf", "t.tar", "report.txt", "docs", "a b c",
-                             "empty", "last.dat"},
+                             "empty", "last.dat", QString::fromUtf8("B\xc3\xbc" "cher")},
                      dir.path()),
              0);
 
@@ -122,16 +124,17 @@ void TestTarReader::realTarGolden()
         Row("readme.md", 10, "docs\\"),
         Row("a_b_c", 3, " "),
         Row("last.dat", 1, " "),
+        Row("buch.txt", 4, QString::fromUtf8("B\xc3\xbc" "cher\\")),
         "Archive Name:  " + dir.filePath("t.tar"),
-        "# of Files: 4",
-        "Packed Size: 1,014 Bytes",
-        "Unpacked Size: 1,014 Bytes",
+        "# of Files: 5",
+        "Packed Size: 1,018 Bytes",
+        "Unpacked Size: 1,018 Bytes",
     }.join('\n') + '\n';
     QCOMPARE(l.sink.Transcript(), expected);
     QVERIFY(l.sink.messages.isEmpty());
     QVERIFY(l.sink.crVisible);
 
-    QCOMPARE(l.state.Entries.size(), 5);
+    QCOMPARE(l.state.Entries.size(), 6);
     QCOMPARE(l.state.Entries[0].Kind, qint16(KindTar));
     const ArchiveEntry &readme = l.state.Entries[2];
     QCOMPARE(readme.Name, QStringLiteral("readme.md"));
