@@ -109,6 +109,8 @@ public:
     // --- Start-up and shutdown (frmzarvel.cpp) ---
     void Form_Load();
     void Form_QueryUnload();
+    // True once the window was closed (also when that happened during the start).
+    bool Unloaded() const { return m_unloaded; }
     // Searches the tree below the volume of `root` for `fileName`; empty when not found
     // (and the " Can not find one File " message was shown).
     QString FindFileInTree(const QString &root, const QString &fileName);

@@ -22,6 +22,9 @@ int main(int argc, char *argv[])
     // One optional archive path.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     frmZarvel window(arguments.join(QLatin1Char(' ')));
+    // The window may have been closed while it was starting.
+    if (window.Unloaded())
+        return 0;
     window.show();
     return app.exec();
 }

@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+# Prints the share (0 to 1) of pure white pixels in a rectangle of the top-level window
+# titled exactly TITLE: whiteshare.py TITLE X Y WIDTH HEIGHT, in window pixels. A listing
+# shows as a white list box; without one the listing area shows its shaded background.
+# Exit status 3 when no such window exists.
+import sys
+
+from Xlib import X, display
+
+
+def find(window, title):
+    try:
+        name = window.get_wm_name()
+    except Exception:
+        name = None
+    if name == title and window.get_attributes().map_state == X.IsViewable:
+        return window
+    try:
+        children = window.query_tree().children
+    except Exception:
+        return None
+    for child in children:
+        found = find(child, title)
+        if found:
+            return found
+    return None
+
+
+def main():
+    title = sys.argv[1]
+    x, y, width, height = (int(v) for v in sys.argv[2:6])
+    screen = display.Display()
+    window = find(screen.screen().root, title)
+    if window is None:
+        return 3
+    image = window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    if isinstance(data, str):
+        data = data.encode('latin-1')
+    step = len(data) // (width * height)
+    white = 0
+    for at in range(0, width * height * step, step):
+        if data[at] == 255 and data[at + 1] == 255 and data[at + 2] == 255:
+            white += 1
+    print('%.3f' % (white / float(width * height)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
