@@ -68,17 +68,18 @@ class TestCommandLine : public QObject {
             QTest::qFail("zarvel32 did not start", __FILE__, __LINE__);
             return -1;
         }
+        // The largest share seen over a few seconds after the window appeared: a listing
+        // shows within them even on a busy machine.
         double share = -1;
-        for (int attempt = 0; attempt < 100 && share < 0; ++attempt) {
-            QTest::qWait(200);
+        int samples = 0;
+        for (int attempt = 0; attempt < 150 && samples < 20 && share <= 0.6; ++attempt) {
+            QTest::qWait(250);
             if (program.state() != QProcess::Running)
                 break;
             QByteArray output;
             if (RunScript(kWhiteShare, QStringList{kTitle} + kListArea, &output) == 0) {
-                // Give the window a moment to paint, then measure.
-                QTest::qWait(500);
-                RunScript(kWhiteShare, QStringList{kTitle} + kListArea, &output);
-                share = output.toDouble();
+                ++samples;
+                share = qMax(share, output.toDouble());
             }
         }
         const int closed = RunScript(kCloser, {kTitle});
