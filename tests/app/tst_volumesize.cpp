@@ -84,13 +84,37 @@ private Q_SLOTS:
         QCOMPARE(Session().SizeRange, qint16(31));
     }
 
-    void theStoredSizeIsShownAtStart()
+    void theStoredSizeComesBackAtStart_data()
     {
-        fixture.Store(K::MvLabel, QStringLiteral("150"));
-        fixture.Store(K::MvLabel2, QStringLiteral("30"));
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("kilobytes");
+        QTest::newRow("defaults") << "" << "" << "500 k" << 500;
+        QTest::newRow("kilobytes") << "290" << "29" << "2,900 k" << 2900;
+        QTest::newRow("tenths") << "150" << "30" << "15.00 m" << 15000;
+        // A value above 290 read before its range must not be taken for kilobytes.
+        QTest::newRow("megabytes") << "400" << "300" << "400 m" << 400000;
+    }
+
+    void theStoredSizeComesBackAtStart()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, range);
+        QFETCH(QString, caption);
+        QFETCH(int, kilobytes);
+        if (!value.isEmpty()) {
+            fixture.Store(K::MvLabel, value);
+            fixture.Store(K::MvLabel2, range);
+        }
         auto w = Start();
-        QCOMPARE(w->bicOption[14]->text(), QStringLiteral("15.00 m"));
-        QCOMPARE(Session().CustomVolumeSize, 15000);
+        QCOMPARE(w->bicOption[14]->text(), caption);
+        QCOMPARE(Session().CustomVolumeSize, kilobytes);
+
+        // Closing stores the same pair again.
+        fixture.Close(w);
+        QCOMPARE(fixture.Stored(K::MvLabel).value_or(QString()), value.isEmpty() ? QStringLiteral("50") : value);
+        QCOMPARE(fixture.Stored(K::MvLabel2).value_or(QString()), range.isEmpty() ? QStringLiteral("29") : range);
     }
 
     void uncheckingForgetsNothing()
