@@ -63,8 +63,7 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("About Zarvel32"));
     setFixedSize(kWidth / kTwipsPerPixel, kHeight / kTwipsPerPixel);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(8.25);
-    font.setBold(true);
+    font.setPointSizeF(7.5);
     setFont(font);
 
     Image1_up = ButtonPicture(false);

@@ -22,6 +22,10 @@ void frmZarvel::ShowHint(int context, const QString &text)
     QString shown = text;
     shown.replace(QLatin1String("&&"), QLatin1String("&"));
     Label7->setText(shown);
+    // A hint of two lines lies over the column heads for as long as it is shown.
+    const int lines = int(shown.count(QLatin1Char('\n'))) + 1;
+    Label7->resize(Label7->width(), Label7->fontMetrics().lineSpacing() * lines + 4);
+    Label7->raise();
 }
 
 void frmZarvel::ControlHint(QWidget *control)

@@ -131,8 +131,15 @@ void frmZarvel::LoadSettings()
         session.ArjDir = Text(K::ArjDir32, QCoreApplication::applicationDirPath());
         session.HelpDir = Text(K::HelpDir, HomeDir());
 
-        mvScroll->setValue(Int(K::MvLabel, QStringLiteral("50")));
-        session.SizeRange = Int(K::MvLabel2, QStringLiteral("29"));
+        // The range is taken before the value is set: the scroll change that setting it
+        // runs would otherwise count a stored 400 m as kilobytes and turn it into 41 m.
+        const qint16 scroll = Int(K::MvLabel, QStringLiteral("50"));
+        const auto range = SettingToInt(ReadSetting(K::MvLabel2).value_or(QStringLiteral("29")));
+        if (range)
+            session.SizeRange = *range;
+        mvScroll->setValue(scroll);
+        if (!range)
+            throw Unconvertible();
 
         if (ReadSetting(K::OptionStateSection + QStringLiteral("/1"))) {
             ReadOptionSection(K::OptionStateSection, session.OptionEnabled);

@@ -7,6 +7,7 @@
 #include "app/helpwindow.h"
 #include "app/listview.h"
 #include "listing/entries.h"
+#include "platform/drives.h"
 
 #include <QFileInfo>
 #include <QListView>
@@ -48,6 +49,9 @@ private Q_SLOTS:
         QVERIFY(w->MultiVolum->isEnabled());
         QCOMPARE(w->MultiVolum->Value(), 0);
         QCOMPARE(w->ArchiveName->Text(), QStringLiteral("Temp.arj"));
+        // The designed archive pattern, and the formats it left out that are listed too.
+        QVERIFY(Session().ArchivePattern.startsWith(QStringLiteral("*.??_;*.ex?;*.ar?;*.1??;*.2??;*.3;*.4??;")));
+        QVERIFY(Session().ArchivePattern.endsWith(QStringLiteral("*.lz?;*.arc;*.tar;*.gz;*.z;*.sit;*.pak")));
         QVERIFY(w->Check1->isEnabled() && w->Check2->isEnabled() && w->Check3->isEnabled());
         QCOMPARE(w->Check3->Value(), 1); // "BaseDir" defaults to 1
 
@@ -379,6 +383,31 @@ private Q_SLOTS:
         const QByteArray html = file.readAll();
         for (int topic : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 17, 23})
             QVERIFY2(html.contains("name=\"topic" + QByteArray::number(topic) + '"'), qPrintable(QString::number(topic)));
+    }
+
+    void treeSearchFindsAFileBelowTheRootOrSaysSo()
+    {
+        // The volume's root is a folder of the test's own.
+        struct FolderDrive : DriveSystem {
+            QString root;
+            QString RootOf(const QString &) const override { return root; }
+        } drive;
+        QTemporaryDir tree;
+        drive.root = tree.path() + QLatin1Char('/');
+        WriteFile(tree.filePath(QStringLiteral("a/b/c/wanted.bin")), "x");
+        QDir().mkpath(tree.filePath(QStringLiteral("a/z")));
+        auto w = fixture.Start();
+        SetDriveSystem(&drive);
+        const QString found = w->FindFileInTree(tree.path(), QStringLiteral("wanted.bin"));
+        const QString missing = w->FindFileInTree(tree.path(), QStringLiteral("absent.bin"));
+        SetDriveSystem(nullptr);
+        QCOMPARE(found, tree.filePath(QStringLiteral("a/b/c/wanted.bin")));
+        QCOMPARE(missing, QString());
+        const QList<ShownBox> shown = MessageScript::Shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).text, QStringLiteral(" Can not find one File absent.bin\r\n"));
+        QCOMPARE(shown.at(0).style, 48);
+        QCOMPARE(shown.at(0).title, QStringLiteral(" Zarvel Archiver Message! "));
     }
 
     void exitButtonsCloseAndStore()
