@@ -81,32 +81,28 @@ void frmZarvel::mvScroll_Change()
     // Setting the value below runs this handling again at once with the new value.
     mvScroll->setRange(1, 499);
     const int v = mvScroll->value();
-    // At start the stored value is set before its range is read: it is shown as it
-    // stands, and only a change while the program runs moves it to another range (a
-    // stored 400 m would otherwise be taken for 4,000 k and come back as 41 m).
-    const bool mayMove = !session.Updating;
     if (session.SizeRange < kTenthRange) {
         session.CustomVolumeSize = v * 10;
         bicOption[14]->setText(GroupedDigits(qint64(v) * 10) + QStringLiteral(" k"));
-        if (mayMove && v > 290) {
+        if (v > 290) {
             session.SizeRange = kTenthRange;
             mvScroll->setValue(RoundHalfEven(v / 10.0 + 1));
         }
     } else if (session.SizeRange == kTenthRange) {
         session.CustomVolumeSize = v * 100;
         bicOption[14]->setText(GroupedWithTwoDecimals(v / 10.0) + QStringLiteral(" m"));
-        if (mayMove && v > 290) {
+        if (v > 290) {
             session.SizeRange = kMegaRange;
             mvScroll->setValue(RoundHalfEven(v / 10.0 + 1));
         }
-        if (mayMove && mvScroll->value() < 30) {
+        if (mvScroll->value() < 30) {
             session.SizeRange = kKiloRange;
             mvScroll->setValue(mvScroll->value() * 10);
         }
     } else if (session.SizeRange == kMegaRange) {
         session.CustomVolumeSize = v * 1000;
         bicOption[14]->setText(GroupedDigits(v) + QStringLiteral(" m"));
-        if (mayMove && v < 30) {
+        if (v < 30) {
             session.SizeRange = kTenthRange;
             mvScroll->setValue(v * 10);
         }
