@@ -128,6 +128,12 @@ void frmZarvel::SetTotalsLabel(int index, const QString &text)
         label->setToolTip(text);
     } else {
         label->adjustSize();
+        // The totals keep their designed places unless a long number would run into the next.
+        static const int kDesignedLefts[4] = {0, 150 / 15, 1395 / 15, 3705 / 15};
+        for (int i = 2; i <= 3; ++i) {
+            const int after = Lbl_ArcName[i - 1]->geometry().right() + 12;
+            Lbl_ArcName[i]->move(qMax(kDesignedLefts[i], after), Lbl_ArcName[i]->y());
+        }
     }
 }
 
