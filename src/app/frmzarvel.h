@@ -126,7 +126,7 @@ public:
     void ReadCheckSettings();
     void SaveCheckSettings();
     void LoadWindowPlace();
-    // The two settings items written at start (Part of the start-up steps 28, 29, 33).
+    // The settings items that the start writes: where the help file and the archiver are.
     void StoreHelpDirSetting(const QString &dir);
     void StoreArjDirSetting(const QString &dir);
     void StoreWindowPlace();
