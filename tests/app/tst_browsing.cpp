@@ -235,7 +235,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("archiveName");
         QTest::newRow("Archive Files, Archive") << 3 << 0 << "*.*" << "Sub Folder.arj";
         QTest::newRow("Archive Files, SelfExt Arch.") << 3 << 13 << "*.*" << "Sub Folder.exe";
-        QTest::newRow("Extract Archive clears the spec") << 2 << 0 << "" << "";
+        QTest::newRow("Extract Archive clears the file spec") << 2 << 0 << "" << "";
     }
 
     void changingTheSourceFolder()

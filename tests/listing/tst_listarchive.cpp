@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(sink.showCount, 1);
     }
 
-    // Trailing blanks leave the spec; ZipListed belongs to the last listing only.
+    // Trailing blanks leave the file spec; ZipListed belongs to the last listing only.
     void specAndZipListed()
     {
         const QString zip = samples->CopyAs(QStringLiteral("zip"), QStringLiteral("a.zip"));
