@@ -1,5 +1,7 @@
 // The real program under Xvfb: settings written at the close, read at the next start.
 
+#include "xdisplay.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,55 +13,32 @@
 
 namespace {
 const QString kProgram = QStringLiteral(ZARVEL_BIN_DIR "/zarvel32");
-const QString kCloser = QStringLiteral(ZARVEL_TEST_DATA "/../e2e/wmclose.py");
 constexpr int kNoSuchWindow = 3;
-
-// The system's interpreter, which has the X library of python3-xlib.
-QString Python()
-{
-    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                 : QStringLiteral("python3");
-}
 } // namespace
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
-    QProcess xvfb;
-    QString displayName;
-    QTemporaryDir home;
+    XDisplay display;
+    QTemporaryDir &home = display.home;
 
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), displayName);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        return env;
-    }
-
-    QString IniPath() const { return home.filePath(QStringLiteral("config/Corvane/Zarvel32.ini")); }
+    QString IniPath() const { return display.IniPath(); }
 
     // Starts the program, waits for its window and closes it through the window system.
     void RunAndClose()
     {
         QProcess program;
-        program.setProcessEnvironment(Environment());
+        program.setProcessEnvironment(display.Environment());
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(kProgram, {});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
         // Closes the window as soon as it is there, again until the program has ended.
         bool sent = false;
         for (int attempt = 0; attempt < 150 && program.state() == QProcess::Running; ++attempt) {
-            QProcess closer;
-            closer.setProcessEnvironment(Environment());
-            closer.start(Python(), {kCloser, QStringLiteral("Zarvel32")});
-            QVERIFY(closer.waitForFinished(10000));
-            QCOMPARE(closer.exitStatus(), QProcess::NormalExit);
-            sent = sent || closer.exitCode() == 0;
-            QVERIFY2(closer.exitCode() == 0 || closer.exitCode() == kNoSuchWindow,
-                     closer.readAllStandardError().constData());
-            program.waitForFinished(closer.exitCode() == 0 ? 2000 : 200);
+            QByteArray errors;
+            const int closed = display.RunScript(QStringLiteral("wmclose.py"), {QStringLiteral("Zarvel32")}, nullptr, &errors);
+            sent = sent || closed == 0;
+            QVERIFY2(closed == 0 || closed == kNoSuchWindow, errors.constData());
+            program.waitForFinished(closed == 0 ? 2000 : 200);
         }
         QVERIFY2(sent, "the window never appeared");
         if (program.state() != QProcess::NotRunning) {
@@ -74,43 +53,10 @@ class TestEndToEnd : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (server.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             QSKIP("Xvfb is not installed; scripts/deps.sh installs it");
         QVERIFY(QFileInfo(kProgram).isExecutable());
-        QDir().mkpath(home.filePath(QStringLiteral("runtime")));
-        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // A display number that nothing uses.
-        for (int number = 93; number < 200; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
-                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            xvfb.setProcessChannelMode(QProcess::MergedChannels);
-            xvfb.start(server, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!xvfb.waitForStarted(5000))
-                continue;
-            for (int wait = 0; wait < 100 && xvfb.state() == QProcess::Running; ++wait) {
-                if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
-                    displayName = QStringLiteral(":%1").arg(number);
-                    return;
-                }
-                QTest::qWait(100);
-            }
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
-        }
-        QFAIL("Xvfb did not start on any free display");
-    }
-
-    void cleanupTestCase()
-    {
-        if (xvfb.state() != QProcess::NotRunning) {
-            xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
-                xvfb.kill();
-        }
+        QVERIFY2(display.Start(), "Xvfb did not start on any free display");
     }
 
     void settingsSurviveARestart()
