@@ -28,6 +28,7 @@ public:
     void HideListing() override { w.HideListing(); }
     void SetTotalsLabel(int index, const QString &text) override { w.SetTotalsLabel(index, text); }
     void SetCrVisible(bool visible) override { w.SetCrVisible(visible); }
+    void DisableExtractFiles() override { w.bicOption[1]->setEnabled(false); }
     void SetBusyPointer(bool busy) override
     {
         w.FlushRows();

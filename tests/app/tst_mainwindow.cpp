@@ -329,6 +329,38 @@ private Q_SLOTS:
         QVERIFY(!Listing().ZipListed);
     }
 
+    void anExpandFormatListingTakesExtractFilesAway()
+    {
+        REQUIRE_TOOL("arj");
+        REQUIRE_TOOL("mscompress");
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("one.txt")), "one\n");
+        WriteFile(dir.filePath(QStringLiteral("notes.txt")), "hello hello hello\n");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("SET.ARJ"),
+                                                 QStringLiteral("one.txt")}, dir.path()),
+                 0);
+        QCOMPARE(RunTool(QStringLiteral("mscompress"), {QStringLiteral("notes.txt")}, dir.path()), 0);
+        // The DOS name of the compressed file: the last letter of the extension becomes "_".
+        QVERIFY(QFile::rename(dir.filePath(QStringLiteral("notes.txt_")), dir.filePath(QStringLiteral("notes.tx_"))));
+        StoreOptions({2, 3, 6}, {6});
+        fixture.Store(K::SourceD, dir.path());
+        auto w = fixture.Start();
+        w->SourceSpec->SetText(QStringLiteral("SET.ARJ"));
+        w->Command2_Click();
+        QCOMPARE(w->ListCount(), 1);
+        const QModelIndex first = w->ListModel->index(0, 0);
+        QTest::mousePress(w->Lst_Files->viewport(), Qt::LeftButton, {}, w->Lst_Files->visualRect(first).center());
+        QVERIFY(w->bicOption[1]->isEnabled());
+
+        // The expand format is unpacked as a whole file, never entry by entry.
+        w->SourceSpec->SetText(QStringLiteral("notes.tx_"));
+        w->Command2_Click();
+        QVERIFY(!w->Lst_Files->isHidden());
+        QCOMPARE(w->ListCount(), 1);
+        QVERIFY(w->ListModel->Row(0).startsWith(QStringLiteral("notes.tx")));
+        QVERIFY(!w->bicOption[1]->isEnabled());
+    }
+
     void aDamagedArchiveShowsItsMessage()
     {
         QTemporaryDir dir;
