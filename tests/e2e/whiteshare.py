@@ -7,30 +7,14 @@ import sys
 
 from Xlib import X, display
 
-
-def find(window, title):
-    try:
-        name = window.get_wm_name()
-    except Exception:
-        name = None
-    if name == title and window.get_attributes().map_state == X.IsViewable:
-        return window
-    try:
-        children = window.query_tree().children
-    except Exception:
-        return None
-    for child in children:
-        found = find(child, title)
-        if found:
-            return found
-    return None
+from xwindows import find_shown
 
 
 def main():
     title = sys.argv[1]
     x, y, width, height = (int(v) for v in sys.argv[2:6])
     screen = display.Display()
-    window = find(screen.screen().root, title)
+    window = find_shown(screen.screen().root, title)
     if window is None:
         return 3
     image = window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)

@@ -5,31 +5,13 @@ import sys
 
 from Xlib import X, display, protocol
 
-
-def find(window, title):
-    try:
-        name = window.get_wm_name()
-        # Toolkits keep unmapped helper windows under the program's name too.
-        shown = window.get_attributes().map_state == X.IsViewable
-    except Exception:
-        name, shown = None, False
-    if name == title and shown:
-        return window
-    try:
-        children = window.query_tree().children
-    except Exception:
-        return None
-    for child in children:
-        found = find(child, title)
-        if found:
-            return found
-    return None
+from xwindows import find_shown
 
 
 def main():
     title = sys.argv[1]
     screen = display.Display()
-    window = find(screen.screen().root, title)
+    window = find_shown(screen.screen().root, title)
     if not window:
         return 3
     protocols = screen.intern_atom('WM_PROTOCOLS')

@@ -1,9 +1,8 @@
 #pragma once
 // Shared pieces of the LZH, ARC/PAK and ZOO reader tests: listing bytes or fixture files
-// through the dispatcher, golden listings, and little-endian byte building.
+// through the dispatcher and checking what a damaged file leaves.
 
-#include "testsink.h"
-#include "tools.h"
+#include "listingfixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,19 +23,6 @@ inline QByteArray ReadData(const QString &relative)
     return file.readAll();
 }
 
-inline QByteArray Le16(quint32 v)
-{
-    QByteArray b(2, '\0');
-    b[0] = char(v & 0xFF);
-    b[1] = char((v >> 8) & 0xFF);
-    return b;
-}
-
-inline QByteArray Le32(quint32 v)
-{
-    return Le16(v & 0xFFFF) + Le16(v >> 16);
-}
-
 inline void PutLe32(QByteArray &bytes, int offset, quint32 v)
 {
     bytes.replace(offset, 4, Le32(v));
@@ -47,14 +33,6 @@ struct Listed {
     TestSink sink;
     ListingState state;
 
-    // The rows and the totals labels 1 to 3 (label 0 names a temporary path).
-    QString RowsAndTotals() const
-    {
-        QStringList lines = sink.rows;
-        for (int i = 1; i < 4; ++i)
-            lines.append(sink.labels[i]);
-        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    }
     QString Messages() const
     {
         QStringList texts;
@@ -73,23 +51,19 @@ inline void ListBytes(const QByteArray &bytes, const QString &fileName, Listed &
     ListFile(dir.filePath(fileName), out.sink, out.state);
 }
 
-inline QString ReadGolden(const QString &relative)
+// What every damaged-file case checks: the rows read before the damage stay, the totals
+// count them, and one message says what is wrong (none when `message` is empty).
+inline void CheckDamaged(const Listed &listed, int rows, const QString &message)
 {
-    QFile file(DataPath(relative));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("(missing golden file %1)").arg(relative);
-    return QString::fromUtf8(file.readAll());
+    QCOMPARE(listed.sink.rows.size(), rows);
+    QCOMPARE(listed.state.EntryCount, rows);
+    QCOMPARE(listed.sink.labels[1], FileCountLabel(quint64(rows)));
+    if (message.isEmpty()) {
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
+    } else {
+        QCOMPARE(listed.sink.messages.size(), 1);
+        QVERIFY2(listed.Messages().contains(message), qPrintable(listed.Messages()));
+    }
 }
 
 } // namespace oldarchives
-
-// Compares a listing's rows and totals with a golden file, printing the listing when they
-// differ so that a new golden can be checked by eye.
-#define COMPARE_OLD_GOLDEN(listed, golden)                                                         \
-    do {                                                                                           \
-        const QString actual_ = (listed).RowsAndTotals();                                          \
-        const QString expected_ = oldarchives::ReadGolden(golden);                                 \
-        if (actual_ != expected_)                                                                  \
-            qWarning().noquote() << "listing was:\n" << actual_;                                   \
-        QCOMPARE(actual_, expected_);                                                              \
-    } while (0)

@@ -71,7 +71,7 @@ private Q_SLOTS:
         Listed listed;
         ListFile(dir.filePath("x.arc"), listed.sink, listed.state);
         QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
-        COMPARE_OLD_GOLDEN(listed, golden);
+        COMPARE_GOLDEN(listed.sink, golden);
         QCOMPARE(listed.state.Entries[0].Kind, qint16(KindArc));
         QCOMPARE(listed.state.EntryCount, files.size());
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
         Listed listed;
         ListFile(DataPath(fixture), listed.sink, listed.state);
         QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
-        COMPARE_OLD_GOLDEN(listed, golden);
+        COMPARE_GOLDEN(listed.sink, golden);
     }
 
     void entryFields()
@@ -142,15 +142,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Listed listed;
         ListBytes(bytes, "test.arc", listed);
-        QCOMPARE(listed.sink.rows.size(), rows);
-        QCOMPARE(listed.state.EntryCount, rows);
-        QCOMPARE(listed.sink.labels[1], FileCountLabel(quint64(rows)));
-        if (message.isEmpty()) {
-            QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
-        } else {
-            QCOMPARE(listed.sink.messages.size(), 1);
-            QVERIFY2(listed.Messages().contains(message), qPrintable(listed.Messages()));
-        }
+        CheckDamaged(listed, rows, message);
     }
 
     void unknownMethodText()

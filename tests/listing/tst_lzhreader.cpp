@@ -87,7 +87,7 @@ private Q_SLOTS:
         Listed listed;
         ListFile(dir.filePath("x.lzh"), listed.sink, listed.state);
         QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
-        COMPARE_OLD_GOLDEN(listed, "lzh/lha-levels.golden");
+        COMPARE_GOLDEN(listed.sink, "lzh/lha-levels.golden");
 
         const QVector<ArchiveEntry> &e = listed.state.Entries;
         QCOMPARE(e.size(), 5);
@@ -125,7 +125,7 @@ private Q_SLOTS:
         Listed listed;
         ListFile(DataPath(fixture), listed.sink, listed.state);
         QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
-        COMPARE_OLD_GOLDEN(listed, golden);
+        COMPARE_GOLDEN(listed.sink, golden);
     }
 
     // Damaged and hostile files: the rows read before the damage stay, the totals count
@@ -189,17 +189,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Listed listed;
         ListBytes(bytes, fileName, listed);
-        QCOMPARE(listed.sink.rows.size(), rows);
-        QCOMPARE(listed.state.EntryCount, rows);
+        CheckDamaged(listed, rows, message);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(listed.state.Entries.size(), rows + 1);
-        QCOMPARE(listed.sink.labels[1], FileCountLabel(quint64(rows)));
-        if (message.isEmpty()) {
-            QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
-        } else {
-            QCOMPARE(listed.sink.messages.size(), 1);
-            QVERIFY2(listed.Messages().contains(message), qPrintable(listed.Messages()));
+        if (!message.isEmpty())
             QCOMPARE(listed.sink.messages[0].title, ViewerTitle);
-        }
     }
 
     // A UTF-8 name from a UNIX writer shows in the directory column as written; names

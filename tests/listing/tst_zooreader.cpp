@@ -56,7 +56,7 @@ private Q_SLOTS:
         Listed listed;
         ListFile(DataPath("zoo/sample.zoo"), listed.sink, listed.state);
         QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
-        COMPARE_OLD_GOLDEN(listed, "zoo/sample.golden");
+        COMPARE_GOLDEN(listed.sink, "zoo/sample.golden");
 
         const QVector<ArchiveEntry> &e = listed.state.Entries;
         QCOMPARE(e[0].Kind, qint16(KindZoo));
@@ -119,15 +119,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Listed listed;
         ListBytes(bytes, "test.zoo", listed);
-        QCOMPARE(listed.sink.rows.size(), rows);
-        QCOMPARE(listed.state.EntryCount, rows);
-        QCOMPARE(listed.sink.labels[1], FileCountLabel(quint64(rows)));
-        if (message.isEmpty()) {
-            QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.Messages()));
-        } else {
-            QCOMPARE(listed.sink.messages.size(), 1);
-            QVERIFY2(listed.Messages().contains(message), qPrintable(listed.Messages()));
-        }
+        CheckDamaged(listed, rows, message);
     }
 
     // A type-2 entry whose name lengths disagree with its variable part keeps its
