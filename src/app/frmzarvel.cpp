@@ -3,6 +3,7 @@
 #include "app/helpwindow.h"
 #include "app/listview.h"
 #include "app/messages.h"
+#include "app/windowjobui.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -75,6 +76,8 @@ frmZarvel::frmZarvel(const QString &commandLine, QWidget *parent) : QWidget(pare
     DrawPictures();
     ConnectHandlers();
     qApp->installEventFilter(this);
+    m_jobUi = std::make_unique<WindowJobUi>(this);
+    SetJobUi(m_jobUi.get());
     Form_Load();
 }
 
@@ -87,6 +90,8 @@ frmZarvel::~frmZarvel()
         delete HelpViewer.data();
     if (gMainWindow == this)
         gMainWindow = nullptr;
+    if (&CurrentJobUi() == m_jobUi.get())
+        SetJobUi(nullptr);
 }
 
 void frmZarvel::CreateControls()

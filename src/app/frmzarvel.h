@@ -6,6 +6,7 @@
 
 #include "app/controls.h"
 #include "app/session.h"
+#include "jobs/jobui.h"
 #include "listing/listingsink.h"
 
 #include <memory>
@@ -203,6 +204,7 @@ private:
     void DrawPictures();
     QStringList m_pendingRows;
     std::unique_ptr<ListingSink> m_sink;
+    std::unique_ptr<JobUi> m_jobUi;
     bool m_unloaded = false;
 };
 

@@ -34,7 +34,7 @@ QMessageBox::Icon IconOf(int style)
         return QMessageBox::Warning;
     case StyleInformation:
         return QMessageBox::Information;
-    case 16:
+    case StyleCritical:
         return QMessageBox::Critical;
     default:
         return QMessageBox::NoIcon;
@@ -49,6 +49,17 @@ int AskUser(const QString &text, int style, const QString &title)
     case StyleOkCancel:
         buttons << box.addButton(QMessageBox::Ok) << box.addButton(QMessageBox::Cancel);
         break;
+    case StyleAbortRetryIgnore:
+        buttons << box.addButton(QMessageBox::Abort) << box.addButton(QMessageBox::Retry)
+                << box.addButton(QMessageBox::Ignore);
+        break;
+    case StyleYesNoCancel:
+        buttons << box.addButton(QMessageBox::Yes) << box.addButton(QMessageBox::No)
+                << box.addButton(QMessageBox::Cancel);
+        break;
+    case StyleYesNo:
+        buttons << box.addButton(QMessageBox::Yes) << box.addButton(QMessageBox::No);
+        break;
     case StyleRetryCancel:
         buttons << box.addButton(QMessageBox::Retry) << box.addButton(QMessageBox::Cancel);
         break;
@@ -56,8 +67,13 @@ int AskUser(const QString &text, int style, const QString &title)
         buttons << box.addButton(QMessageBox::Ok);
         break;
     }
-    const int defaultIndex = (style & StyleSecondDefault) && buttons.size() > 1 ? 1 : 0;
+    int defaultIndex = 0;
+    if ((style & StyleThirdDefault) && buttons.size() > 2)
+        defaultIndex = 2;
+    else if ((style & StyleSecondDefault) && buttons.size() > 1)
+        defaultIndex = 1;
     box.setDefaultButton(buttons.at(defaultIndex));
+    // Escape answers with the last button: Cancel, No or Ignore.
     box.setEscapeButton(static_cast<QAbstractButton *>(buttons.size() > 1 ? buttons.last() : buttons.first()));
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
@@ -67,9 +83,26 @@ int AskUser(const QString &text, int style, const QString &title)
         return AnswerRetry;
     case QMessageBox::Ok:
         return AnswerOk;
+    case QMessageBox::Abort:
+        return AnswerAbort;
+    case QMessageBox::Ignore:
+        return AnswerIgnore;
+    case QMessageBox::Yes:
+        return AnswerYes;
+    case QMessageBox::No:
+        return AnswerNo;
     default:
         // Closed by the window system: the escape button's answer.
-        return buttons.size() > 1 ? AnswerCancel : AnswerOk;
+        switch (style & 0x0F) {
+        case StyleAbortRetryIgnore:
+            return AnswerIgnore;
+        case StyleYesNo:
+            return AnswerNo;
+        case StyleOk:
+            return AnswerOk;
+        default:
+            return AnswerCancel;
+        }
     }
 }
 } // namespace

@@ -3,26 +3,10 @@
 // program shows goes through ShowMessage or InputBox, so tests can answer them in advance
 // and read back what was shown.
 
+#include "resources/strings.h"
+
 #include <QList>
 #include <QString>
-
-// Style numbers of a message box: icon + buttons + default button.
-enum MessageStyle : int {
-    StyleOk = 0,
-    StyleOkCancel = 1,
-    StyleRetryCancel = 5,
-    StyleQuestion = 32,
-    StyleExclamation = 48,
-    StyleInformation = 64,
-    StyleSecondDefault = 256,
-};
-
-// Answers.
-enum MessageAnswer : int {
-    AnswerOk = 1,
-    AnswerCancel = 2,
-    AnswerRetry = 4,
-};
 
 // Mouse pointer codes.
 enum PointerCode : int {
