@@ -179,6 +179,47 @@ QString RowText(const ListingState &state, int index)
     return row;
 }
 
+QStringList RowColumns(const ArchiveEntry &e, const RowFields &fields, quint64 archiveSize)
+{
+    QStringList columns(ColumnCount);
+    columns[ColumnName] = fields.name;
+    columns[ColumnMethod] = e.MethodText;
+    columns[ColumnFolder] = fields.folder;
+    switch (e.Layout) {
+    case RowLayout::Arj:
+    case RowLayout::Zip:
+    case RowLayout::Standard:
+    case RowLayout::DataFork:
+    case RowLayout::ResourceFork:
+        columns[ColumnPacked] = GroupedNumber(e.PackedSize);
+        columns[ColumnUnpacked] = GroupedNumber(e.UnpackedSize);
+        break;
+    case RowLayout::Tar:
+        columns[ColumnPacked] = GroupedNumber(e.PackedSize);
+        columns[ColumnUnpacked] = columns[ColumnPacked];
+        break;
+    case RowLayout::SingleFile:
+        columns[ColumnPacked] = GroupedNumber(archiveSize);
+        if (e.UnpackedKnown)
+            columns[ColumnUnpacked] = GroupedNumber(e.UnpackedSize);
+        break;
+    case RowLayout::Expanded:
+        columns[ColumnPacked] = GroupedNumber(e.PackedSize);
+        break;
+    }
+    // TAR and StuffIt rows show no time even where the format keeps one.
+    if (e.Layout != RowLayout::Tar && e.Layout != RowLayout::DataFork
+        && e.Layout != RowLayout::ResourceFork) {
+        columns[ColumnDate] = e.DateText();
+        columns[ColumnTime] = e.TimeText();
+    }
+    if (e.Layout == RowLayout::Expanded) {
+        for (QString &text : columns)
+            text = text.trimmed().toLower();
+    }
+    return columns;
+}
+
 TotalsTexts TotalsOf(const ListingState &state)
 {
     TotalsTexts texts;

@@ -6,6 +6,7 @@
 #include "listing/entries.h"
 
 #include <QString>
+#include <QStringList>
 
 // The name as the entry keeps it: the tab after names under 8 characters that every
 // layout but ZIP and the expand format keeps.
@@ -34,6 +35,13 @@ void AppendRowText(QString &row, const ArchiveEntry &entry, const RowFields &fie
                    quint64 archiveSize);
 // The row of entry `index` (1 and up) of the table.
 QString RowText(const ListingState &state, int index);
+
+// The texts of an entry's row, one per column of the window's list: name, packed,
+// unpacked, date, time, method, folder. Sizes are grouped ("1,234") without padding; a
+// column the layout leaves empty is an empty text.
+enum { ColumnName, ColumnPacked, ColumnUnpacked, ColumnDate, ColumnTime, ColumnMethod,
+       ColumnFolder, ColumnCount };
+QStringList RowColumns(const ArchiveEntry &entry, const RowFields &fields, quint64 archiveSize);
 
 // The texts of the totals labels 1 to 3 for the listing in `state`.
 struct TotalsTexts {
