@@ -113,10 +113,6 @@ private Q_SLOTS:
         auto w = fixture.Start();
         ShowFullListing(*w);
         QStringList clipped;
-        if (qEnvironmentVariableIsSet("ZARVEL_PROBE")) {
-            for (QWidget *c : w->findChildren<QWidget *>())
-                qWarning() << c->objectName() << c->geometry() << c->sizeHint() << c->minimumSizeHint();
-        }
         for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
             // A push button's own minimum width is style, not text.
             const int needed = qobject_cast<QPushButton *>(button)
