@@ -106,6 +106,14 @@ QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &nam
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
 }
 
+QList<QStringList> SplitIntoRuns(const QStringList &names)
+{
+    QList<QStringList> runs;
+    for (qsizetype at = 0; at < names.size(); at += kNamesPerRun)
+        runs.append(names.mid(at, kNamesPerRun));
+    return runs;
+}
+
 bool WriteCommandFile(const QString &path, const QByteArray &text)
 {
     // Opened without O_CREAT: the file is the one MakeTempFile made owner-only.
