@@ -424,6 +424,10 @@ void frmZarvel::ConnectHandlers()
     connect(Image3, &PictureButton::Click, this, &frmZarvel::Image3_Click);
     connect(Timer1, &QTimer::timeout, this, &frmZarvel::Timer1_Timer);
     connect(Lst_Files, &QAbstractItemView::pressed, this, &frmZarvel::Lst_Files_MouseDown);
+    connect(Command1, &QPushButton::clicked, this, &frmZarvel::Command1_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmZarvel::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &frmZarvel::Command5_Click);
+    InstallJobDisplay();
 
     // The hidden lists follow each other.
     connect(dirList, &DirListBox::Change, this, [this] { FilList->SetPath(dirList->Path()); });
