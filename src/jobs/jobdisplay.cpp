@@ -1,0 +1,16 @@
+#include "jobs/jobdisplay.h"
+
+namespace {
+JobDisplay *gDisplay = nullptr;
+} // namespace
+
+JobDisplay &CurrentJobDisplay()
+{
+    static JobDisplay plain;
+    return gDisplay ? *gDisplay : plain;
+}
+
+void SetJobDisplay(JobDisplay *display)
+{
+    gDisplay = display;
+}

@@ -1,0 +1,99 @@
+// The destination check: existing folders taken as they are, missing levels created,
+// a volume that does not answer, a level that cannot be made.
+
+#include "app/messages.h"
+#include "app/session.h"
+#include "extract/destination.h"
+#include "jobtestui.h"
+#include "platform/drives.h"
+#include "tools.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+class DeadDrives : public DriveSystem {
+public:
+    bool IsReady(const QString &) const override { return false; }
+};
+} // namespace
+
+class TestDestination : public QObject {
+    Q_OBJECT
+    TestJobUi m_ui;
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase() { MessageScript::SetScripted(true); }
+    void init()
+    {
+        MessageScript::Clear();
+        Session().DestPath = QStringLiteral("/before/");
+    }
+
+    void accepted_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("existing folder") << QStringLiteral("") << QStringLiteral("/");
+        QTest::addRow("missing levels") << QStringLiteral("new/levels/here") << QStringLiteral("/new/levels/here/");
+        QTest::addRow("blank and star") << QStringLiteral("Program Files/da*ta") << QStringLiteral("/Program Files/da*ta/");
+        QTest::addRow("two separators") << QStringLiteral("a//b") << QStringLiteral("/a/b/");
+    }
+    void accepted()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        // Blanks around the whole text are not part of the path.
+        QString path = QStringLiteral("  ") + m_dir.path() + QLatin1Char('/') + given + QStringLiteral(" ");
+        QCOMPARE(CheckDestination(path), DestinationResult::Accepted);
+        QCOMPARE(Session().DestPath, m_dir.path() + expected);
+        QVERIFY(QFileInfo(Session().DestPath).isDir());
+        QVERIFY(MessageScript::Shown().isEmpty());
+    }
+
+    void relativePath()
+    {
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        QString path = QStringLiteral("rel/dir");
+        QCOMPARE(CheckDestination(path), DestinationResult::Accepted);
+        QDir::setCurrent(old);
+        QCOMPARE(Session().DestPath, m_dir.path() + QStringLiteral("/rel/dir/"));
+    }
+
+    void driveNotReady()
+    {
+        DeadDrives dead;
+        SetDriveSystem(&dead);
+        QString path = m_dir.path() + QStringLiteral("/never");
+        const DestinationResult result = CheckDestination(path);
+        SetDriveSystem(nullptr);
+        QCOMPARE(result, DestinationResult::DriveNotReady);
+        QCOMPARE(Session().DestPath, QStringLiteral("/before/"));
+        QVERIFY(!QFileInfo::exists(m_dir.path() + QStringLiteral("/never")));
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QVERIFY(MessageScript::Shown().at(0).text.contains(ResString(401)));
+        QCOMPARE(MessageScript::Shown().at(0).title, ResString(TitleError));
+    }
+
+    // A level that is a file cannot be made: Abort gives up (text 131), Retry tries again.
+    void levelCannotBeMade()
+    {
+        WriteFile(m_dir.path() + QStringLiteral("/plainfile"), "x");
+        QString path = m_dir.path() + QStringLiteral("/plainfile/sub");
+        MessageScript::QueueAnswer(AnswerRetry);
+        MessageScript::QueueAnswer(AnswerAbort);
+        QCOMPARE(CheckDestination(path), DestinationResult::Failed);
+        const QList<ShownBox> shown = MessageScript::Shown();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(0).text, ResString(132) + CrLf + m_dir.path() + QStringLiteral("/plainfile/sub/"));
+        QCOMPARE(shown.at(0).style, StyleAbortRetryIgnore + StyleExclamation + StyleSecondDefault);
+        QVERIFY(shown.at(2).text.endsWith(ResString(131)));
+        QCOMPARE(Session().DestPath, QStringLiteral("/before/"));
+    }
+};
+
+QTEST_MAIN(TestDestination)
+#include "tst_destination.moc"

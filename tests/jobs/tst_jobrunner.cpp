@@ -1,0 +1,275 @@
+// The job runner with its batch ladder, temporary files, the end of a job and Cancel,
+// and the destination check.
+
+#include "app/messages.h"
+#include "app/session.h"
+#include "extract/destination.h"
+#include "extract/tempfiles.h"
+#include "jobs/jobrunner.h"
+#include "jobtestui.h"
+#include "platform/drives.h"
+#include "tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+// An arj stand-in for the ladder: it exits with the number its command file holds, or
+// sleeps when the file says so. The ladder is the batch's; the program behind it only
+// has to give every exit code.
+const char kCodeArj[] = "#!/bin/sh\n"
+                        "file=${1#@}\n"
+                        "read code < \"$file\"\n"
+                        "if [ \"$code\" = sleep ]; then sleep 60; exit 0; fi\n"
+                        "if [ \"$code\" -ge 128 ]; then kill -$((code - 128)) $$; fi\n"
+                        "exit $code\n";
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Processes in the process group `group`, from /proc.
+int ProcessesInGroup(qint64 group)
+{
+    int count = 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        const QByteArray stat = ReadAll(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        const int close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 2 && fields.at(0) != "Z" && fields.at(2).toLongLong() == group)
+            ++count;
+    }
+    return count;
+}
+
+// Processes whose command line names `text`.
+int ProcessesNaming(const QString &text)
+{
+    int count = 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        QByteArray cmdline = ReadAll(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        cmdline.replace('\0', ' ');
+        if (cmdline.contains(text.toLocal8Bit()))
+            ++count;
+    }
+    return count;
+}
+} // namespace
+
+class TestJobRunner : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_arjDir;
+    TestJobUi *m_ui = nullptr;
+
+    void UseCodeArj()
+    {
+        WriteFile(m_arjDir.path() + QStringLiteral("/arj"), kCodeArj);
+        QFile::setPermissions(m_arjDir.path() + QStringLiteral("/arj"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Session().ArjDir = m_arjDir.path() + QLatin1Char('/');
+    }
+    QString CommandFile(const QByteArray &content)
+    {
+        QString dir, name;
+        MakeTempFile(dir, name);
+        WriteFile(dir + name, content);
+        return dir + name;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_ui = new TestJobUi;
+        MessageScript::SetScripted(true);
+    }
+    void cleanupTestCase() { delete m_ui; }
+    void init()
+    {
+        MessageScript::Clear();
+        Session().CancelRequested = false;
+    }
+
+    void batchText()
+    {
+        const QString archive = QString::fromLocal8Bit(JobBatchText(JobVariant::Archive, QStringLiteral("/opt/z/")));
+        const QStringList lines = archive.split(QLatin1Char('\n'));
+        QCOMPARE(lines.at(0), QStringLiteral("#!/bin/sh"));
+        QCOMPARE(lines.at(1), QStringLiteral("'/opt/z/arj' \"$1\" -+"));
+        QCOMPARE(lines.at(3), QStringLiteral("if [ $level -ge 8 ]; then"));
+        QCOMPARE(lines.at(4), QStringLiteral("    printf '%s\\r\\n' \"Not enough available memory \" > '/opt/z/~ZV1998.TXT'"));
+        QCOMPARE(archive.count(QStringLiteral("printf")), 9);
+        QVERIFY(archive.endsWith(QStringLiteral("elif [ $level -ge 0 ]; then\n"
+                                                "    printf '%s\\r\\n' \"No Errors \" > '/opt/z/~ZV1998.TXT'\n"
+                                                "fi\nexit $level\n")));
+        const QString extract = QString::fromLocal8Bit(JobBatchText(JobVariant::Extract, QStringLiteral("/o'q/")));
+        QCOMPARE(extract.count(QStringLiteral("printf")), 10);
+        QVERIFY(extract.contains(QStringLiteral("if [ $level -ge 9 ]; then\n    printf '%s\\r\\n' \"This is NO 'Arj' Archive \" > '/o'\\''q/~ZV1998.TXT'")));
+        QVERIFY(extract.contains(QStringLiteral("\"Can not open the Archive!! \"")));
+    }
+
+    // Every exit code gives its ladder line (the top line for higher codes and signals).
+    void exitCodes_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("line");
+        const char *const archive[] = {"No Errors ", "'Warning' specified file(s) not found ",
+                                       "'Fatal Error' Archive is Password protected ", "Header or File 'CRC' error ",
+                                       "'Arj-SECURITY' error, attempt to update a Security Archive ",
+                                       "The Disk is Full or Write Error ",
+                                       "Can not open File or Archive!! Excess denied ", "User error (Bad Parameters) ",
+                                       "Not enough available memory "};
+        for (int code = 0; code <= 8; ++code)
+            QTest::addRow("archive %d", code) << 0 << code << QString::fromLatin1(archive[code]);
+        QTest::addRow("archive 11") << 0 << 11 << QStringLiteral("Not enough available memory ");
+        QTest::addRow("archive signal") << 0 << 128 + 6 << QStringLiteral("Not enough available memory ");
+        QTest::addRow("extract 1") << 1 << 1
+                                   << QStringLiteral("'Warning' Archive is Password protected or specified file(s) not found ");
+        QTest::addRow("extract 3") << 1 << 3 << QStringLiteral("Header/File 'CRC' error or Archive is Password protected ");
+        QTest::addRow("extract 4") << 1 << 4
+                                   << QStringLiteral("'Arj32-SECURITY' error, attempt to update a Security Archive ");
+        QTest::addRow("extract 6") << 1 << 6 << QStringLiteral("Can not open the Archive!! ");
+        QTest::addRow("extract 9") << 1 << 9 << QStringLiteral("This is NO 'Arj' Archive ");
+        QTest::addRow("extract 11") << 1 << 11 << QStringLiteral("This is NO 'Arj' Archive ");
+        QTest::addRow("extract 0") << 1 << 0 << QStringLiteral("No Errors ");
+    }
+    void exitCodes()
+    {
+        QFETCH(int, variant);
+        QFETCH(int, code);
+        QFETCH(QString, line);
+        UseCodeArj();
+        const JobVariant kind = variant ? JobVariant::Extract : JobVariant::Archive;
+        QVERIFY(WriteJobBatch(kind));
+        const QString command = CommandFile(QByteArray::number(code) + '\n');
+        QVERIFY(StartJob(command, QDir::tempPath()));
+        QCOMPARE(WaitForJob(kind, command), JobWait::Finished);
+        QCOMPARE(ReadAll(Session().ArjDir + kJobResultName), line.toLatin1() + "\r\n");
+        QCOMPARE(ReadJobResult(), line);
+        QCOMPARE(JobExitStatus(), code);
+        QCOMPARE(JobSucceeded(ReadJobResult()), code == 0);
+        QFile::remove(command);
+        RemoveJobFiles();
+        QVERIFY(!QFile::exists(Session().ArjDir + kJobBatchName));
+    }
+
+    void missingResultIsFailure()
+    {
+        Session().ArjDir = m_arjDir.path() + QLatin1Char('/');
+        QFile::remove(Session().ArjDir + kJobResultName);
+        QCOMPARE(ReadJobResult(), QString());
+        QVERIFY(!JobSucceeded(QString()));
+        QVERIFY(!JobSucceeded(QStringLiteral("No Errors")));
+    }
+
+    // The real arj on a file that is no archive: 9, the top of the extract ladder.
+    void realArjNotAnArchive()
+    {
+        REQUIRE_TOOL("arj");
+        QTemporaryDir dir;
+        Session().ArjDir = dir.path() + QLatin1Char('/');
+        QFile::link(QStandardPaths::findExecutable(QStringLiteral("arj")), dir.path() + QStringLiteral("/arj"));
+        WriteFile(dir.path() + QStringLiteral("/junk.arj"), "no archive\n");
+        QVERIFY(WriteJobBatch(JobVariant::Extract));
+        const QString command = CommandFile("t\njunk.arj\n");
+        QVERIFY(StartJob(command, dir.path()));
+        QCOMPARE(WaitForJob(JobVariant::Extract, command), JobWait::Finished);
+        QCOMPARE(ReadJobResult(), QStringLiteral("This is NO 'Arj' Archive "));
+        QCOMPARE(JobExitStatus(), 9);
+        QFile::remove(command);
+    }
+
+    // Cancel during a job ends the batch and its arj, reports it and deletes the job's files.
+    void cancelDuringJob_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::addRow("CancelRequested raised") << false;
+        QTest::addRow("Cancel stops the processes") << true;
+    }
+    void cancelDuringJob()
+    {
+        QFETCH(bool, button);
+        UseCodeArj();
+        QVERIFY(WriteJobBatch(JobVariant::Archive));
+        const QString command = CommandFile("sleep\n");
+        QTemporaryDir work;
+        WriteFile(work.path() + QStringLiteral("/ARJTEMP.$01"), "half");
+        QVERIFY(StartJob(command, work.path()));
+        qint64 group = 0;
+        int turns = 0;
+        m_ui->onEvents = [&] {
+            if (++turns != 20)
+                return;
+            group = ProcessesNaming(command) > 0 ? 1 : 0;
+            if (button) {
+                Session().CancelRequested = true;
+                CancelJob();
+                EndJob(Session().CancelRequested, QString(), QString());
+            } else {
+                Session().CancelRequested = true;
+            }
+        };
+        QCOMPARE(WaitForJob(JobVariant::Archive, command, work.path() + QLatin1Char('/')), JobWait::Cancelled);
+        m_ui->onEvents = nullptr;
+        QCOMPARE(group, qint64(1));
+        QVERIFY(!JobRunning());
+        QCOMPARE(ProcessesNaming(command), 0);
+        QVERIFY(!QFile::exists(command));
+        QVERIFY(!QFile::exists(work.path() + QStringLiteral("/ARJTEMP.$01")));
+        QVERIFY(!Session().CancelRequested);
+        const QList<ShownBox> shown = MessageScript::Shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).text, ResString(149));
+    }
+
+    void cancelWithoutJob()
+    {
+        Session().BusyCount = 3;
+        Session().CancelRequested = true;
+        CancelJob();
+        EndJob(Session().CancelRequested, QString(), QString());
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().at(0).text, ResString(149));
+        QCOMPARE(Session().BusyCount, 0);
+        QVERIFY(!Session().CancelRequested);
+        bool quiet = false;
+        EndJob(quiet, QString(), QString());
+        QCOMPARE(MessageScript::Shown().size(), 1);
+    }
+
+    void tempFiles()
+    {
+        QString dir1, name1, dir2, name2;
+        MakeTempFile(dir1, name1);
+        MakeTempFile(dir2, name2);
+        QVERIFY(!dir1.isEmpty());
+        QVERIFY(dir1.endsWith(QLatin1Char('/')));
+        QVERIFY(name1 != name2);
+        for (const QString &name : {name1, name2}) {
+            QVERIFY(name.startsWith(QStringLiteral("~CV")));
+            QVERIFY(name.endsWith(QStringLiteral(".tmp")));
+            const QFileInfo info(dir1 + name);
+            QVERIFY(info.exists());
+            QCOMPARE(info.size(), qint64(0));
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(dir1 + name).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+            QFile::remove(dir1 + name);
+        }
+    }
+};
+
+QTEST_MAIN(TestJobRunner)
+#include "tst_jobrunner.moc"
