@@ -409,6 +409,8 @@ void frmZarvel::ConnectHandlers()
     connect(Image3, &PictureButton::Click, this, &frmZarvel::Image3_Click);
     connect(Timer1, &QTimer::timeout, this, &frmZarvel::Timer1_Timer);
     connect(Lst_Files, &QAbstractItemView::pressed, this, &frmZarvel::Lst_Files_MouseDown);
+    connect(Lst_Files, &QAbstractItemView::doubleClicked, this, &frmZarvel::Lst_Files_DblClick);
+    connect(Cmd_View, &QPushButton::clicked, this, &frmZarvel::Cmd_View_Click);
 
     // The hidden lists follow each other.
     connect(dirList, &DirListBox::Change, this, [this] { FilList->SetPath(dirList->Path()); });
