@@ -22,6 +22,9 @@
 namespace {
 constexpr int kTwipsPerPixel = 15;
 const QString kViewerTitle = QStringLiteral("Zarvel Viewer");
+// The code page 437 pictures of bytes 0D and 0A.
+constexpr QChar kLoneCr(0x266A);
+constexpr QChar kLoneLf(0x25D9);
 
 int Px(int twips)
 {
@@ -129,15 +132,54 @@ bool View_Frm::Loaded()
     return !TheViewer().isNull();
 }
 
+// The box breaks lines at CR LF only, as the old text box did; a lone CR or LF shows as
+// its code page 437 picture (the note and the ringed square), so the conversions show.
+QString View_Frm::ToDisplay(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QChar(13) && i + 1 < text.size() && text.at(i + 1) == QChar(10)) {
+            shown += QChar(10);
+            ++i;
+        } else if (c == QChar(13)) {
+            shown += kLoneCr;
+        } else if (c == QChar(10)) {
+            shown += kLoneLf;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+QString View_Frm::FromDisplay(const QString &shown)
+{
+    QString text;
+    text.reserve(shown.size() + shown.size() / 16);
+    for (const QChar c : shown) {
+        if (c == QChar(10) || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            text += QStringLiteral("\r\n");
+        else if (c == kLoneCr)
+            text += QChar(13);
+        else if (c == kLoneLf)
+            text += QChar(10);
+        else
+            text += c;
+    }
+    return text;
+}
+
 QString View_Frm::Text() const
 {
-    return Txt_File->toPlainText();
+    return FromDisplay(Txt_File->toPlainText());
 }
 
 void View_Frm::SetText(const QString &text)
 {
     m_loading = true;
-    Txt_File->setPlainText(text);
+    Txt_File->setPlainText(ToDisplay(text));
     m_loading = false;
 }
 
@@ -146,7 +188,7 @@ void View_Frm::AppendText(const QString &text)
     m_loading = true;
     QTextCursor cursor(Txt_File->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.insertText(ToDisplay(text));
     m_loading = false;
 }
 
@@ -199,10 +241,7 @@ QString View_Frm::Converted(const QString &text, int index)
 void View_Frm::Cmd_Cnvrt_Click(int index)
 {
     SetMousePointer(PointerHourglass);
-    // The box keeps CR and LF as they are: QPlainTextEdit would turn them into paragraph
-    // breaks, so the raw text lives in the document with the ends kept as characters.
-    const QString converted = Converted(Text(), index);
-    Txt_File->setPlainText(converted);
+    SetText(Converted(Text(), index));
     m_saved = false;
     SetMousePointer(PointerDefault);
 }

@@ -45,6 +45,9 @@ public:
 
     // The converted text: index 0 turns CR into CR LF, index 1 LF into CR LF.
     static QString Converted(const QString &text, int index);
+    // The text as the box shows it (lines broken at CR LF only) and back.
+    static QString ToDisplay(const QString &text);
+    static QString FromDisplay(const QString &shown);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
