@@ -1,7 +1,6 @@
 #include "about/frmabout.h"
 #include "about/sysinfo.h"
 #include "app/controls.h"
-#include "app/frmzarvel.h"
 #include "platform/pathutils.h"
 
 #include <QApplication>
@@ -124,8 +123,7 @@ void frmAbout::LoadForm()
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QCoreApplication::processEvents();
     show();
-    if (frmZarvel *main = MainWindow(); main && !main->isVisible())
-        main->show();
+    Q_EMIT Shown();
 }
 
 void frmAbout::UnloadForm()

@@ -21,7 +21,8 @@ public:
     QLabel *lblMemoryInfo = nullptr;
     QLabel *lblinfo = nullptr;         // processor
 
-    // Fills, places and shows the box, and the main window when it is not shown yet.
+    // Fills, places and shows the box, then emits Shown (the main window shows itself
+    // when it is not shown yet).
     void LoadForm();
     // Closes the box and lets it go.
     void UnloadForm();
@@ -29,6 +30,9 @@ public:
     void Image1_MouseDown();
     void Image1_MouseUp();
     void Image1_Click();
+
+Q_SIGNALS:
+    void Shown();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -21,18 +21,6 @@
 namespace {
 const QString kAllFiles = QStringLiteral("*.*");
 
-// A drive text is the volume's root, followed by " [label]" when the volume has a name.
-QString RootOfDriveText(const QString &driveText)
-{
-    const QString text = driveText.trimmed();
-    if (text.endsWith(QLatin1Char(']'))) {
-        const int label = text.lastIndexOf(QLatin1String("/ ["));
-        if (label >= 0)
-            return text.left(label + 1);
-    }
-    return text;
-}
-
 // Network volumes get the network path's message.
 bool IsNetworkDrive(const QString &driveText, const QString &root)
 {

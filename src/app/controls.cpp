@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 
 namespace {
@@ -20,13 +21,6 @@ QString Cleaned(const QString &path)
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return clean.isEmpty() ? QStringLiteral("/") : clean;
-}
-
-// A drive text is the root, possibly followed by " [label]".
-QString RootOfDriveText(const QString &text)
-{
-    const int bracket = text.indexOf(QLatin1String(" ["));
-    return bracket > 0 ? text.left(bracket) : text;
 }
 } // namespace
 
@@ -117,7 +111,7 @@ QString DriveListBox::DriveRoot() const
 
 void DriveListBox::SetDrive(const QString &path)
 {
-    QString root = RootOfDriveText(path.trimmed());
+    QString root = RootOfDriveText(path);
     root = root.isEmpty() ? QStringLiteral("/") : Drives().RootOf(root);
     int index = findData(root);
     if (index < 0) {
@@ -163,7 +157,7 @@ bool DirListBox::SetPath(const QString &path)
 
 bool DirListBox::SetDrive(const QString &drive)
 {
-    return SetPath(CurrentDirOfDrive(Drives().RootOf(RootOfDriveText(drive.trimmed()))));
+    return SetPath(CurrentDirOfDrive(Drives().RootOf(RootOfDriveText(drive))));
 }
 
 QString DirListBox::SelectedPath() const
@@ -413,4 +407,32 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
     Q_EMIT MouseUp();
     if (rect().contains(event->position().toPoint()))
         Q_EMIT Click();
+}
+
+// --- CaptionPathLabel ---
+
+QString CaptionPathLabel::ShownText(int width) const
+{
+    const QString full = text();
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(full) <= width)
+        return full;
+    // The caption ends at its first ":", with the blanks after it.
+    int split = full.indexOf(QLatin1Char(':'));
+    if (split < 0)
+        return metrics.elidedText(full, Qt::ElideMiddle, width);
+    ++split;
+    while (split < full.size() && full.at(split) == QLatin1Char(' '))
+        ++split;
+    const QString caption = full.left(split);
+    const int room = width - metrics.horizontalAdvance(caption);
+    return caption + metrics.elidedText(full.mid(split), Qt::ElideMiddle, qMax(0, room));
+}
+
+void CaptionPathLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(area, int(alignment()), ShownText(area.width()));
 }

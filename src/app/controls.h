@@ -171,3 +171,16 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
+
+// A label whose text is a caption followed by a path ("Archive Name:  /home/..."): when
+// the text is wider than the label, the path is shortened in the middle with "…" and the
+// caption stays whole. text() keeps the full text.
+class CaptionPathLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // What is painted in `width` pixels.
+    QString ShownText(int width) const;
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

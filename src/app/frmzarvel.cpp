@@ -3,6 +3,7 @@
 #include "app/helpwindow.h"
 #include "app/listview.h"
 #include "app/messages.h"
+#include "app/responsive.h"
 #include "app/windowjobui.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
@@ -46,6 +47,7 @@ const QString kListedFormatsPattern = QStringLiteral(";*.tar;*.gz;*.z;*.sit;*.pa
 
 const QString kHelpFileName = QStringLiteral("Zarvel32.hlp");
 const QString kArchiverName = QStringLiteral("arj");
+const QString kPkunzipName = QStringLiteral("pkunzip");
 } // namespace
 
 frmZarvel *MainWindow()
@@ -65,14 +67,17 @@ frmZarvel::frmZarvel(const QString &commandLine, QWidget *parent) : QWidget(pare
     gMainWindow = this;
     Session() = SessionState();
     Session().CommandLineArchive = commandLine;
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(8880 / kTwipsPerPixel, 6360 / kTwipsPerPixel);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    // The designed size is the smallest; the listing area takes whatever is added.
+    setMinimumSize(DesignedSize());
+    resize(DesignedSize());
     // The designed 8-point captions, in the system's sans-serif font.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(7.5);
     setFont(font);
     CreateControls();
+    LayoutListingArea();
     DrawPictures();
     ConnectHandlers();
     qApp->installEventFilter(this);
@@ -125,9 +130,10 @@ void frmZarvel::CreateControls()
     ArchiveName = new TextCombo(this);
     Place(ArchiveName, 2820, 3000, 2670, 330);
     Check1 = new CheckBox(QStringLiteral("Recurse Subs"), this);
-    Place(Check1, 2820, 3390, 1320, 240);
+    // "Recurse Subs" and "Include Path" share the row by their captions' widths.
+    Place(Check1, 2820, 3390, 1395, 240);
     Check2 = new CheckBox(QStringLiteral("Include Path"), this);
-    Place(Check2, 4170, 3390, 1320, 240);
+    Place(Check2, 4215, 3390, 1305, 240);
     Check3 = new CheckBox(QStringLiteral("Include Dir"), this);
     Place(Check3, 2820, 3630, 1320, 240);
 
@@ -158,24 +164,30 @@ void frmZarvel::CreateControls()
     MultiVolum = new CheckBox(QStringLiteral("Multi Volum"), Frame2);
     Place(MultiVolum, 120, 210, 1500, 255);
     bicOption[9] = new OptionButton(QStringLiteral(" 360 k"), Frame2);
-    Place(bicOption[9], 120, 465, 870, 255);
+    // Two columns of sizes, as wide as " 1.44 M" needs, and Frame5 as wide as
+    // "SelfExt Arch." needs, side by side in the frame.
+    Place(bicOption[9], 45, 465, 855, 255);
     bicOption[10] = new OptionButton(QStringLiteral(" 720 k"), Frame2);
-    Place(bicOption[10], 990, 465, 870, 255);
+    Place(bicOption[10], 900, 465, 945, 255);
     bicOption[11] = new OptionButton(QStringLiteral(" 1.2 M"), Frame2);
-    Place(bicOption[11], 120, 720, 870, 255);
+    Place(bicOption[11], 45, 720, 855, 255);
     bicOption[12] = new OptionButton(QStringLiteral(" 1.44 M"), Frame2);
-    Place(bicOption[12], 990, 720, 870, 255);
+    Place(bicOption[12], 900, 720, 945, 255);
     bicOption[14] = new OptionButton(QStringLiteral("  00 k"), Frame2);
-    Place(bicOption[14], 120, 1020, 900, 255);
+    Place(bicOption[14], 45, 1020, 1020, 255);
     mvScroll = new QScrollBar(Qt::Horizontal, Frame2);
-    Place(mvScroll, 1020, 1035, 810, 225);
     mvScroll->setRange(1, 499);
+    // A drag changes the value once, when the thumb is let go, as the arrows and the
+    // track do with each click.
+    mvScroll->setTracking(false);
+    // The scale runs under Frame5 to the frame's right edge, so that its thumb has room.
+    Place(mvScroll, 1080, 1035, 2100, 225);
     Frame5 = new QGroupBox(Frame2);
-    Place(Frame5, 1860, 120, 1320, 960);
+    Place(Frame5, 1845, 120, 1365, 870);
     bicOption[0] = new OptionButton(QStringLiteral("Archive"), Frame5);
-    Place(bicOption[0], 60, 225, 1230, 255);
+    Place(bicOption[0], 15, 225, 1335, 255);
     bicOption[13] = new OptionButton(QStringLiteral("SelfExt Arch."), Frame5);
-    Place(bicOption[13], 60, 555, 1230, 255);
+    Place(bicOption[13], 15, 555, 1335, 255);
     for (int i : {0, 9, 10, 11, 12, 13})
         bicOption[i]->setEnabled(false);
     MultiVolum->setEnabled(false);
@@ -241,7 +253,8 @@ void frmZarvel::CreateControls()
     for (int i = 0; i < 7; ++i) {
         Lbl_Cap[i] = new QLabel(QString::fromLatin1(kCaps[i]), this);
         Place(Lbl_Cap[i], kCapLefts[i], 4200, 1500, 195);
-        Lbl_Cap[i]->adjustSize();
+        // The numbers' heads stand right-aligned over the numbers.
+        Lbl_Cap[i]->setAlignment((i == 1 || i == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         Lbl_Cap[i]->hide();
     }
     static const char *const kTotals[4] = {"Archive File Name:  ", "# of Files: ", "Packed Size: ",
@@ -249,7 +262,8 @@ void frmZarvel::CreateControls()
     static const int kTotalLefts[4] = {6810, 150, 1395, 3705};
     static const int kTotalTops[4] = {3960, 6105, 6105, 6105};
     for (int i = 0; i < 4; ++i) {
-        Lbl_ArcName[i] = new QLabel(QString::fromLatin1(kTotals[i]), this);
+        Lbl_ArcName[i] = i == 0 ? new CaptionPathLabel(QString::fromLatin1(kTotals[i]), this)
+                                : new QLabel(QString::fromLatin1(kTotals[i]), this);
         Place(Lbl_ArcName[i], kTotalLefts[i], kTotalTops[i], 2250, 225);
         Lbl_ArcName[i]->hide();
     }
@@ -264,7 +278,8 @@ void frmZarvel::CreateControls()
     Lst_Files->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Lst_Files->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSize(9);
+    // 8 points: the seven columns fit the designed width with room for names and paths.
+    fixed.setPointSize(8);
     Lst_Files->setFont(fixed);
     auto *delegate = new TabStopDelegate(Lst_Files);
     Lst_Files->setItemDelegate(delegate);
@@ -455,14 +470,15 @@ bool IsSkippedTree(const QString &dir)
     return false;
 }
 
-// The first file named `fileName` in the tree below `root`, on the volume of `root`.
-QString SearchTree(const QString &root, const QString &fileName)
+// The first file named `fileName` in the tree below `root`, on the volume of `root`;
+// empty when there is none or when `stop` was set.
+QString SearchTree(const QString &root, const QString &fileName, const std::atomic<bool> &stop)
 {
     struct stat rootStat;
     if (::stat(QFile::encodeName(root).constData(), &rootStat) != 0)
         return {};
     QStringList pending{QDir::cleanPath(root)};
-    while (!pending.isEmpty()) {
+    while (!pending.isEmpty() && !stop) {
         const QString dir = pending.takeFirst();
         const QString candidate = WithBackslash(dir) + fileName;
         if (QFileInfo(candidate).isFile())
@@ -488,9 +504,16 @@ QString frmZarvel::FindFileInTree(const QString &root, const QString &fileName)
         if (QFileInfo(place).isFile())
             return place;
     }
-    const QString found = StripAtNull(SearchTree(Drives().RootOf(root), fileName));
+    // The walk runs off the user-interface thread: the window answers meanwhile, and a
+    // close ends the walk without a message.
+    const QString volumeRoot = Drives().RootOf(root);
+    const QString found = StripAtNull(RunWhileResponsive(
+        [&](const std::atomic<bool> &stop) { return SearchTree(volumeRoot, fileName, stop); },
+        [this] { return m_unloaded; }));
     if (!found.isEmpty())
         return found;
+    if (m_unloaded)
+        return {};
     SessionState &session = Session();
     session.MsgText = ResString(103) + fileName + CrLf;
     session.MsgAnswer = ::ShowMessage(session.MsgText, StyleExclamation + StyleOk, ResString(TitleArchiverMessage));
@@ -508,7 +531,7 @@ void frmZarvel::Form_Load()
     Image10->setPixmap(IsWin95Family() ? Image2 : Image1);
 
     // The about box as the splash, shown without taking the focus.
-    About = new frmAbout();
+    CreateAbout();
     About->setAttribute(Qt::WA_ShowWithoutActivating);
     About->LoadForm();
     About->setWindowFlag(Qt::WindowStaysOnTopHint, false);
@@ -600,6 +623,12 @@ void frmZarvel::Form_Load()
             && !QFile::copy(found, archiver))
             recover();
     }
+    // The ZIP extractor is built beside this program; it belongs with the archiver.
+    const QString pkunzip = session.ArjDir + kPkunzipName;
+    const QString builtPkunzip = WithBackslash(QCoreApplication::applicationDirPath()) + kPkunzipName;
+    if (!QFileInfo::exists(pkunzip) && QFileInfo(builtPkunzip).isFile() && QFile::copy(builtPkunzip, pkunzip))
+        QFile::setPermissions(pkunzip, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     StoreArjDirSetting(LongPath(session.ArjDir).value_or(session.ArjDir));
     // The self-extractor modules live inside the archiver.
     session.SfxPresent = QFileInfo(archiver).isExecutable();

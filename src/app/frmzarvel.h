@@ -10,6 +10,8 @@
 #include "listing/listingsink.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -137,6 +139,8 @@ public:
     void ShowHint(int context, const QString &text);
     // The hint of `control` (the control itself or the frame or window it lies on).
     void ControlHint(QWidget *control);
+    // The help topic and hint text of `control` itself; none for a control without one.
+    std::optional<std::pair<int, QString>> HintOf(QWidget *control) const;
     void ShowHelp(int topic);
     void Timer1_Timer();
     void Image3_MouseDown();
@@ -205,14 +209,36 @@ public:
     void MultiVolum_Click();
     void mvScroll_Change();
 
+    // --- Window layout (windowlayout.cpp) ---
+    // The designed size, the smallest the window can be.
+    static QSize DesignedSize();
+    // Places the listing area in the window's current size; the controls above it keep
+    // their designed places.
+    void LayoutListingArea();
+    // Lbl_ArcName(0) at the right end of its line, sized to its text.
+    void PlaceArchiveNameLabel();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateControls();
     void ConnectHandlers();
     void DrawPictures();
+    void CreateAbout();
+    // The effects of the option buttons (selection.cpp); false ends the click there.
+    bool SelectArchiveKind(int index);
+    bool SelectExtractFiles(int index);
+    bool SelectExtractArchive(int index);
+    bool SelectArchiveFiles(int index);
+    bool SelectByExtension(int index);
+    bool SelectSelectedFiles(int index);
+    bool SelectListArchive(int index);
+    bool SelectDiskStyle(int index);
+    bool SelectVolumeSize(int index);
+    void ShowExtractDestination(const QString &caption);
     QStringList m_pendingRows;
     std::unique_ptr<ListingSink> m_sink;
     std::unique_ptr<JobUi> m_jobUi;

@@ -7,11 +7,14 @@
 #include "app/messages.h"
 #include "resources/strings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
+
+#include <algorithm>
 
 void frmZarvel::ShowHint(int context, const QString &text)
 {
@@ -28,83 +31,94 @@ void frmZarvel::ShowHint(int context, const QString &text)
     Label7->raise();
 }
 
+namespace {
+// What a hint's text is made of: a string alone, or loaded with "|1" standing for a line
+// break, a fixed text or the control's own caption; the check boxes show the next string
+// when they are checked; "Extract Files" quotes the archive the source box names.
+enum class HintArg { None, LineBreak, Text, Caption, CheckedNext, QuotedSource };
+
+struct Hint {
+    int context;  // help topic
+    int id;       // string id
+    HintArg arg;
+    const char *text = nullptr;
+};
+
+// The option buttons' hints, by button number.
+const Hint kOptionHints[15] = {
+    {4, 300, HintArg::None},           {2, 302, HintArg::QuotedSource},   {3, 304, HintArg::None},
+    {4, 305, HintArg::None},           {12, 306, HintArg::None},          {12, 307, HintArg::None},
+    {13, 308, HintArg::None},          {11, 309, HintArg::None},          {11, 310, HintArg::None},
+    {5, 311, HintArg::Text, " 360 k "}, {5, 311, HintArg::Text, " 720 k "}, {5, 311, HintArg::Text, " 1.2 m "},
+    {5, 311, HintArg::Text, " 1.44 m "}, {7, 315, HintArg::LineBreak},    {5, 316, HintArg::Caption},
+};
+} // namespace
+
+std::optional<std::pair<int, QString>> frmZarvel::HintOf(QWidget *control) const
+{
+    const std::pair<QWidget *, Hint> table[] = {
+        {Command2, {0, 324, HintArg::None}},      {Command3, {0, 325, HintArg::None}},
+        {Command3a, {0, 325, HintArg::None}},     {Command4, {0, 327, HintArg::None}},
+        {Command1, {23, 336, HintArg::None}},     {Cmd_View, {17, 323, HintArg::None}},
+        {Command5, {6, 328, HintArg::LineBreak}}, {Image3, {0, 330, HintArg::LineBreak}},
+        {SourceDir, {14, 333, HintArg::None}},    {SourceFile, {14, 334, HintArg::None}},
+        {DestDir, {15, 329, HintArg::None}},      {Check1, {0, 317, HintArg::CheckedNext}},
+        {Check2, {0, 319, HintArg::CheckedNext}}, {Check3, {0, 321, HintArg::CheckedNext}},
+    };
+    const Hint *hint = nullptr;
+    for (const auto &[listed, row] : table) {
+        if (listed == control)
+            hint = &row;
+    }
+    for (int i = 0; i < int(bicOption.size()); ++i) {
+        if (bicOption[i] == control)
+            hint = &kOptionHints[i];
+    }
+    if (control == MultiVolum) {
+        if (MultiVolum->Value() != 1)
+            return std::make_pair(5, ResString(335));
+        // The size note of a self-extracting archive.
+        QString sizeNote;
+        if (bicOption[13]->Value())
+            sizeNote = ResString(331) + (Session().SfxPresent ? QString() : QStringLiteral(" 360k")) + CrLf;
+        return std::make_pair(5, ResString(326, {QStringLiteral("|1"), sizeNote}));
+    }
+    if (!hint)
+        return std::nullopt;
+    const QString one = QStringLiteral("|1");
+    switch (hint->arg) {
+    case HintArg::None:
+        return std::make_pair(hint->context, ResString(hint->id));
+    case HintArg::LineBreak:
+        return std::make_pair(hint->context, ResString(hint->id, {one, CrLf}));
+    case HintArg::Text:
+        return std::make_pair(hint->context, ResString(hint->id, {one, QString::fromLatin1(hint->text)}));
+    case HintArg::Caption:
+        return std::make_pair(hint->context,
+                              ResString(hint->id, {one, static_cast<QAbstractButton *>(control)->text()}));
+    case HintArg::CheckedNext:
+        return std::make_pair(hint->context,
+                              ResString(hint->id + (static_cast<CheckBox *>(control)->Value() == 0 ? 0 : 1)));
+    case HintArg::QuotedSource:
+        return std::make_pair(hint->context,
+                              ResString(hint->id) + QLatin1Char('"') + SourceSpec->Text() + QLatin1Char('"'));
+    }
+    return std::nullopt;
+}
+
 void frmZarvel::ControlHint(QWidget *control)
 {
     SessionState &session = Session();
+    const std::array<QWidget *, 4> frames = {Frame1, Frame2, Frame3, Frame4};
     for (QWidget *w = control; w; w = w->parentWidget()) {
-        if (w == Command2)
-            return ShowHint(0, ResString(324));
-        if (w == Command3 || w == Command3a)
-            return ShowHint(0, ResString(325));
-        if (w == Command4)
-            return ShowHint(0, ResString(327));
-        if (w == Command1)
-            return ShowHint(23, ResString(336));
-        if (w == Cmd_View)
-            return ShowHint(17, ResString(323));
-        if (w == Command5)
-            return ShowHint(6, ResString(328, {QStringLiteral("|1"), CrLf}));
-        if (w == Image3)
-            return ShowHint(0, ResString(330, {QStringLiteral("|1"), CrLf}));
-        if (w == SourceDir)
-            return ShowHint(14, ResString(333));
-        if (w == SourceFile)
-            return ShowHint(14, ResString(334));
-        if (w == DestDir)
-            return ShowHint(15, ResString(329));
-        if (w == Check1)
-            return ShowHint(0, ResString(Check1->Value() == 0 ? 317 : 318));
-        if (w == Check2)
-            return ShowHint(0, ResString(Check2->Value() == 0 ? 319 : 320));
-        if (w == Check3)
-            return ShowHint(0, ResString(Check3->Value() == 0 ? 321 : 322));
-        if (w == MultiVolum) {
-            if (MultiVolum->Value() != 1)
-                return ShowHint(5, ResString(335));
-            QString sizeNote;
-            if (bicOption[13]->Value())
-                sizeNote = session.SfxPresent ? ResString(331) + CrLf
-                                              : ResString(331) + QStringLiteral(" 360k") + CrLf;
-            return ShowHint(5, ResString(326, {QStringLiteral("|1"), sizeNote}));
+        // A disabled control has nothing to offer: the frame or window it lies on speaks.
+        if (!w->isEnabled() && w != this) {
+            while (w->parentWidget() && w != this && std::find(frames.begin(), frames.end(), w) == frames.end())
+                w = w->parentWidget();
         }
-        for (int i = 0; i < int(bicOption.size()); ++i) {
-            if (w != bicOption[i])
-                continue;
-            switch (i) {
-            case 0:
-                return ShowHint(4, ResString(300));
-            case 1:
-                // The archive the source box names, quoted, after the text.
-                return ShowHint(2, ResString(302) + QLatin1Char('"') + SourceSpec->Text() + QLatin1Char('"'));
-            case 2:
-                return ShowHint(3, ResString(304));
-            case 3:
-                return ShowHint(4, ResString(305));
-            case 4:
-                return ShowHint(12, ResString(306));
-            case 5:
-                return ShowHint(12, ResString(307));
-            case 6:
-                return ShowHint(13, ResString(308));
-            case 7:
-                return ShowHint(11, ResString(309));
-            case 8:
-                return ShowHint(11, ResString(310));
-            case 9:
-                return ShowHint(5, ResString(311, {QStringLiteral("|1"), QStringLiteral(" 360 k ")}));
-            case 10:
-                return ShowHint(5, ResString(311, {QStringLiteral("|1"), QStringLiteral(" 720 k ")}));
-            case 11:
-                return ShowHint(5, ResString(311, {QStringLiteral("|1"), QStringLiteral(" 1.2 m ")}));
-            case 12:
-                return ShowHint(5, ResString(311, {QStringLiteral("|1"), QStringLiteral(" 1.44 m ")}));
-            case 13:
-                return ShowHint(7, ResString(315, {QStringLiteral("|1"), CrLf}));
-            case 14:
-                return ShowHint(5, ResString(316, {QStringLiteral("|1"), bicOption[14]->text()}));
-            }
-        }
-        if (w == Frame1 || w == Frame2 || w == Frame3 || w == Frame4) {
+        if (const auto hint = HintOf(w))
+            return ShowHint(hint->first, hint->second);
+        if (std::find(frames.begin(), frames.end(), w) != frames.end()) {
             Label7->hide();
             session.HelpContext = 0;
             return;
@@ -201,8 +215,19 @@ void frmZarvel::Image3_Click()
 {
     Session().Updating = true;
     if (!About)
-        About = new frmAbout();
+        CreateAbout();
     About->LoadForm();
     About->raise();
     Session().Updating = false;
+}
+
+void frmZarvel::CreateAbout()
+{
+    About = new frmAbout();
+    // The box knows nothing of this window: it says when it is shown, and the window
+    // shows itself with it (the splash comes before the window at start).
+    connect(About, &frmAbout::Shown, this, [this] {
+        if (!isVisible())
+            show();
+    });
 }

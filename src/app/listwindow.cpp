@@ -118,15 +118,9 @@ void frmZarvel::SetTotalsLabel(int index, const QString &text)
     QLabel *label = Lbl_ArcName[index];
     label->setText(text);
     if (index == 0) {
-        // Right-aligned and sized to its text, ending at the window's right margin.
-        const int right = width() - 5;
-        const int room = right - 200;
-        const int wanted = label->fontMetrics().horizontalAdvance(text) + 4;
-        const int shown = qMin(wanted, room);
-        label->setGeometry(right - shown, label->y(), shown, label->height());
-        if (wanted > room)
-            label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, room - 4));
+        // The full text stays the label's text; the label shortens what it shows.
         label->setToolTip(text);
+        PlaceArchiveNameLabel();
     } else {
         label->adjustSize();
         // The totals keep their designed places unless a long number would run into the next.

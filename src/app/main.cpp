@@ -1,5 +1,6 @@
 #include "app/frmzarvel.h"
 #include "extract/extractcommand.h"
+#include "jobs/addcommand.h"
 #include "listing/listcommand.h"
 
 #include <QApplication>
@@ -20,6 +21,10 @@ int main(int argc, char *argv[])
         }
         QCoreApplication app(argc, argv);
         return RunListCommand(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--add-to") == 0) {
+        QCoreApplication app(argc, argv);
+        return RunAddCommand(QCoreApplication::arguments().mid(2));
     }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));

@@ -61,157 +61,197 @@ void ShowNotBuilt(const QString &operation)
 void frmZarvel::bicOption_Click(int index)
 {
     SessionState &session = Session();
-    if (session.Updating || SelectionGuard == 99)
+    if (session.Updating || SelectionGuard == 99 || index < 0 || index >= int(bicOption.size()))
         return;
 
-    switch (index) {
-    case 0: // "Archive"
-    case 13: // "SelfExt Arch."
-    {
-        const bool plain = index == 0;
-        if (!ArchiveName->Text().isEmpty())
-            session.ArchiveNameText = ArchiveName->Text();
-        if (plain) {
-            MultiVolum->setEnabled(true);
-            MultiVolum->SetValue(session.MultiVolume);
-            session.VolumeSwitch.clear();
-        } else {
-            session.VolumeSwitch = QStringLiteral(" -je1");
-        }
-        session.ArchiveNameText = NameBeforeExtension(session.ArchiveNameText);
-        ComposeArchiveName(plain ? kArjExt : kExeExt);
-        ArchiveName->SetText(session.ArchiveNameText);
-        StoreOptions();
-        break;
-    }
-    case 1: // "Extract Files"
-        Frame2->show();
-        Frame4->hide();
-        if (ListCurrentText().isEmpty()) {
-            // Nothing listed, nothing to pick from.
-            bicOption[1]->setEnabled(false);
-            return;
-        }
-        StoreOptions();
-        Label3->setText(QStringLiteral("Extract Files to: "));
-        DestSpec->SetText(DestDir->Path());
-        Check3->SetValue(0);
-        Check1->setEnabled(true);
-        Check2->setEnabled(true);
-        Check3->setEnabled(false);
-        RestoreOptions();
-        break;
-    case 2: // "Extract Archive"
-        SourceFile->SetPattern(SourceSpec->Text().endsWith(QLatin1Char('_')) ? QStringLiteral("*.??_")
-                                                                             : session.ArchivePattern);
-        Frame4->show();
-        Frame2->hide();
-        ArchiveName->SetText(SourceSpec->Text());
-        StoreOptions();
-        bicOption[7]->setEnabled(true);
-        bicOption[8]->setEnabled(true);
-        Label3->setText(QStringLiteral("Extract Archive to: "));
-        DestSpec->SetText(DestDir->Path());
-        for (int i : {4, 5}) {
-            bicOption[i]->SetValue(false);
-            bicOption[i]->setEnabled(false);
-        }
-        Check3->SetValue(0);
-        Check1->setEnabled(true);
-        Check2->setEnabled(true);
-        Check3->setEnabled(false);
-        RestoreOptions();
-        break;
-    case 3: // "Archive Files"
-        Frame2->show();
-        Frame4->hide();
-        StoreOptions();
-        // A listing left on screen would not belong to the archive being made.
-        if (ListVisible() || !ListCurrentText().isEmpty())
-            HideListing();
-        SourceFile->SetPattern(kAllFiles);
-        SourceSpec->SetText(SourceFile->Pattern());
-        Label3->setText(QStringLiteral("Install Archive To: "));
-        if (DestSpec->Text().isEmpty())
-            DestSpec->SetText(DestDir->Path());
-        SelectionGuard = 99;
-        MultiVolum->setEnabled(true);
-        MultiVolum->SetValue(session.MultiVolume);
-        for (int i : {0, 13, 4, 5})
-            bicOption[i]->setEnabled(true);
-        MultiVolum_Click();
-        Check1->setEnabled(true);
-        Check2->setEnabled(true);
-        Check3->setEnabled(true);
-        RestoreOptions();
-        SourceFile->SetPattern(kAllFiles);
-        if (session.ArchiveNameText.isEmpty() || session.ArchiveNameText == kAllFiles) {
-            session.ArchiveExt = bicOption[0]->Value() ? kArjExt : kExeExt;
-            ComposeArchiveName(session.ArchiveExt);
-        }
-        ArchiveName->SetText(session.ArchiveNameText);
-        if (ListCurrentText().isEmpty())
-            bicOption[1]->setEnabled(false);
-        SelectionGuard = 0;
-        break;
-    case 4: // "sel Extension"
-        SourceFile->SetPattern(kAllFiles);
-        session.SourcePattern = SourceFile->Pattern();
-        SourceSpec_Change();
-        StoreOptions();
-        break;
-    case 5: // "selected Files"
-        SourceFile->SetPattern(kAllFiles);
-        session.SourceSpecText = session.SelectedNames;
-        StoreOptions();
-        break;
-    case 6: // "List Archive"
-        if (SourceSpec->Text().isEmpty() || SourceSpec->Text() == kAllFiles)
-            return;
-        Frame2->show();
-        Frame4->hide();
-        session.Updating = true;
-        SourceFile->SetPattern(session.ArchivePattern);
-        // Lists the archive the box names and sets Updating back.
-        SourceFile_Click();
-        StoreOptions();
-        for (int i : {0, 13, 4, 5}) {
-            bicOption[i]->SetValue(false);
-            bicOption[i]->setEnabled(false);
-        }
-        for (CheckBox *box : {Check1, Check2, Check3}) {
-            box->SetValue(0);
-            box->setEnabled(false);
-        }
-        SelectionGuard = 99;
-        MultiVolum->SetValue(0);
-        MultiVolum->setEnabled(false);
-        Label3->setText(QStringLiteral("List Archive "));
-        DestSpec->SetText(QString());
-        ArchiveName->SetText(QString());
-        RestoreOptions();
-        ArchiveName->SetText(SourceSpec->Text());
-        SelectionGuard = 0;
-        break;
-    case 7: // "single Disk"
-        session.JobWindowStyle = 2;
-        break;
-    case 8: // "multiple"
-        session.JobWindowStyle = 1;
-        break;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-        session.VolumeSwitch = QString::fromLatin1(kVolumeSwitches[index - 9]);
-        break;
-    default: // 14: the custom size keeps itself (volumesize.cpp)
-        break;
-    }
+    // What each option does when it is selected; an effect that returns false ends the
+    // click there. The custom size (14) keeps itself (volumesize.cpp).
+    using Effect = bool (frmZarvel::*)(int);
+    static const Effect kEffects[15] = {
+        &frmZarvel::SelectArchiveKind,     // 0 "Archive"
+        &frmZarvel::SelectExtractFiles,    // 1 "Extract Files"
+        &frmZarvel::SelectExtractArchive,  // 2 "Extract Archive"
+        &frmZarvel::SelectArchiveFiles,    // 3 "Archive Files"
+        &frmZarvel::SelectByExtension,     // 4 "sel Extension"
+        &frmZarvel::SelectSelectedFiles,   // 5 "selected Files"
+        &frmZarvel::SelectListArchive,     // 6 "List Archive"
+        &frmZarvel::SelectDiskStyle,       // 7 "single Disk"
+        &frmZarvel::SelectDiskStyle,       // 8 "multiple"
+        &frmZarvel::SelectVolumeSize,      // 9 " 360 k"
+        &frmZarvel::SelectVolumeSize,      // 10 " 720 k"
+        &frmZarvel::SelectVolumeSize,      // 11 " 1.2 M"
+        &frmZarvel::SelectVolumeSize,      // 12 " 1.44 M"
+        &frmZarvel::SelectArchiveKind,     // 13 "SelfExt Arch."
+        nullptr,                           // 14 the custom size
+    };
+    if (kEffects[index] && !(this->*kEffects[index])(index))
+        return;
 
     // Without the self-extractor modules only 360 k self-extracting volumes can be made.
     if (!session.SfxPresent && !bicOption[0]->Value() && !bicOption[9]->Value() && MultiVolum->isEnabled())
         bicOption[9]->SetValue(true);
+}
+
+bool frmZarvel::SelectArchiveKind(int index)
+{
+    SessionState &session = Session();
+    const bool plain = index == 0;
+    if (!ArchiveName->Text().isEmpty())
+        session.ArchiveNameText = ArchiveName->Text();
+    if (plain) {
+        MultiVolum->setEnabled(true);
+        MultiVolum->SetValue(session.MultiVolume);
+        session.VolumeSwitch.clear();
+    } else {
+        session.VolumeSwitch = QStringLiteral(" -je1");
+    }
+    session.ArchiveNameText = NameBeforeExtension(session.ArchiveNameText);
+    ComposeArchiveName(plain ? kArjExt : kExeExt);
+    ArchiveName->SetText(session.ArchiveNameText);
+    StoreOptions();
+    return true;
+}
+
+void frmZarvel::ShowExtractDestination(const QString &caption)
+{
+    Label3->setText(caption);
+    DestSpec->SetText(DestDir->Path());
+    Check3->SetValue(0);
+    Check1->setEnabled(true);
+    Check2->setEnabled(true);
+    Check3->setEnabled(false);
+}
+
+bool frmZarvel::SelectExtractFiles(int)
+{
+    Frame2->show();
+    Frame4->hide();
+    if (ListCurrentText().isEmpty()) {
+        // Nothing listed, nothing to pick from.
+        bicOption[1]->setEnabled(false);
+        return false;
+    }
+    StoreOptions();
+    ShowExtractDestination(QStringLiteral("Extract Files to: "));
+    RestoreOptions();
+    return true;
+}
+
+bool frmZarvel::SelectExtractArchive(int)
+{
+    SourceFile->SetPattern(SourceSpec->Text().endsWith(QLatin1Char('_')) ? QStringLiteral("*.??_")
+                                                                         : Session().ArchivePattern);
+    Frame4->show();
+    Frame2->hide();
+    ArchiveName->SetText(SourceSpec->Text());
+    StoreOptions();
+    bicOption[7]->setEnabled(true);
+    bicOption[8]->setEnabled(true);
+    for (int i : {4, 5}) {
+        bicOption[i]->SetValue(false);
+        bicOption[i]->setEnabled(false);
+    }
+    ShowExtractDestination(QStringLiteral("Extract Archive to: "));
+    RestoreOptions();
+    return true;
+}
+
+bool frmZarvel::SelectArchiveFiles(int)
+{
+    SessionState &session = Session();
+    Frame2->show();
+    Frame4->hide();
+    StoreOptions();
+    // A listing left on screen would not belong to the archive being made.
+    if (ListVisible() || !ListCurrentText().isEmpty())
+        HideListing();
+    SourceFile->SetPattern(kAllFiles);
+    SourceSpec->SetText(SourceFile->Pattern());
+    Label3->setText(QStringLiteral("Install Archive To: "));
+    if (DestSpec->Text().isEmpty())
+        DestSpec->SetText(DestDir->Path());
+    SelectionGuard = 99;
+    MultiVolum->setEnabled(true);
+    MultiVolum->SetValue(session.MultiVolume);
+    for (int i : {0, 13, 4, 5})
+        bicOption[i]->setEnabled(true);
+    MultiVolum_Click();
+    Check1->setEnabled(true);
+    Check2->setEnabled(true);
+    Check3->setEnabled(true);
+    RestoreOptions();
+    SourceFile->SetPattern(kAllFiles);
+    if (session.ArchiveNameText.isEmpty() || session.ArchiveNameText == kAllFiles) {
+        session.ArchiveExt = bicOption[0]->Value() ? kArjExt : kExeExt;
+        ComposeArchiveName(session.ArchiveExt);
+    }
+    ArchiveName->SetText(session.ArchiveNameText);
+    if (ListCurrentText().isEmpty())
+        bicOption[1]->setEnabled(false);
+    SelectionGuard = 0;
+    return true;
+}
+
+bool frmZarvel::SelectByExtension(int)
+{
+    SourceFile->SetPattern(kAllFiles);
+    Session().SourcePattern = SourceFile->Pattern();
+    SourceSpec_Change();
+    StoreOptions();
+    return true;
+}
+
+bool frmZarvel::SelectSelectedFiles(int)
+{
+    SourceFile->SetPattern(kAllFiles);
+    Session().SourceSpecText = Session().SelectedNames;
+    StoreOptions();
+    return true;
+}
+
+bool frmZarvel::SelectListArchive(int)
+{
+    SessionState &session = Session();
+    if (SourceSpec->Text().isEmpty() || SourceSpec->Text() == kAllFiles)
+        return false;
+    Frame2->show();
+    Frame4->hide();
+    session.Updating = true;
+    SourceFile->SetPattern(session.ArchivePattern);
+    // Lists the archive the box names and sets Updating back.
+    SourceFile_Click();
+    StoreOptions();
+    for (int i : {0, 13, 4, 5}) {
+        bicOption[i]->SetValue(false);
+        bicOption[i]->setEnabled(false);
+    }
+    for (CheckBox *box : {Check1, Check2, Check3}) {
+        box->SetValue(0);
+        box->setEnabled(false);
+    }
+    SelectionGuard = 99;
+    MultiVolum->SetValue(0);
+    MultiVolum->setEnabled(false);
+    Label3->setText(QStringLiteral("List Archive "));
+    DestSpec->SetText(QString());
+    ArchiveName->SetText(QString());
+    RestoreOptions();
+    ArchiveName->SetText(SourceSpec->Text());
+    SelectionGuard = 0;
+    return true;
+}
+
+bool frmZarvel::SelectDiskStyle(int index)
+{
+    // "single Disk" runs the job window in style 2, "multiple" in style 1.
+    Session().JobWindowStyle = index == 7 ? 2 : 1;
+    return true;
+}
+
+bool frmZarvel::SelectVolumeSize(int index)
+{
+    Session().VolumeSwitch = QString::fromLatin1(kVolumeSwitches[index - 9]);
+    return true;
 }
 
 void frmZarvel::Label3_Click()

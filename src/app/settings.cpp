@@ -168,21 +168,15 @@ void frmZarvel::LoadWindowPlace()
     namespace K = SettingsKeys;
     const int state = SettingToInt(ReadSetting(K::WinState).value_or(QStringLiteral("0"))).value_or(0);
     if (state == 0) {
-        QPoint place = pos();
         // Twips, as single-precision numbers.
-        if (const auto top = ReadSetting(K::Top)) {
+        auto pixels = [](const QString &key, int current) {
             bool ok = false;
-            const float value = top->trimmed().toFloat(&ok);
-            if (ok)
-                place.setY(qRound(value / 15));
-        }
-        if (const auto left = ReadSetting(K::Left)) {
-            bool ok = false;
-            const float value = left->trimmed().toFloat(&ok);
-            if (ok)
-                place.setX(qRound(value / 15));
-        }
-        move(place);
+            const float value = ReadSetting(key).value_or(QString()).trimmed().toFloat(&ok);
+            return ok ? qRound(value / 15) : current;
+        };
+        move(pixels(K::Left, x()), pixels(K::Top, y()));
+        // The designed size is the smallest.
+        resize(QSize(pixels(K::Width, width()), pixels(K::Height, height())).expandedTo(DesignedSize()));
         setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     } else if (state == 1) {
         setWindowState(windowState() | Qt::WindowMinimized);
@@ -197,6 +191,8 @@ void frmZarvel::StoreWindowPlace()
     if (!minimized) {
         WriteSetting(K::Top, QString::number(float(pos().y() * 15)));
         WriteSetting(K::Left, QString::number(float(pos().x() * 15)));
+        WriteSetting(K::Width, QString::number(float(width() * 15)));
+        WriteSetting(K::Height, QString::number(float(height() * 15)));
     }
 }
 

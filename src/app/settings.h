@@ -26,6 +26,8 @@ inline const QString BaseDir = QStringLiteral("Button Value/BaseDir");
 inline const QString WinState = QStringLiteral("Last_Pos/WinState");
 inline const QString Top = QStringLiteral("Last_Pos/Top");
 inline const QString Left = QStringLiteral("Last_Pos/Left");
+inline const QString Width = QStringLiteral("Last_Pos/Width");
+inline const QString Height = QStringLiteral("Last_Pos/Height");
 } // namespace SettingsKeys
 
 // The store itself.

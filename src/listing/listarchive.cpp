@@ -32,14 +32,6 @@ const ReaderChoice kReaders[] = {
     {"zoo", ReadZooArchive, false},
 };
 
-QString TrimmedRight(const QString &text)
-{
-    int n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
-
 // Volumes (a01 ... a99, 100 ...) and self-extracting programs (exe, e01 ...) are ARJ.
 bool LooksLikeArjVolume(const QString &path)
 {

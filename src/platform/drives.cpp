@@ -119,6 +119,18 @@ QString DriveListText(const Volume &volume)
                                   : volume.root + QStringLiteral(" [") + volume.label + QLatin1Char(']');
 }
 
+QString RootOfDriveText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    // A root ends in "/", so the label begins at the first "/ [" of a text ending in "]".
+    if (trimmed.endsWith(QLatin1Char(']'))) {
+        const qsizetype label = trimmed.indexOf(QLatin1String("/ ["));
+        if (label >= 0)
+            return trimmed.left(label + 1);
+    }
+    return trimmed;
+}
+
 QString TempDir()
 {
     return WithBackslash(QDir::tempPath());

@@ -44,6 +44,8 @@ int DriveTypeOf(const QString &path);
 
 // The text a drive list shows for a volume: its root, then " [label]" when it has a name.
 QString DriveListText(const Volume &volume);
+// The root that a drive list's text names (the text without " [label]").
+QString RootOfDriveText(const QString &text);
 
 // The system's temporary directory, ending in "/".
 QString TempDir();

@@ -4,19 +4,19 @@
 
 namespace {
 const QChar kSeparator = QLatin1Char('/');
+} // namespace
 
-int TrimmedRightLength(const QString &text)
+QString TrimmedRight(const QString &text)
 {
-    int n = text.size();
+    qsizetype n = text.size();
     while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
         --n;
-    return n;
+    return text.left(n);
 }
-} // namespace
 
 void AddBackslash(QString &path)
 {
-    const QString trimmed = path.left(TrimmedRightLength(path));
+    const QString trimmed = TrimmedRight(path);
     if (!trimmed.endsWith(kSeparator))
         path = trimmed + kSeparator;
 }
@@ -31,25 +31,6 @@ QString StripAtNull(const QString &text)
 {
     const int nul = text.indexOf(QChar(0));
     return nul < 0 ? text : text.left(nul);
-}
-
-bool IsUncPath(const QString &path)
-{
-    static const QString kUncStarts = QStringLiteral("\\\\//\\");
-    return kUncStarts.contains(path.left(2));
-}
-
-std::optional<QString> UncShareRoot(const QString &path)
-{
-    if (!IsUncPath(path))
-        return std::nullopt;
-    const int p = path.indexOf(kSeparator, 2);
-    if (p < 0)
-        return std::nullopt;
-    const int next = path.indexOf(kSeparator, p + 1);
-    if (next < 0)
-        return path;
-    return path.left(next);
 }
 
 QString FileNamePart(const QString &path)
@@ -67,11 +48,6 @@ std::optional<QString> LongPath(const QString &path)
     if (path.isEmpty() || !QFileInfo::exists(path))
         return std::nullopt;
     return path;
-}
-
-QString SystemDir()
-{
-    return QStringLiteral("/usr/bin");
 }
 
 bool IsWin95Family()

@@ -10,14 +10,11 @@
 void AddBackslash(QString &path);
 QString WithBackslash(QString path);
 
+// The text without its trailing blanks.
+QString TrimmedRight(const QString &text);
+
 // The text up to its first NUL character.
 QString StripAtNull(const QString &text);
-
-// True for "//", "/\", "\\", "\/" beginnings, a lone separator and the empty path.
-bool IsUncPath(const QString &path);
-
-// "//server/share" of "//server/share/dir"; no value when the path is not a share path.
-std::optional<QString> UncShareRoot(const QString &path);
 
 // The text after the last separator.
 QString FileNamePart(const QString &path);
@@ -27,9 +24,6 @@ QString ShortPath(const QString &path);
 
 // An existing path unchanged; no value (the file-not-found case) when it does not exist.
 std::optional<QString> LongPath(const QString &path);
-
-// Where the system keeps its programs.
-QString SystemDir();
 
 // Never the Windows 95 family here.
 bool IsWin95Family();

@@ -70,8 +70,11 @@ private Q_SLOTS:
     {
         frmAbout *about = new frmAbout();
         QPointer<frmAbout> guard(about);
+        // The box is a leaf: it only says that it is shown, the main window does the rest.
+        QSignalSpy shown(about, &frmAbout::Shown);
         about->LoadForm();
         QVERIFY(about->isVisible());
+        QCOMPARE(shown.count(), 1);
         QCOMPARE(about->size(), QSize(4755 / 15, 4125 / 15));
         // This test's own file holds the markers of the table above; the first one counts.
         QCOMPARE(about->Label4->text(), QStringLiteral("Version: ") + FileVersionText(QCoreApplication::applicationFilePath()));

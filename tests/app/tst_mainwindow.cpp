@@ -6,10 +6,13 @@
 #include "about/frmabout.h"
 #include "app/helpwindow.h"
 #include "app/listview.h"
+#include "app/responsive.h"
 #include "listing/entries.h"
 #include "platform/drives.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <QListView>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -440,6 +443,35 @@ private Q_SLOTS:
         QCOMPARE(shown.at(0).text, QStringLiteral(" Can not find one File absent.bin\r\n"));
         QCOMPARE(shown.at(0).style, 48);
         QCOMPARE(shown.at(0).title, QStringLiteral(" Zarvel Archiver Message! "));
+    }
+
+    void longWorkLeavesTheWindowAnswering()
+    {
+        // The work waits for an event of this thread: it ends only if events are handled
+        // while it runs.
+        std::atomic<bool> handled{false};
+        QTimer::singleShot(0, [&handled] { handled = true; });
+        const QString result = RunWhileResponsive([&handled](const std::atomic<bool> &) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!handled && clock.elapsed() < 5000)
+                QThread::msleep(5);
+            return handled ? QStringLiteral("answered") : QStringLiteral("blocked");
+        });
+        QCOMPARE(result, QStringLiteral("answered"));
+
+        // A window closed meanwhile stops the work.
+        QElapsedTimer clock;
+        clock.start();
+        const QString stopped = RunWhileResponsive(
+            [](const std::atomic<bool> &stop) {
+                while (!stop)
+                    QThread::msleep(5);
+                return QStringLiteral("stopped");
+            },
+            [&clock] { return clock.elapsed() > 100; });
+        QCOMPARE(stopped, QStringLiteral("stopped"));
+        QVERIFY(clock.elapsed() < 5000);
     }
 
     void exitButtonsCloseAndStore()

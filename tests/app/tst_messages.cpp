@@ -199,6 +199,8 @@ private Q_SLOTS:
         Session().HelpContext = 99;
         QWidget *target = w->findChild<QWidget *>(control);
         QVERIFY(target);
+        // Only a control that can be used has a hint (some are designed disabled).
+        target->setEnabled(true);
         // The mouse entering the control, as the window system reports it.
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(target, &enter);
@@ -259,6 +261,32 @@ private Q_SLOTS:
         w->ControlHint(target);
         QVERIFY(w->Label7->isHidden());
         QCOMPARE(int(Session().HelpContext), context < 0 ? 13 : context);
+    }
+
+    void aDisabledControlShowsItsFramesHint_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("context");
+        QTest::newRow("a size in Frame2") << "bicOption(9)" << 0;
+        QTest::newRow("an option in Frame5, inside Frame2") << "bicOption(13)" << 0;
+        QTest::newRow("a check box on the window") << "Check1" << 1;
+        QTest::newRow("a button on the window") << "Command5" << 1;
+    }
+
+    void aDisabledControlShowsItsFramesHint()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, context);
+        QWidget *target = w->findChild<QWidget *>(control);
+        QVERIFY(target);
+        const bool wasEnabled = target->isEnabled();
+        w->ShowHint(13, QStringLiteral("a hint"));
+        target->setEnabled(false);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(target, &enter);
+        target->setEnabled(wasEnabled);
+        QVERIFY(w->Label7->isHidden());
+        QCOMPARE(int(Session().HelpContext), context);
     }
 
     void aControlWithoutAHintKeepsTheTopic()

@@ -2,10 +2,44 @@
 
 #include "appfixture.h"
 
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSignalBlocker>
 
 namespace K = SettingsKeys;
+
+namespace {
+QPoint ThumbCentre(QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+}
+
+// The left button held down over the bar, as the window system reports a drag.
+void Drag(QScrollBar *bar, QPoint from, const QList<int> &steps, const std::function<void()> &eachStep)
+{
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    QPoint at = from;
+    for (int step : steps) {
+        at.rx() += step;
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        eachStep();
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+}
+} // namespace
 
 class TestVolumeSize : public QObject {
     Q_OBJECT
@@ -70,6 +104,44 @@ private Q_SLOTS:
         QCOMPARE(int(Session().CustomVolumeSize), kilobytes);
         QCOMPARE(w->mvScroll->minimum(), 1);
         QCOMPARE(w->mvScroll->maximum(), 499);
+    }
+
+    void theThumbDragsAndTheScaleChangesOnRelease()
+    {
+        auto w = Start();
+        w->MultiVolum->setEnabled(true);
+        w->MultiVolum->SetValue(1);
+        QVERIFY(w->mvScroll->isEnabled());
+        Session().SizeRange = 29;
+        w->mvScroll->setValue(50);
+        QCOMPARE(w->bicOption[14]->text(), QStringLiteral("500 k"));
+        int changes = 0;
+        connect(w->mvScroll, &QScrollBar::valueChanged, w.get(), [&changes] { ++changes; });
+
+        // The thumb has room: a 2-pixel move is a small step, not the end of the scale.
+        Drag(w->mvScroll, ThumbCentre(w->mvScroll), {1, 1}, [] {});
+        QVERIFY2(qAbs(w->mvScroll->value() - 50) <= 20, qPrintable(QString::number(w->mvScroll->value())));
+        QVERIFY(w->mvScroll->value() > 1);
+
+        // A long drag to the right: nothing changes on the way, one change when let go,
+        // and the value passes only the first range switch (tens of kilobytes to tenths).
+        changes = 0;
+        const QString before = w->bicOption[14]->text();
+        Drag(w->mvScroll, ThumbCentre(w->mvScroll), QList<int>(60, 2), [&] {
+            QCOMPARE(changes, 0);
+            QCOMPARE(w->bicOption[14]->text(), before);
+        });
+        QVERIFY(changes >= 1);
+        QCOMPARE(int(Session().SizeRange), 30);
+        QVERIFY2(w->bicOption[14]->text().endsWith(QStringLiteral(" m")), qPrintable(w->bicOption[14]->text()));
+        QVERIFY(w->mvScroll->value() < 290);
+
+        // The arrows still change the value at each click.
+        changes = 0;
+        const int value = w->mvScroll->value();
+        QTest::mouseClick(w->mvScroll, Qt::LeftButton, {}, QPoint(w->mvScroll->width() - 3, w->mvScroll->height() / 2));
+        QCOMPARE(w->mvScroll->value(), value + 1);
+        QCOMPARE(changes, 1);
     }
 
     void anUnknownRangeLeavesTheCaption()

@@ -32,26 +32,26 @@ private Q_SLOTS:
         QCOMPARE(StripAtNull(QStringLiteral("abc")), QStringLiteral("abc"));
     }
 
-    void unc_data()
+    void rootOfDriveText_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("isUnc");
-        QTest::addColumn<QString>("share"); // "-" for no value
-        QTest::newRow("empty") << "" << true << "-";
-        QTest::newRow("ordinary absolute") << "/home/user" << false << "-";
-        QTest::newRow("share with dir") << "//SERVER/SHARE/DIR" << true << "//SERVER/SHARE";
-        QTest::newRow("share alone") << "//SERVER/SHARE" << true << "//SERVER/SHARE";
-        QTest::newRow("server only") << "//SERVER" << true << "-";
-        QTest::newRow("relative") << "docs/a" << false << "-";
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("root alone") << "/" << "/";
+        QTest::newRow("with label") << "/ [system]" << "/";
+        QTest::newRow("mount with label") << "/media/usb/ [MY DISK]" << "/media/usb/";
+        QTest::newRow("blanks around") << "  /media/usb/ [x]  " << "/media/usb/";
+        QTest::newRow("label with brackets") << "/mnt/a/ [b/ [c]]" << "/mnt/a/";
+        QTest::newRow("no label") << "/mnt/a b/" << "/mnt/a b/";
+        QTest::newRow("unlabelled root with a bracket") << "/mnt/[x]" << "/mnt/[x]";
     }
-    void unc()
+    void rootOfDriveText()
     {
-        QFETCH(QString, path);
-        QFETCH(bool, isUnc);
-        QFETCH(QString, share);
-        QCOMPARE(IsUncPath(path), isUnc);
-        const auto root = UncShareRoot(path);
-        QCOMPARE(root.value_or(QStringLiteral("-")), share);
+        QFETCH(QString, text);
+        QFETCH(QString, root);
+        QCOMPARE(RootOfDriveText(text), root);
+        // A drive list's own texts give their roots back (a root ends in "/").
+        if (root.endsWith(QLatin1Char('/')))
+            QCOMPARE(RootOfDriveText(DriveListText(Volume{root, QStringLiteral("LABEL")})), root);
     }
 
     void fileNamePartAndExtension_data()

@@ -1,0 +1,148 @@
+#include "jobs/addcommand.h"
+#include "app/session.h"
+#include "extract/destination.h"
+#include "jobs/archivejob.h"
+#include "platform/pathutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+const char kUsage[] =
+    "usage: zarvel32 --add-to ARCHIVE.arj [--recurse] [--include-path | --include-dir] [--volume-size KB]\n"
+    "                [--self-extracting] [--password-stdin] PATH...\n"
+    "PATH is one folder (all its files) or files of one folder.\n";
+
+int Usage(const char *problem)
+{
+    std::fprintf(stderr, "zarvel32: %s\n%s", problem, kUsage);
+    return 2;
+}
+
+// The program directory, as the window's start finds it: the program's folder when it
+// is writable, else the per-user data folder. The batch and its result file are written
+// there, beside a link to the archiver, as for the window's jobs.
+QString FindArjDir()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    if (!QFileInfo(dir).isWritable()) {
+        QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
+        dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir().mkpath(dir);
+    }
+    dir = WithBackslash(dir);
+    const QString own = dir + QStringLiteral("arj");
+    if (QFileInfo(own).isExecutable())
+        return dir;
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("arj"));
+    if (found.isEmpty() || !QFile::link(found, own))
+        return QString();
+    return dir;
+}
+} // namespace
+
+int RunAddCommand(const QStringList &arguments)
+{
+    ArchiveJobRequest request;
+    QString archive;
+    bool passwordFromStdin = false;
+    QStringList paths;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--recurse")) {
+            request.recurse = true;
+        } else if (argument == QLatin1String("--include-path")) {
+            request.includePath = true;
+        } else if (argument == QLatin1String("--include-dir")) {
+            request.includeDir = true;
+        } else if (argument == QLatin1String("--self-extracting")) {
+            request.selfExtracting = true;
+        } else if (argument == QLatin1String("--password-stdin")) {
+            passwordFromStdin = true;
+        } else if (argument == QLatin1String("--volume-size")) {
+            bool ok = false;
+            const int kb = i + 1 < arguments.size() ? arguments.at(++i).toInt(&ok) : 0;
+            if (!ok || kb < 10 || kb % 10 != 0)
+                return Usage("--volume-size takes a size in kilobytes, a multiple of 10");
+            request.multiVolume = true;
+            request.volumeOption = 14;
+            request.customValue = kb / 10;
+        } else if (argument == QLatin1String("--")) {
+            paths += arguments.mid(i + 1);
+            break;
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            return Usage("unknown option");
+        } else if (archive.isEmpty()) {
+            archive = argument;
+        } else {
+            paths.append(argument);
+        }
+    }
+    if (archive.isEmpty() || paths.isEmpty())
+        return Usage("an archive and at least one path are needed");
+    if (request.includePath && request.includeDir)
+        return Usage("--include-path and --include-dir exclude each other");
+
+    SessionState &session = Session();
+    session.Updating = false;
+    session.ArjDir = FindArjDir();
+    if (session.ArjDir.isEmpty()) {
+        std::fprintf(stderr, "zarvel32: arj is not installed\n");
+        return 1;
+    }
+    session.SfxPresent = true;
+    session.Password.clear();
+    if (passwordFromStdin) {
+        QTextStream in(stdin);
+        session.Password = in.readLine().trimmed();
+    }
+
+    const QFileInfo archiveInfo(archive);
+    request.archiveName = archiveInfo.fileName();
+    request.archiveExt = request.selfExtracting ? QStringLiteral(".exe") : QStringLiteral(".arj");
+    if (!request.archiveName.endsWith(request.archiveExt)) {
+        std::fprintf(stderr, "zarvel32: the archive's name must end in %s\n", qPrintable(request.archiveExt));
+        return 2;
+    }
+
+    // One folder: all of it. Files: the selected files of their one folder.
+    const QFileInfo first(paths.first());
+    if (paths.size() == 1 && first.isDir()) {
+        request.sourcePath = first.absoluteFilePath();
+        request.byExtension = true;
+    } else {
+        request.sourcePath = first.absolutePath();
+        for (const QString &path : std::as_const(paths)) {
+            const QFileInfo info(path);
+            if (!info.isFile()) {
+                std::fprintf(stderr, "zarvel32: not a file: %s\n", qPrintable(path));
+                return 1;
+            }
+            if (info.absolutePath() != request.sourcePath)
+                return Usage("the files must lie in one folder");
+            request.selectedRows.append(request.listEntries.size());
+            request.listEntries.append(info.fileName());
+        }
+        // The rest of the folder's files count as listed but not selected, so a full
+        // selection still takes the pattern route as the window does.
+        if (request.selectedRows.size() == 0)
+            return Usage("no files");
+        const QStringList folderFiles = QDir(request.sourcePath).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : folderFiles) {
+            if (!request.listEntries.contains(name))
+                request.listEntries.append(name);
+        }
+    }
+
+    QString dest = archiveInfo.absolutePath();
+    if (CheckDestination(dest) != DestinationResult::Accepted)
+        return 1;
+    return RunArchiveJob(request) == ArchiveJobResult::Done ? 0 : 1;
+}

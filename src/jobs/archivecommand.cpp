@@ -1,0 +1,117 @@
+#include "jobs/archivecommand.h"
+#include "platform/pathutils.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+// A line inside the "-@" section that begins with "-" would be read as a switch (a file
+// named "-d" would make arj delete what it added): "./" keeps it a name; arj stores it
+// without the "./".
+QString AsName(const QString &text)
+{
+    return text.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + text : text;
+}
+
+bool FitsLine(const QString &line)
+{
+    return line.toLocal8Bit().size() < kArjLineLimit;
+}
+} // namespace
+
+QString AttributeSwitches(bool recurse)
+{
+    return recurse ? QStringLiteral(" -r -a1 -a") : QStringLiteral(" -a");
+}
+
+QString ComposeVolumeSwitch(bool multiVolume, const QString &sizeSwitch, bool removable, bool selfExtracting)
+{
+    QString volume = multiVolume ? sizeSwitch : QString();
+    if (multiVolume && removable)
+        volume += QStringLiteral(" -vv");
+    if (selfExtracting)
+        volume = multiVolume ? volume + QStringLiteral(" -je") : QStringLiteral(" -je");
+    volume += QStringLiteral(" -jk");
+    return volume;
+}
+
+QString WorkSwitch(bool removable, const QString &tempDir)
+{
+    if (!removable)
+        return QStringLiteral(" -s1");
+    QString dir = tempDir;
+    if (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return QStringLiteral(" -w") + dir + QStringLiteral(" -s1");
+}
+
+SourceLayout LayoutFor(const QString &sourcePath, bool includeDir, bool includePath, bool selectedRoute)
+{
+    const QString source = WithBackslash(sourcePath);
+    SourceLayout layout{source, QString()};
+    if (includeDir) {
+        const QString trimmed = source.left(source.size() - 1);
+        const int cut = trimmed.lastIndexOf(QLatin1Char('/'));
+        layout.prefix = trimmed.mid(cut + 1) + QLatin1Char('/');
+        layout.workDir = cut <= 0 ? QStringLiteral("/") : trimmed.left(cut) + QLatin1Char('/');
+    }
+    if (includePath) {
+        layout.prefix = source.mid(1);
+        layout.workDir = QStringLiteral("/");
+    }
+    if (selectedRoute && source == QLatin1String("/"))
+        layout.prefix.clear();
+    return layout;
+}
+
+QString ArchivePathForArj(const QString &archive, const QString &workDir)
+{
+    if (FitsLine(archive))
+        return archive;
+    return AsName(QDir(workDir).relativeFilePath(archive));
+}
+
+QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &names, QString *tooLong)
+{
+    QStringList lines;
+    // The words after "-@" on the first line are still read as they stand; from the next
+    // line on every line is one word, up to the closing "-@".
+    lines.append(QStringLiteral("a") + command.attributes + QStringLiteral(" -jyoy") + command.volumeSwitch
+                 + QStringLiteral(" -@") + command.workSwitch + QStringLiteral(" -y -x.*"));
+    lines.append(AsName(command.archivePath));
+    for (const QString &name : names)
+        lines.append(AsName(command.prefix + name));
+    // Inside the section a password keeps its inner blanks.
+    if (!command.password.isEmpty())
+        lines.append(QStringLiteral("-g") + command.password);
+    lines.append(QStringLiteral("-@"));
+    lines.append(QString());
+    for (const QString &line : std::as_const(lines)) {
+        if (!FitsLine(line)) {
+            if (tooLong)
+                *tooLong = line.startsWith(QStringLiteral("-g")) ? QStringLiteral("-g...") : line;
+            return QByteArray();
+        }
+    }
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+}
+
+bool WriteCommandFile(const QString &path, const QByteArray &text)
+{
+    // Opened without O_CREAT: the file is the one MakeTempFile made owner-only.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    qint64 written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool ok = ::close(fd) == 0 && written == text.size();
+    return ok;
+}

@@ -1,0 +1,175 @@
+#include "jobs/diskplan.h"
+#include "app/session.h"
+#include "extract/tempfiles.h"
+#include "jobs/jobdisplay.h"
+#include "jobs/jobui.h"
+#include "platform/drives.h"
+#include "resources/strings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+struct FixedSize {
+    int option;
+    const char *sizeSwitch;
+    qint64 minimum;
+    const char *sizeText;
+};
+// Each minimum lies a little below the nominal size of its disk.
+const FixedSize kFixedSizes[] = {
+    {9, " -v360 -y", 362494, " 360 k "},
+    {10, " -v720 -y", 730110, " 720 k "},
+    {11, " -v1200 -y", 1213950, " 1.2 m "},
+    {12, " -v1440 -y", 1457662, " 1.44 m "},
+};
+constexpr qint64 kCustomUnitMinimum = 10121;
+
+bool Ended()
+{
+    bool notCancelled = false;
+    EndJob(notCancelled, QString(), QString());
+    return false;
+}
+} // namespace
+
+VolumeSize VolumeSizeFor(int option, int customValue)
+{
+    for (const FixedSize &size : kFixedSizes) {
+        if (size.option == option)
+            return {QString::fromLatin1(size.sizeSwitch), size.minimum, QString::fromLatin1(size.sizeText)};
+    }
+    if (option == 14)
+        return {QStringLiteral(" -v%1") .arg(customValue) + QStringLiteral("0K -y"), customValue * kCustomUnitMinimum,
+                QString()};
+    return {};
+}
+
+qint64 FreeSpace(const QString &path)
+{
+    for (;;) {
+        const QString root = Drives().RootOf(path);
+        if (Drives().IsReady(root))
+            return Drives().FreeSpace(path);
+        const QString text = ResString(111) + QStringLiteral(" \"") + root + QStringLiteral("\" ") + ResString(132);
+        if (CurrentJobUi().ShowMessage(text, StyleOkCancel + StyleExclamation, ResString(TitleError)) != AnswerOk)
+            return -1;
+    }
+}
+
+bool PlanFreeSpace(const QString &destPath, qint64 minimum)
+{
+    for (;;) {
+        const qint64 free = FreeSpace(destPath);
+        if (free >= minimum)
+            return true;
+        if (free < 0)
+            return Ended();
+        const QString root = Drives().RootOf(destPath);
+        const QString text = CrLf + ResString(141, {QStringLiteral("|1"), root})
+                             + ResString(123, {QStringLiteral("|1"), CrLf}) + CrLf2 + ResString(133);
+        if (CurrentJobUi().ShowMessage(text, StyleOkCancel + StyleExclamation, ResString(TitleMessage)) != AnswerOk)
+            return Ended();
+        // Empties the disk: the files of the destination folder, folders stay.
+        for (;;) {
+            QDir dir(destPath);
+            bool failed = false;
+            for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                if (!dir.remove(name))
+                    failed = true;
+            }
+            if (!failed)
+                break;
+            const QString error = QStringLiteral("Permission denied") + CrLf + ResString(111) + QStringLiteral(" \"")
+                                  + destPath.toUpper() + QStringLiteral("\" ") + ResString(132) + CrLf2
+                                  + ResString(136);
+            if (CurrentJobUi().ShowMessage(error, StyleOkCancel + StyleExclamation, ResString(TitleError)) != AnswerOk)
+                return Ended();
+        }
+    }
+}
+
+QString FormatThousands(double value, int decimals)
+{
+    QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(value, 'f', decimals);
+}
+
+QString CompletionText(const SummaryInput &input, const QString &previous, bool *hasLength)
+{
+    QString text = input.destPath + input.archiveName;
+    qint64 size = QFileInfo(text).size();
+    if (input.multiVolume) {
+        const QString stem = input.archiveName.left(input.archiveName.size() - 3);
+        const QString letter = input.selfExtracting ? QStringLiteral("e") : QStringLiteral("a");
+        int n = 1;
+        for (;; ++n) {
+            const QFileInfo volume(input.destPath + stem + letter + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')));
+            if (!volume.exists())
+                break;
+            size += volume.size();
+        }
+        const QString count = QString::number(n).right(2);
+        text = CrLf + QStringLiteral(" You will need  \" ") + count + QStringLiteral(" \"  ") + input.sizeText
+               + QStringLiteral("   Disk's ") + CrLf2 + QStringLiteral("The Archive  ") + input.destPath
+               + input.archiveBase + input.archiveExt;
+    }
+    QString freeLine;
+    if (input.removable) {
+        const qint64 free = FreeSpace(input.destPath);
+        const QString root = Drives().RootOf(input.destPath);
+        if (free >= 0 && free <= 1024)
+            freeLine = CrLf2 + QStringLiteral("Disk \"") + root + QStringLiteral("\" has  ") + QString::number(free)
+                       + QStringLiteral("  bytes FREE Disk-Space.");
+        else if (free > 1024)
+            freeLine = CrLf2 + QStringLiteral("Disk \"") + root + QStringLiteral("\" has  ")
+                       + FormatThousands(free / 1024.0, 2) + QStringLiteral("  k FREE Disk-Space.");
+    }
+    if (hasLength)
+        *hasLength = size > 0;
+    if (size > 1024)
+        return text + QStringLiteral(" is  ") + FormatThousands(size / 1024.0, 2) + QStringLiteral(" k  long.  ")
+               + freeLine;
+    if (size > 0)
+        return text + QStringLiteral(" is  ") + QString::number(size) + QStringLiteral("  bytes  long.") + freeLine;
+    return previous;
+}
+
+QString WorkArchiveIn(const QString &tempDir)
+{
+    const QStringList found = QDir(tempDir).entryList({QStringLiteral("arjtemp.$??")}, QDir::Files);
+    return found.isEmpty() ? QString() : tempDir + found.first();
+}
+
+bool CopyWorkArchive(const QString &tempDir, const QString &destPath, const QString &archiveName)
+{
+    const QString work = WorkArchiveIn(tempDir);
+    if (work.isEmpty())
+        return true;
+    QFile::remove(destPath + archiveName);
+    CurrentJobDisplay().Beep();
+    for (;;) {
+        const qint64 free = FreeSpace(destPath);
+        const qint64 length = QFileInfo(work).size();
+        const QString root = Drives().RootOf(destPath);
+        const QString text = ResString(141, {QStringLiteral("|1"), root}) + ResString(118)
+                             + FormatThousands(qMax<qint64>(free, 0) / 1024, 0) + ResString(125) + CrLf2
+                             + archiveName.toUpper() + ResString(122) + FormatThousands(double(length), 0)
+                             + QStringLiteral(" byte long") + CrLf2 + ResString(121)
+                             + FormatThousands(double(length / 1024), 0) + ResString(125) + CrLf2;
+        if (CurrentJobUi().ShowMessage(text, StyleOkCancel + StyleQuestion, ResString(TitleArchiverMessage))
+            != AnswerOk) {
+            QFile::remove(work);
+            return Ended();
+        }
+        if (FreeSpace(destPath) < length)
+            continue;
+        QFile::remove(destPath + archiveName);
+        if (QFile::copy(work, destPath + archiveName)) {
+            QFile::remove(work);
+            return true;
+        }
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The disk side of an archive job: volume sizes and the free space a disk must offer,
+// the prompt that offers to empty a too-full removable disk, the copy of a work archive
+// arj left in the work folder, and the completion summary.
+
+#include <QString>
+
+// A volume size choice: the option buttons 9 to 12 (360 k to 1.44 M), 14 (custom, in
+// tens of kilobytes), anything else none.
+struct VolumeSize {
+    QString sizeSwitch;  // start of the volume switch
+    qint64 minimum = 0;  // free bytes a disk must offer
+    QString sizeText;    // the size in the summary
+};
+VolumeSize VolumeSizeFor(int option, int customValue);
+
+// Free bytes on the volume of `path`, 64-bit. While the volume does not answer the user
+// is asked (OK measures again); -1 when the user cancels.
+qint64 FreeSpace(const QString &path);
+
+// For a removable destination: until `destPath` offers `minimum` free bytes, offers to
+// empty the disk. False when the user ended the job (it has then been ended).
+bool PlanFreeSpace(const QString &destPath, qint64 minimum);
+
+// "#,##0.00" and "#,###" as the messages show numbers.
+QString FormatThousands(double value, int decimals);
+
+// What the summary needs to know.
+struct SummaryInput {
+    QString destPath;        // ends in "/"
+    QString archiveName;     // file name with extension
+    QString archiveBase;     // the name before its first "."
+    QString archiveExt;      // ".arj" or ".exe"
+    bool multiVolume = false;
+    bool selfExtracting = false;
+    QString sizeText;        // VolumeSize::sizeText
+    bool removable = false;
+};
+// The completion text; `previous` is kept when the archive has no length. `hideStatus`
+// tells that the archive has a length (the status line is then hidden).
+QString CompletionText(const SummaryInput &input, const QString &previous, bool *hasLength = nullptr);
+
+// Copies the work archive arj left in `tempDir` ("ArjTemp.$??") to the destination,
+// asking for a disk with room. False when the user ended the job.
+bool CopyWorkArchive(const QString &tempDir, const QString &destPath, const QString &archiveName);
+// The work archive arj left in `tempDir`, empty for none.
+QString WorkArchiveIn(const QString &tempDir);
