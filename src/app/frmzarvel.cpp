@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/responsive.h"
 #include "app/windowjobui.h"
+#include "extract/extractjob.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -426,6 +427,12 @@ void frmZarvel::ConnectHandlers()
     connect(Lst_Files, &QAbstractItemView::pressed, this, &frmZarvel::Lst_Files_MouseDown);
     connect(Lst_Files, &QAbstractItemView::doubleClicked, this, &frmZarvel::Lst_Files_DblClick);
     connect(Cmd_View, &QPushButton::clicked, this, &frmZarvel::Cmd_View_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmZarvel::Command1_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmZarvel::Command4_Click);
+    // Cancel also stops a running pkunzip (the runner stops arj).
+    connect(Command4, &QPushButton::clicked, this, [] { CancelPkunzip(); });
+    connect(Command5, &QPushButton::clicked, this, &frmZarvel::Command5_Click);
+    InstallJobDisplay();
 
     // The hidden lists follow each other.
     connect(dirList, &DirListBox::Change, this, [this] { FilList->SetPath(dirList->Path()); });

@@ -6,6 +6,7 @@
 
 #include "app/controls.h"
 #include "app/session.h"
+#include "jobs/archivejob.h"
 #include "jobs/jobui.h"
 #include "listing/listingsink.h"
 
@@ -178,6 +179,18 @@ public:
     void Check3_MouseDown();
     void ComposeArchiveName(const QString &extension);
     void Command2_Click();
+
+    // --- Archive jobs (jobcommands.cpp) ---
+    // Continue's "Archive Files" work once the name is settled: the destination check,
+    // then the archive job; a drive that does not answer is asked about again.
+    void ArchiveFiles_Continue();
+    // The job's inputs as the window shows them.
+    ArchiveJobRequest ArchiveRequest() const;
+    void Command1_Click();                 // "Enter Password"
+    void Command4_Click();                 // "&Cancel"
+    void Command5_Click();                 // "Self Ext"
+    // The busy display and dialogs the jobs ask for come from this window.
+    void InstallJobDisplay();
 
     // --- Browsing (browsing.cpp) ---
     void SourceDrive_Change();

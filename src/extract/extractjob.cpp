@@ -255,10 +255,10 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
     if (!listName.isEmpty())
         QFile::remove(tempDir + listName);
     if (cancelled) {
+        // A cancel seen here is reported here; the Cancel button reports its own.
         state.cancelled = true;
-        bool flag = true;
-        EndJob(flag, work, QString());
-        Session().CancelRequested = false;
+        bool reported = false;
+        EndJob(Session().CancelRequested ? Session().CancelRequested : reported, work, QString());
         return;
     }
     if (code != 0)
@@ -369,6 +369,7 @@ int RunPkunzip(const QStringList &arguments, bool *cancelled)
     while (process.state() != QProcess::NotRunning) {
         if (session.CancelRequested)
             CancelPkunzip();
+        // Stopped here or by the Cancel button.
         if (run.stopped)
             break;
         CurrentJobUi().ProcessEvents();
