@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/responsive.h"
 #include "app/windowjobui.h"
+#include "extract/extractjob.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -424,8 +425,12 @@ void frmZarvel::ConnectHandlers()
     connect(Image3, &PictureButton::Click, this, &frmZarvel::Image3_Click);
     connect(Timer1, &QTimer::timeout, this, &frmZarvel::Timer1_Timer);
     connect(Lst_Files, &QAbstractItemView::pressed, this, &frmZarvel::Lst_Files_MouseDown);
+    connect(Lst_Files, &QAbstractItemView::doubleClicked, this, &frmZarvel::Lst_Files_DblClick);
+    connect(Cmd_View, &QPushButton::clicked, this, &frmZarvel::Cmd_View_Click);
     connect(Command1, &QPushButton::clicked, this, &frmZarvel::Command1_Click);
     connect(Command4, &QPushButton::clicked, this, &frmZarvel::Command4_Click);
+    // Cancel also stops a running pkunzip (the runner stops arj).
+    connect(Command4, &QPushButton::clicked, this, [] { CancelPkunzip(); });
     connect(Command5, &QPushButton::clicked, this, &frmZarvel::Command5_Click);
     InstallJobDisplay();
 

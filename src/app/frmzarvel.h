@@ -209,6 +209,17 @@ public:
     void ArchiveName_Click();
     bool DriveReady(const QString &driveText);
 
+    // --- Extraction and viewing (extractcommands.cpp) ---
+    // View: the entry of the current list row, or the source file without a listing.
+    void Cmd_View_Click();
+    // A double click on a list row views it.
+    void Lst_Files_DblClick();
+    // Continue's extraction: the destination check, then ExpandJob or ExtractJob with
+    // Label13 red while it runs and light grey after.
+    void ContinueExtraction();
+    // Label13's background: red (255) or light grey (&HC0C0C0).
+    void SetStatusLineColor(bool red);
+
     // --- Multi-volume size (volumesize.cpp) ---
     void MultiVolum_Click();
     void mvScroll_Change();

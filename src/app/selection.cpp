@@ -310,10 +310,7 @@ void frmZarvel::Command2_Click()
                                             ResString(TitleArchiverMessage));
             return;
         }
-        const bool expand = SourceSpec->Text().endsWith(QLatin1Char('_'));
-        ShowNotBuilt(expand ? QStringLiteral("Restoring expand-format files")
-                            : bicOption[1]->Value() ? QStringLiteral("Extracting selected files")
-                                                    : QStringLiteral("Extracting an archive"));
+        ContinueExtraction();
         SetMousePointer(PointerDefault);
         return;
     }
