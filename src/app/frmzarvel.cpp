@@ -284,13 +284,8 @@ void frmZarvel::CreateControls()
     Lst_Files->setFont(fixed);
     auto *delegate = new TabStopDelegate(Lst_Files);
     Lst_Files->setItemDelegate(delegate);
-    {
-        const int listLeft = 75 / kTwipsPerPixel + 2;
-        auto headAt = [&](int i) { return kCapLefts[i] / kTwipsPerPixel - listLeft; };
-        delegate->DateHead = headAt(3);
-        delegate->TimeHead = headAt(4);
-        delegate->PathHead = headAt(6);
-    }
+    // The columns stand under the heads, wherever the layout puts them.
+    delegate->SetHeads(Lbl_Cap);
     Lst_Files->hide();
 
     Chk_CR = new CheckBox(QStringLiteral("Con <cr> to <cr><lf>"), this);
