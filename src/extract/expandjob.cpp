@@ -102,8 +102,11 @@ void ReadExpandedName(const QString &path)
     state.Entries = QVector<ArchiveEntry>(2);
     state.Entries[0].Kind = KindExpanded;
     const QString expanded = FileNamePart(ExpandedNameOf(path).path);
-    SetEntryName(state.Entries[1], expanded, QString());
-    state.Entries[1].StoredName = QFile::encodeName(expanded);
+    ArchiveEntry &entry = state.Entries[1];
+    entry.Layout = RowLayout::Expanded;
+    entry.Coding = NameCoding::Utf8;
+    entry.StoredName = expanded.toUtf8();
+    entry.Name = expanded.left(12);
 }
 
 bool FileExists(const QString &path)
@@ -159,7 +162,7 @@ ExpandOutcome ExpandJob(const ExpandOptions &options)
     if (!options.listingShown) {
         for (const QString &file : options.selectedFiles) {
             ReadExpandedName(sourceDir + file);
-            const QString name = Listing().Entries.at(1).Name.trimmed();
+            const QString name = Listing().Entries.at(1).FullName();
             CurrentJobUi().SetStatus(QStringLiteral(" Extracting ") + name);
             CurrentJobUi().ProcessEvents();
             if (session.CancelRequested) {
@@ -176,7 +179,7 @@ ExpandOutcome ExpandJob(const ExpandOptions &options)
     }
     // The listing of one compressed file: its one entry is restored from the archive-name box.
     ReadExpandedName(sourceDir + options.archiveName);
-    QString name = Listing().Entries.at(1).Name.trimmed();
+    QString name = Listing().Entries.at(1).FullName();
     CurrentJobUi().SetStatus(QStringLiteral("Extracting ") + name + QStringLiteral(" to ") + dest + name);
     CurrentJobUi().ProcessEvents();
     // A new target is created first, so that a name that cannot be made is asked for

@@ -413,7 +413,8 @@ private Q_SLOTS:
         QVERIFY(wasRunning);
         QVERIFY2(caption.contains(QStringLiteral("Adding:  part")), qPrintable(caption));
         QVERIFY(!JobRunning());
-        QCOMPARE(ProcessesNaming("~CV"), 0);
+        // Only this test's own jobs: their command files lie in its own temporary folder.
+        QCOMPARE(ProcessesNaming(ownTemp.path().toUtf8()), 0);
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().first().text, ResString(149));
         ExpectNothingLeft();
