@@ -17,6 +17,23 @@
 namespace K = SettingsKeys;
 
 namespace {
+// Whether the list draws each column where its head stands.
+QStringList MisplacedColumns(frmZarvel &w)
+{
+    QStringList misplaced;
+    auto *delegate = qobject_cast<ListRowDelegate *>(w.Lst_Files->itemDelegate());
+    if (!delegate)
+        return {QStringLiteral("no row delegate")};
+    QWidget *viewport = w.Lst_Files->viewport();
+    for (int i = 0; i < 7; ++i) {
+        const int x = delegate->Column(i, viewport, w.Lst_Files->fontMetrics()).first;
+        const int atWindow = viewport->mapTo(&w, QPoint(x, 0)).x();
+        if (atWindow != w.Lbl_Cap[i]->x())
+            misplaced << QStringLiteral("%1: column at %2, head at %3").arg(i).arg(atWindow).arg(w.Lbl_Cap[i]->x());
+    }
+    return misplaced;
+}
+
 // The widest totals the 32-bit sums can give, and a deep archive path.
 const QString kLongPath = QStringLiteral("/home/somebody/a rather long folder name/and another one below it/"
                                          "and a third/the archive with a long name.tar");
@@ -211,6 +228,8 @@ private Q_SLOTS:
             const bool number = i == 1 || i == 2;
             QCOMPARE(bool(w->Lbl_Cap[i]->alignment() & Qt::AlignRight), number);
         }
+        const QStringList misplaced = MisplacedColumns(*w);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QLatin1String("; "))));
         // The size columns hold a ten-character size of the list's font.
         const int sizeWidth = QFontMetrics(w->Lst_Files->font()).horizontalAdvance(QStringLiteral("4,294,967,"));
         QVERIFY(w->Lbl_Cap[1]->width() >= sizeWidth);
@@ -241,6 +260,8 @@ private Q_SLOTS:
         QVERIFY(w->Lbl_Cap[0]->width() > nameBefore + 100);
         QVERIFY(w->Lbl_Cap[6]->width() > pathBefore + 100);
         QVERIFY(w->Lbl_Cap[6]->geometry().right() < w->Lst_Files->geometry().right());
+        const QStringList misplaced = MisplacedColumns(*w);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QLatin1String("; "))));
         // The totals and the logo follow the bottom, the archive name the right edge.
         QCOMPARE(w->Image3->geometry().right(), w->width() - 6);
         QVERIFY(w->Image3->geometry().bottom() < w->height());
