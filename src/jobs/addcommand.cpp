@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -134,9 +135,10 @@ int RunAddCommand(const QStringList &arguments)
         // selection still takes the pattern route as the window does.
         if (request.selectedRows.size() == 0)
             return Usage("no files");
+        const QSet<QString> named(request.listEntries.cbegin(), request.listEntries.cend());
         const QStringList folderFiles = QDir(request.sourcePath).entryList(QDir::Files | QDir::Hidden);
         for (const QString &name : folderFiles) {
-            if (!request.listEntries.contains(name))
+            if (!named.contains(name))
                 request.listEntries.append(name);
         }
     }

@@ -49,6 +49,10 @@ constexpr int kTailLines = 20;
 
 struct Runner {
     std::unique_ptr<QProcess> process;
+    // arj's output goes to an owner-only temporary file, read as it grows: a pipe would
+    // wake this process for each of arj's many small writes and slow arj down by half.
+    QString outputPath;
+    std::unique_ptr<QFile> output;
     std::function<void(const QString &)> handler;
     QByteArray pending;       // output not yet ended by a line feed
     QStringList tail;
@@ -108,9 +112,9 @@ void Report(Runner &runner, const QString &line)
 void ReadOutput()
 {
     Runner &runner = TheRunner();
-    if (!runner.process)
+    if (!runner.output)
         return;
-    runner.pending += runner.process->readAll();
+    runner.pending += runner.output->readAll();
     int end;
     while ((end = runner.pending.indexOf('\n')) >= 0) {
         const QString line = CleanLine(runner.pending.left(end));
@@ -132,6 +136,14 @@ void SignalJob(int signal)
     const qint64 pid = TheRunner().pid;
     if (pid > 0)
         ::kill(-pid_t(pid), signal);
+}
+void CloseOutput()
+{
+    Runner &runner = TheRunner();
+    runner.output.reset();
+    if (!runner.outputPath.isEmpty())
+        QFile::remove(runner.outputPath);
+    runner.outputPath.clear();
 }
 } // namespace
 
@@ -197,18 +209,30 @@ bool StartJob(const QString &commandFile, const QString &workDir)
     runner.lastReported.clear();
     runner.exitStatus = -1;
     runner.stopped = false;
+    CloseOutput();
+    QString tempDir, outputName;
+    MakeTempFile(tempDir, outputName);
+    if (tempDir.isEmpty())
+        return false;
+    runner.outputPath = tempDir + outputName;
+    runner.output = std::make_unique<QFile>(runner.outputPath);
+    if (!runner.output->open(QIODevice::ReadOnly)) {
+        CloseOutput();
+        return false;
+    }
     QProcess &process = *runner.process;
     process.setProgram(QStringLiteral("/bin/sh"));
     process.setArguments({Session().ArjDir + kJobBatchName, QStringLiteral("@") + commandFile});
     process.setWorkingDirectory(workDir);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardOutputFile(runner.outputPath, QIODevice::Truncate);
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    QObject::connect(&process, &QProcess::readyRead, &process, [] { ReadOutput(); });
     process.start();
     if (!process.waitForStarted(10000)) {
         runner.process.reset();
         runner.pid = 0;
+        CloseOutput();
         return false;
     }
     runner.pid = process.processId();
@@ -227,6 +251,7 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
     while (runner.process && runner.process->state() != QProcess::NotRunning) {
         if (session.CancelRequested) {
             CancelJob();
+            CloseOutput();
             RemoveJobFiles();
             EndJob(session.CancelRequested, workDir, commandFile);
             return JobWait::Cancelled;
@@ -235,10 +260,12 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
         if (runner.stopped || !runner.process)
             break;
         runner.process->waitForFinished(20);
+        ReadOutput();
     }
     if (!runner.process)
         return JobWait::Cancelled;
     ReadOutput();
+    CloseOutput();
     if (runner.stopped) {
         // Cancel has reported itself already; what is left is the job's files.
         if (!commandFile.isEmpty())
