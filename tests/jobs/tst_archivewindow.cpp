@@ -424,7 +424,8 @@ private Q_SLOTS:
         QVERIFY(wasRunning);
         QVERIFY2(caption.contains(QStringLiteral("Adding:  part")), qPrintable(caption));
         QVERIFY(!JobRunning());
-        QCOMPARE(ProcessesNaming(ownTemp.path().toLocal8Bit()), 0);
+        // A process killed a moment ago may still be on its way out.
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(ownTemp.path().toLocal8Bit()), 0, 5000);
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().first().text, ResString(149));
         ExpectNothingLeft();
