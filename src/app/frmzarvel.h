@@ -6,6 +6,7 @@
 
 #include "app/controls.h"
 #include "app/session.h"
+#include "jobs/archivejob.h"
 #include "jobs/jobui.h"
 #include "listing/listingsink.h"
 
@@ -181,6 +182,18 @@ public:
     void ComposeArchiveName(const QString &extension);
     void Command2_Click();
 
+    // --- Archive jobs (jobcommands.cpp) ---
+    // Continue's "Archive Files" work once the name is settled: the destination check,
+    // then the archive job; a drive that does not answer is asked about again.
+    void ArchiveFiles_Continue();
+    // The job's inputs as the window shows them.
+    ArchiveJobRequest ArchiveRequest() const;
+    void Command1_Click();                 // "Enter Password"
+    void Command4_Click();                 // "&Cancel"
+    void Command5_Click();                 // "Self Ext"
+    // The busy display and dialogs the jobs ask for come from this window.
+    void InstallJobDisplay();
+
     // --- Browsing (browsing.cpp) ---
     void SourceDrive_Change();
     void SourceDir_Change();
@@ -195,6 +208,17 @@ public:
     void ArchiveName_Change();
     void ArchiveName_Click();
     bool DriveReady(const QString &driveText);
+
+    // --- Extraction and viewing (extractcommands.cpp) ---
+    // View: the entry of the current list row, or the source file without a listing.
+    void Cmd_View_Click();
+    // A double click on a list row views it.
+    void Lst_Files_DblClick();
+    // Continue's extraction: the destination check, then ExpandJob or ExtractJob with
+    // Label13 red while it runs and light grey after.
+    void ContinueExtraction();
+    // Label13's background: red (255) or light grey (&HC0C0C0).
+    void SetStatusLineColor(bool red);
 
     // --- Multi-volume size (volumesize.cpp) ---
     void MultiVolum_Click();

@@ -1,4 +1,5 @@
 #include "app/frmzarvel.h"
+#include "extract/extractcommand.h"
 #include "jobs/addcommand.h"
 #include "listing/listcommand.h"
 
@@ -9,6 +10,10 @@
 
 int main(int argc, char *argv[])
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--extract-to") == 0) {
+        QCoreApplication app(argc, argv);
+        return RunExtractCommand(QCoreApplication::arguments().mid(2));
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
         if (argc != 3) {
             std::fprintf(stderr, "usage: %s --list ARCHIVE\n", argv[0]);

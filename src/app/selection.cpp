@@ -40,14 +40,6 @@ bool PkunzipPresent()
     return QFileInfo(Session().ArjDir + QStringLiteral("pkunzip")).isExecutable();
 }
 
-// Whether the volume that holds the destination answers (the drive-not-ready case of
-// the destination check); 71 when it does not, 0 when it does.
-int DestinationDriveError(const QString &destination)
-{
-    const QString root = Drives().RootOf(destination.trimmed().isEmpty() ? QStringLiteral("/") : destination.trimmed());
-    return Drives().IsReady(root) ? 0 : 71;
-}
-
 // The jobs behind Continue come in later; until then the user is told plainly.
 void ShowNotBuilt(const QString &operation)
 {
@@ -318,10 +310,7 @@ void frmZarvel::Command2_Click()
                                             ResString(TitleArchiverMessage));
             return;
         }
-        const bool expand = SourceSpec->Text().endsWith(QLatin1Char('_'));
-        ShowNotBuilt(expand ? QStringLiteral("Restoring expand-format files")
-                            : bicOption[1]->Value() ? QStringLiteral("Extracting selected files")
-                                                    : QStringLiteral("Extracting an archive"));
+        ContinueExtraction();
         SetMousePointer(PointerDefault);
         return;
     }
@@ -356,17 +345,7 @@ void frmZarvel::Command2_Click()
             name = name.left(dot) + session.ArchiveExt;
         ArchiveName->SetText(name);
 
-        int pending = DestinationDriveError(DestSpec->Text());
-        if (pending == 0)
-            ShowNotBuilt(QStringLiteral("Creating archives"));
-        while (pending == 71) {
-            session.MsgText = CrLf + ResString(402, {QStringLiteral("|1"), CrLf, QStringLiteral("|2"), CrLf});
-            if (ShowMessage(session.MsgText, StyleExclamation + StyleRetryCancel, ResString(TitleDiskError))
-                != AnswerRetry)
-                break;
-            // Retry checks the destination again; it does not start the job.
-            pending = DestinationDriveError(DestSpec->Text());
-        }
+        ArchiveFiles_Continue();
     }
     SetMousePointer(PointerDefault);
 }

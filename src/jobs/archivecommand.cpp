@@ -79,8 +79,15 @@ QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &nam
     QStringList lines;
     // The words after "-@" on the first line are still read as they stand; from the next
     // line on every line is one word, up to the closing "-@".
-    lines.append(QStringLiteral("a") + command.attributes + QStringLiteral(" -jyoy") + command.volumeSwitch
-                 + QStringLiteral(" -@") + command.workSwitch + QStringLiteral(" -y -x.*"));
+    QString first = QStringLiteral("a") + command.attributes + QStringLiteral(" -jyoy") + command.volumeSwitch
+                    + QStringLiteral(" -@") + command.workSwitch;
+    // No console answers arj's questions, so "-y" always; arj toggles a switch given
+    // twice, so only when the volume switch does not carry it already. Names beginning
+    // with a dot would make arj loop.
+    if (!first.split(QLatin1Char(' ')).contains(QStringLiteral("-y")))
+        first += QStringLiteral(" -y");
+    first += QStringLiteral(" -x.*");
+    lines.append(first);
     lines.append(AsName(command.archivePath));
     for (const QString &name : names)
         lines.append(AsName(command.prefix + name));
@@ -97,6 +104,14 @@ QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &nam
         }
     }
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+}
+
+QList<QStringList> SplitIntoRuns(const QStringList &names)
+{
+    QList<QStringList> runs;
+    for (qsizetype at = 0; at < names.size(); at += kNamesPerRun)
+        runs.append(names.mid(at, kNamesPerRun));
+    return runs;
 }
 
 bool WriteCommandFile(const QString &path, const QByteArray &text)

@@ -46,5 +46,8 @@ QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &nam
 // keeps it under arj's limit.
 QString ArchivePathForArj(const QString &archive, const QString &workDir);
 
+// The selected names in runs of at most kNamesPerRun, in list order.
+QList<QStringList> SplitIntoRuns(const QStringList &names);
+
 // Writes `text` to `path` (an existing owner-only temporary file), keeping its permissions.
 bool WriteCommandFile(const QString &path, const QByteArray &text);

@@ -251,8 +251,7 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
     if (patternRoute) {
         runs.append(PatternsOf(sourcePattern));
     } else {
-        for (int at = 0; at < selected.size(); at += kNamesPerRun)
-            runs.append(selected.mid(at, kNamesPerRun));
+        runs = SplitIntoRuns(selected);
     }
     // Every run's command file is checked before the first arj starts: a job that cannot
     // be written whole does not start at all.

@@ -334,11 +334,9 @@ private Q_SLOTS:
         w->ArchiveName->SetText(typed);
         Click(w->Command2);
         QCOMPARE(w->ArchiveName->Text(), expected);
-        // The archive job itself is not part of this build: the user is told so.
-        const QList<ShownBox> shown = MessageScript::Shown();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].text.contains(QStringLiteral("not built")));
-        QCOMPARE(shown[0].title, ResString(TitleMessage));
+        // The archive job runs (its own tests say how it ends).
+        for (const ShownBox &box : MessageScript::Shown())
+            QVERIFY(!box.text.contains(QStringLiteral("not built")));
     }
 
     void continueWithoutAnArchiveName()
@@ -386,7 +384,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(w->bicOption[0]->Value());
             QCOMPARE(w->ArchiveName->Text(), QStringLiteral("set.arj"));
-            QCOMPARE(shown.size(), 2); // then the job's place
+            QVERIFY(shown.size() >= 2); // then the job's own messages
         }
     }
 
@@ -395,25 +393,41 @@ private Q_SLOTS:
         SlowDrives drives;
         auto w = Start();
         SetDriveSystem(&drives);
-        drives.failures = 2;
+        drives.failures = 1000;
+        MessageScript::QueueAnswer(AnswerRetry);
+        MessageScript::QueueAnswer(AnswerRetry);
         MessageScript::QueueAnswer(AnswerRetry);
         MessageScript::QueueAnswer(AnswerCancel);
         Click(w->Command2);
+        // Each failed check tells why (text 401), then Continue asks to retry (text 402).
         const QList<ShownBox> shown = MessageScript::Shown();
-        QCOMPARE(shown.size(), 2);
-        for (const ShownBox &box : shown) {
+        QCOMPARE(shown.size(), 4);
+        for (int i = 0; i < shown.size(); ++i) {
+            const ShownBox &box = shown[i];
+            if (i % 2 == 0) {
+                QVERIFY(box.text.contains(ResString(401)));
+                QCOMPARE(box.title, ResString(TitleError));
+                continue;
+            }
             QCOMPARE(box.text, CrLf + ResString(402, {QStringLiteral("|1"), CrLf, QStringLiteral("|2"), CrLf}));
             QCOMPARE(box.style, 53);
             QCOMPARE(box.title, ResString(TitleDiskError));
         }
         QCOMPARE(MousePointer(), int(PointerDefault));
 
+        drives.failures = 0;
+
         // A drive that answers after Retry ends the loop without starting the job.
         MessageScript::Clear();
-        drives.failures = 1;
+        drives.failures = 2;
+        MessageScript::QueueAnswer(AnswerOk);
+        MessageScript::QueueAnswer(AnswerRetry);
+        MessageScript::QueueAnswer(AnswerOk);
         MessageScript::QueueAnswer(AnswerRetry);
         Click(w->Command2);
-        QCOMPARE(MessageScript::Shown().size(), 1);
+        for (const ShownBox &box : MessageScript::Shown())
+            QVERIFY(box.text.contains(ResString(401)) || box.title == ResString(TitleDiskError));
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/REPORTS.arj")));
     }
 
     void extractingAZipNeedsPkunzip()

@@ -1,0 +1,191 @@
+// The window's side of extraction and viewing: Continue's extraction branch, the View
+// button and the double click on a list row.
+
+#include "app/frmzarvel.h"
+#include "app/messages.h"
+#include "extract/destination.h"
+#include "extract/entrypaths.h"
+#include "extract/expandjob.h"
+#include "extract/extractjob.h"
+#include "extract/forms/view_frm.h"
+#include "extract/forms/windowextractui.h"
+#include "extract/tempfiles.h"
+#include "extract/viewfile.h"
+#include "listing/entries.h"
+#include "platform/drives.h"
+#include "platform/pathutils.h"
+#include "resources/strings.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPlainTextEdit>
+
+namespace {
+const QString kViewerTitle = QStringLiteral("Zarvel Viewer");
+
+// The window's dialogs for the jobs, installed at the first extraction or view.
+void InstallExtractUi()
+{
+    static WindowExtractUi ui;
+    SetExtractUi(&ui);
+}
+
+void EndWithoutCancel()
+{
+    bool flag = false;
+    EndJob(flag, QString(), QString());
+}
+
+// Loads `path` into the viewer: text 102 first when it is longer than the viewer holds.
+// False (and the error told) when it cannot be read.
+bool LoadIntoViewer(View_Frm *viewer, const QString &path)
+{
+    bool tooLong = false;
+    QString error;
+    const QByteArray bytes = LoadViewBytes(path, &tooLong, &error);
+    if (!error.isEmpty()) {
+        QApplication::beep();
+        ShowMessage(error, StyleExclamation, kViewerTitle);
+        return false;
+    }
+    if (tooLong) {
+        QApplication::beep();
+        ShowMessage(ResString(102), StyleExclamation, ResString(TitleArchiverMessage));
+    }
+    viewer->SetText(ViewText(bytes));
+    return true;
+}
+} // namespace
+
+void frmZarvel::SetStatusLineColor(bool red)
+{
+    QPalette palette = Label13->palette();
+    palette.setColor(QPalette::Window, red ? QColor(Qt::red) : QColor(0xC0, 0xC0, 0xC0));
+    Label13->setPalette(palette);
+}
+
+void frmZarvel::ContinueExtraction()
+{
+    InstallExtractUi();
+    SessionState &session = Session();
+    QString destination = DestSpec->Text();
+    if (CheckDestination(destination) != DestinationResult::Accepted)
+        return;
+    SetStatusLineColor(true);
+    const QString spec = SourceSpec->Text().trimmed();
+    if (spec.endsWith(QLatin1Char('_'))) {
+        ExpandOptions options;
+        const ListingState &listing = Listing();
+        options.listingShown = ListVisible() && listing.EntryCount > 0 && !listing.Entries.isEmpty()
+                               && listing.Entries.at(0).Kind == KindExpanded;
+        options.sourceDir = SourceDir->Path();
+        options.selectedFiles = SourceFile->SelectedNames();
+        if (options.selectedFiles.isEmpty() && !options.listingShown)
+            options.selectedFiles = {spec};
+        options.archiveName = ArchiveName->Text().trimmed().isEmpty() ? spec : ArchiveName->Text().trimmed();
+        options.destination = session.DestPath;
+        ExpandJob(options);
+    } else {
+        ExtractOptions options;
+        options.wholeArchive = bicOption[2]->Value();
+        options.archivePath = options.wholeArchive ? WithBackslash(SourceDir->Path()) + spec : Listing().ListedPath;
+        if (!options.wholeArchive && !ListCurrentText().isEmpty())
+            options.rows = ListSelectedRows();
+        options.rowCount = ListCount();
+        options.recurse = Check1->Value() == 1;
+        options.includePath = Check2->Value() == 1;
+        options.includeDir = Check3->Value() == 1;
+        options.multiple = bicOption[8]->Value();
+        options.destination = session.DestPath;
+        ExtractJob(options);
+    }
+    SetStatusLineColor(false);
+    SetMousePointer(PointerDefault);
+}
+
+void frmZarvel::Lst_Files_DblClick()
+{
+    Cmd_View_Click();
+}
+
+void frmZarvel::Cmd_View_Click()
+{
+    InstallExtractUi();
+    const QString sourceDir = WithBackslash(SourceDir->Path());
+    const QString spec = SourceSpec->Text().trimmed();
+    View_Frm *viewer = nullptr;
+    QString shownName;
+    if (ListVisible()) {
+        ListingState &listing = Listing();
+        if (QString::compare(listing.ListedPath, sourceDir + spec, Qt::CaseInsensitive) != 0) {
+            ShowMessage(ResString(147), StyleExclamation, ResString(TitleArchiverMessage));
+            return;
+        }
+        const QModelIndex current = Lst_Files->currentIndex();
+        if (!current.isValid() || current.row() >= listing.EntryCount)
+            return;
+        const int n = current.row() + 1;
+        ArchiveEntry &entry = listing.Entries[n];
+        const qint16 kind = listing.Entries.at(0).Kind;
+        if (kind == KindTar)
+            entry.Flags = Chk_CR->Value() == 1 ? 1 : 0;
+        Label13->setText(QStringLiteral("Extracting ") + entry.Name.trimmed());
+        Label13->show();
+        QCoreApplication::processEvents();
+        SetMousePointer(PointerHourglass);
+        const ViewKind how = kind == KindExpanded ? ViewKind::Expand : listing.ZipListed ? ViewKind::Zip : ViewKind::Arj;
+        const ViewUnpack unpacked = UnpackForView(how, listing.ListedPath, n, EntryFullName(entry));
+        Label13->hide();
+        Label13->clear();
+        SetMousePointer(PointerDefault);
+        if (unpacked.cancelled) {
+            EndWithoutCancel();
+            return;
+        }
+        if (unpacked.refused) {
+            ShowMessage(QStringLiteral(" This is NO Text-File "), StyleExclamation, kViewerTitle);
+            EndWithoutCancel();
+            return;
+        }
+        if (!unpacked.error.isEmpty()) {
+            QApplication::beep();
+            ShowMessage(unpacked.error, StyleExclamation, ResString(TitleArchiverMessage));
+            ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));
+            EndWithoutCancel();
+            return;
+        }
+        viewer = View_Frm::Instance();
+        const bool loaded = LoadIntoViewer(viewer, unpacked.file);
+        // The unpacked copy goes at once, read or not.
+        RemoveViewFile(unpacked);
+        if (!loaded) {
+            viewer->Cmd_Save->hide();
+            return;
+        }
+        QString path = entry.Path.trimmed();
+        if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('\\');
+        shownName = path + entry.Name.trimmed();
+        viewer->TargetFile = shownName;
+    } else {
+        if (spec.isEmpty() || spec == QLatin1String("*.*"))
+            return;
+        // Without a listing the source file itself is shown and can be saved back; Save
+        // writes the file that is shown, wherever the current folder is.
+        viewer = View_Frm::Instance();
+        if (!LoadIntoViewer(viewer, sourceDir + spec)) {
+            viewer->Cmd_Save->hide();
+            return;
+        }
+        viewer->TargetFile = sourceDir + spec;
+        viewer->Cmd_Save->show();
+        shownName = spec;
+    }
+    const QString root = WithBackslash(Drives().RootOf(SourceDir->Path()));
+    viewer->setWindowTitle(QStringLiteral("Zarvel_Viewer [") + root + shownName.toLower() + QStringLiteral("]"));
+    viewer->show();
+    if (viewer->isMinimized())
+        viewer->showNormal();
+    viewer->raise();
+    viewer->activateWindow();
+}

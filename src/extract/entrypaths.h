@@ -1,0 +1,41 @@
+#pragma once
+// The one place where names stored in archives meet the file system. An extraction
+// unpacks into a work folder inside the destination; PlaceWorkFolder then moves what the
+// archiver wrote to its place, so that no stored path and no stored symbolic link can put
+// a file outside the destination.
+
+#include "listing/entries.h"
+
+#include <QString>
+#include <QStringList>
+
+// The full stored name of an entry, directory included, with "/" between the levels
+// (UTF-8 when the bytes are valid UTF-8, code page 437 otherwise).
+QString EntryFullName(const ArchiveEntry &entry);
+
+// Why a stored name may not be written anywhere: empty when it is safe; otherwise a short
+// reason ("absolute path", "climbs out with ..").
+QString UnsafePathReason(const QString &storedName);
+
+// The work folder of an extraction inside `destination` (which ends in "/").
+QString WorkFolderOf(const QString &destination);
+
+// What placing the work folder's contents did.
+struct PlaceReport {
+    int placed = 0;            // files (and safe links) now at their place
+    int errors = 0;            // files that could not be placed
+    QString lastError;         // the text of the last such error
+    QStringList refused;       // names refused because they would lead outside
+};
+
+// Moves every file of `workFolder` into `destination` (ending in "/"): under its folders
+// when `keepFolders`, else under its name alone. A symbolic link is placed only when it
+// points inside the destination; a folder of the destination that is a link leading out
+// is never written through. The work folder itself stays (RemoveWorkFolder removes it).
+PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders);
+
+// Removes the work folder and everything in it, never following links out of it.
+void RemoveWorkFolder(const QString &workFolder);
+
+// The message that names entries refused for their paths.
+QString RefusedEntriesText(const QStringList &names);

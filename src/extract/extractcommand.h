@@ -1,0 +1,10 @@
+#pragma once
+// `zarvel32 --extract-to DIR ARCHIVE [ENTRY...] [--include-path] [--password-stdin]`:
+// the extraction job without a window. Entries are named by their full stored names
+// (none: the whole archive); messages go to standard error.
+
+#include <QStringList>
+
+// Returns 0 only when every named entry (every entry) was written, 1 when not, 2 for a
+// usage error.
+int RunExtractCommand(const QStringList &arguments);

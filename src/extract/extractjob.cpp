@@ -1,0 +1,521 @@
+#include "extract/extractjob.h"
+
+#include "app/session.h"
+#include "extract/entrypaths.h"
+#include "extract/tempfiles.h"
+#include "jobs/jobdisplay.h"
+#include "jobs/jobrunner.h"
+#include "jobs/jobui.h"
+#include "listing/entries.h"
+#include "listing/listarchive.h"
+#include "platform/drives.h"
+#include "platform/pathutils.h"
+#include "resources/strings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+// arj crashes on a path of 512 bytes or more.
+constexpr int kArjPathLimit = 511;
+// The grace a stopped pkunzip gets before it is killed.
+constexpr int kStopGraceMs = 2000;
+
+// A listing without a screen: the job reads the archive again to check every stored path.
+class QuietSink : public ListingSink {
+public:
+    QuietSink(const QString &dir, const QString &name) : m_dir(dir), m_name(name) {}
+    QString SourceSpec() const override { return m_name; }
+    void SetSourceSpec(const QString &text) override { m_name = text; }
+    QString SourceDirPath() const override { return m_dir; }
+    bool ListModeSelected() const override { return true; }
+    bool ListVisible() const override { return true; }
+    void ClearList() override {}
+    void AddRow(const QString &) override {}
+    void ShowListing() override {}
+    void HideListing() override {}
+    void SetTotalsLabel(int, const QString &) override {}
+    void SetCrVisible(bool) override {}
+    void SetBusyPointer(bool) override {}
+    void Beep() override {}
+    int ShowMessage(const QString &, int, const QString &) override { return 1; }
+
+private:
+    QString m_dir;
+    QString m_name;
+};
+
+// One entry the job is to take: its number (row + 1) and full stored name.
+struct Chosen {
+    int number = 0;
+    QString name;
+};
+
+bool IsFolderEntry(const QString &name)
+{
+    return name.endsWith(QLatin1Char('/'));
+}
+
+// The entries to take, the refused ones aside. `all` is set when every entry of the
+// archive is taken (arj and pkunzip then get no names at all).
+QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &state, bool &all,
+                            QStringList &refused)
+{
+    QList<Chosen> chosen;
+    const int entries = state.EntryCount;
+    QList<int> rows = options.rows;
+    if (options.wholeArchive) {
+        rows.clear();
+        for (int k = 0; k < entries; ++k)
+            rows << k;
+    }
+    for (const int row : std::as_const(rows)) {
+        if (row < 0 || row >= entries)
+            continue;
+        const QString name = EntryFullName(state.Entries.at(row + 1));
+        if (!UnsafePathReason(name).isEmpty())
+            refused << name;
+        else
+            chosen << Chosen{row + 1, name};
+    }
+    all = refused.isEmpty() && (options.wholeArchive || (entries > 0 && chosen.size() == entries));
+    return chosen;
+}
+
+int CountFiles(const QList<Chosen> &chosen)
+{
+    int files = 0;
+    for (const Chosen &c : chosen)
+        files += IsFolderEntry(c.name) ? 0 : 1;
+    return files;
+}
+
+// Removes a leftover work folder, makes a fresh one; empty when that failed.
+QString MakeWorkFolder(const QString &destination)
+{
+    const QString work = WorkFolderOf(destination);
+    RemoveWorkFolder(work);
+    return QDir().mkpath(work) ? work : QString();
+}
+
+struct RunState {
+    QString failureLine;     // the first failing run's result line
+    PlaceReport placed;      // summed over the runs
+    bool cancelled = false;
+};
+
+void AddPlaced(RunState &state, const PlaceReport &report)
+{
+    state.placed.placed += report.placed;
+    state.placed.errors += report.errors;
+    if (!report.lastError.isEmpty())
+        state.placed.lastError = report.lastError;
+    state.placed.refused += report.refused;
+}
+
+// The archive path as arj gets it: relative to the work folder when that is shorter.
+QString ArjArchivePath(const QString &archive, const QString &work)
+{
+    const QString relative = QDir(work).relativeFilePath(archive);
+    return relative.size() < archive.size() ? relative : archive;
+}
+
+void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
+                RunState &state)
+{
+    SessionState &session = Session();
+    const QString archive = ArjArchivePath(options.archivePath, work);
+    const QString listedName = FileNamePart(options.archivePath);
+    const bool removable = DriveTypeOf(options.archivePath) == 2;
+    QList<int> numbers;
+    if (!all) {
+        for (const Chosen &c : chosen)
+            numbers << c.number;
+    }
+    const bool keepFolders = options.includePath || options.recurse || options.includeDir;
+    SetJobOutputHandler([listedName](const QString &line) {
+        if (line.startsWith(QLatin1String("Extracting ")))
+            CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
+                                     + line.mid(11).section(QLatin1String("  "), 0, 0).trimmed());
+    });
+    int next = 0;
+    do {
+        const QList<int> piece = numbers.mid(next, kNumbersPerRun);
+        next += piece.size();
+        QString tempDir;
+        QString name;
+        MakeTempFile(tempDir, name);
+        if (tempDir.trimmed().isEmpty()) {
+            state.failureLine = ResString(116);
+            break;
+        }
+        const QString commandFile = tempDir + name;
+        const QString part = ExtractCommandPart(all, options.recurse, options.includePath, options.includeDir,
+                                                options.multiple, removable, tempDir);
+        QFile file(commandFile);
+        const QByteArray text = ExtractCommandFile(part, archive, piece, removable, session.Password);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+            file.remove();
+            state.failureLine = ResString(116);
+            break;
+        }
+        file.close();
+        if (session.CancelRequested) {
+            EndJob(session.CancelRequested, tempDir, commandFile);
+            state.cancelled = true;
+            break;
+        }
+        CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \" "));
+        if (!WriteJobBatch(JobVariant::Extract) || !StartJob(commandFile, work)) {
+            QFile::remove(commandFile);
+            state.failureLine = QStringLiteral(" The archiver could not be started. ");
+            break;
+        }
+        if (WaitForJob(JobVariant::Extract, commandFile, work) == JobWait::Cancelled) {
+            QFile::remove(commandFile);
+            state.cancelled = true;
+            break;
+        }
+        QFile::remove(commandFile);
+        const QString line = ReadJobResult();
+        // A run that failed is told even when a later run of the same job succeeds.
+        if (!JobSucceeded(line) && state.failureLine.isEmpty())
+            state.failureLine = line.isEmpty() ? QStringLiteral(" The archiver ended without a result. ") : line;
+        AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders));
+        if (session.CancelRequested) {
+            EndJob(session.CancelRequested, work, QString());
+            state.cancelled = true;
+            break;
+        }
+    } while (next < numbers.size());
+    SetJobOutputHandler(nullptr);
+    RemoveJobFiles();
+}
+
+// The line the ZIP road shows for pkunzip's exit status (unzip's codes).
+QString PkunzipResultLine(int code)
+{
+    switch (code) {
+    case 0:
+        return kNoErrors;
+    case 1:
+    case 11:
+        return QStringLiteral("'Warning' specified file(s) not found ");
+    case 82:
+        return QStringLiteral("'Fatal Error' Archive is Password protected ");
+    case 9:
+        return QStringLiteral("This is NO 'Zip' Archive ");
+    case 50:
+        return QStringLiteral("The Disk is Full or Write Error ");
+    default:
+        return QStringLiteral("Error %1 while unpacking ").arg(code);
+    }
+}
+
+void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
+                RunState &state)
+{
+    const bool keepFolders = options.includePath || options.recurse || options.includeDir;
+    QStringList arguments{QStringLiteral("-d"), QStringLiteral("-o"), options.archivePath, work + QLatin1Char('/')};
+    QString tempDir;
+    QString listName;
+    if (all) {
+        arguments << QStringLiteral("*.*");
+    } else {
+        // The names go one a line into a list file, so that one run takes them all.
+        MakeTempFile(tempDir, listName);
+        if (tempDir.trimmed().isEmpty()) {
+            state.failureLine = ResString(116);
+            return;
+        }
+        QByteArray names;
+        for (const Chosen &c : chosen) {
+            if (!keepFolders && IsFolderEntry(c.name))
+                continue;
+            names += c.name.toUtf8() + '\n';
+        }
+        QFile list(tempDir + listName);
+        if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(names) != names.size()) {
+            list.remove();
+            state.failureLine = ResString(116);
+            return;
+        }
+        list.close();
+        arguments << QStringLiteral("@") + tempDir + listName;
+    }
+    CurrentJobUi().SetStatus(QStringLiteral("Extracting Files from Archive ") + FileNamePart(options.archivePath));
+    bool cancelled = false;
+    const int code = RunPkunzip(arguments, &cancelled);
+    if (!listName.isEmpty())
+        QFile::remove(tempDir + listName);
+    if (cancelled) {
+        // A cancel seen here is reported here; the Cancel button reports its own.
+        state.cancelled = true;
+        bool reported = false;
+        EndJob(Session().CancelRequested ? Session().CancelRequested : reported, work, QString());
+        return;
+    }
+    if (code != 0)
+        state.failureLine = code < 0 ? QStringLiteral(" pkunzip could not be started. ") : PkunzipResultLine(code);
+    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders));
+}
+
+struct PkunzipRun {
+    std::unique_ptr<QProcess> process;
+    bool stopped = false;
+};
+
+PkunzipRun &ThePkunzip()
+{
+    static PkunzipRun run;
+    return run;
+}
+
+void SignalGroup(qint64 pid, int signal)
+{
+    if (pid > 0)
+        ::kill(-pid_t(pid), signal);
+}
+} // namespace
+
+ExtractRoad RoadOfArchiveName(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot + 1 >= fileName.size())
+        return ExtractRoad::None;
+    const QChar first = fileName.at(dot + 1).toUpper();
+    if (first.isDigit() || first == QLatin1Char('A') || first == QLatin1Char('E') || first == QLatin1Char('J'))
+        return ExtractRoad::Arj;
+    if (first == QLatin1Char('Z'))
+        return ExtractRoad::Zip;
+    return ExtractRoad::None;
+}
+
+QString ExtractCommandPart(bool allEntries, bool recurse, bool includePath, bool includeDir, bool multiple,
+                           bool removable, const QString &tempDir)
+{
+    const QString number = allEntries ? QString() : QStringLiteral(" -#");
+    const QString recurseSwitch = recurse ? QStringLiteral(" -r") : QString();
+    const QString volume = multiple ? QStringLiteral(" -v") : QString();
+    const QString extraVolume = removable && multiple ? QStringLiteral("v") : QString();
+    // The work switch takes the folder as one word: the command file's first line is
+    // split at blanks, so no quotes are needed around it.
+    QString work;
+    if (removable) {
+        QString dir = tempDir;
+        if (dir.endsWith(QLatin1Char('/')) && dir.size() > 1)
+            dir.chop(1);
+        work = QStringLiteral(" -w") + dir;
+    }
+    if (includePath || recurse)
+        return QStringLiteral(" x") + number + recurseSwitch + volume + extraVolume + work + QStringLiteral(" -y ");
+    if (includeDir)
+        return QStringLiteral(" e") + number + recurseSwitch + QStringLiteral(" -jf1") + volume + extraVolume + work
+               + QStringLiteral(" -y ");
+    if (removable)
+        return QStringLiteral(" e") + number + recurseSwitch + QStringLiteral(" -vv -y ");
+    return QStringLiteral(" e") + number + recurseSwitch + volume + QStringLiteral(" -y ");
+}
+
+QByteArray ExtractCommandFile(const QString &commandPart, const QString &archive, const QList<int> &numbers,
+                              bool removable, const QString &password)
+{
+    QByteArray text = (commandPart + QStringLiteral("-@")).toLocal8Bit() + '\n';
+    text += QFile::encodeName(archive) + '\n';
+    for (const int n : numbers)
+        text += QByteArray::number(n) + '\n';
+    text += QByteArray("-jyco") + (removable ? "" : "v") + "y\n";
+    // Inside the one-word-a-line section a password keeps its blanks.
+    if (!password.isEmpty())
+        text += "-g" + password.toLocal8Bit() + '\n';
+    text += "-@\n";
+    return text;
+}
+
+QString ShortForm83(const QString &name)
+{
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return name.left(8);
+    return name.left(qMin(dot, 8)) + QLatin1Char('.') + name.mid(dot + 1, 3);
+}
+
+int RunPkunzip(const QStringList &arguments, bool *cancelled)
+{
+    PkunzipRun &run = ThePkunzip();
+    SessionState &session = Session();
+    if (cancelled)
+        *cancelled = false;
+    run.process = std::make_unique<QProcess>();
+    run.stopped = false;
+    QProcess &process = *run.process;
+    process.setProgram(session.ArjDir + QStringLiteral("pkunzip"));
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group, so that Cancel stops unzip with it.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        run.process.reset();
+        return -1;
+    }
+    while (process.state() != QProcess::NotRunning) {
+        if (session.CancelRequested)
+            CancelPkunzip();
+        // Stopped here or by the Cancel button.
+        if (run.stopped)
+            break;
+        CurrentJobUi().ProcessEvents();
+        process.waitForFinished(20);
+    }
+    process.waitForFinished(kStopGraceMs);
+    process.readAll();
+    const bool stopped = run.stopped;
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.process.reset();
+    if (cancelled)
+        *cancelled = stopped;
+    return stopped ? -1 : code;
+}
+
+bool PkunzipRunning()
+{
+    const PkunzipRun &run = ThePkunzip();
+    return run.process && run.process->state() != QProcess::NotRunning;
+}
+
+void CancelPkunzip()
+{
+    PkunzipRun &run = ThePkunzip();
+    if (!PkunzipRunning())
+        return;
+    run.stopped = true;
+    const qint64 pid = run.process->processId();
+    SignalGroup(pid, SIGTERM);
+    if (!run.process->waitForFinished(kStopGraceMs))
+        SignalGroup(pid, SIGKILL);
+    SignalGroup(pid, SIGKILL);
+}
+
+namespace {
+ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStringList &refused)
+{
+    SessionState &session = Session();
+    const int errors = state.placed.errors + state.placed.refused.size();
+    QString line = state.failureLine;
+    if (line.isEmpty() && !refused.isEmpty())
+        line = QStringLiteral(" Entries with paths outside the destination were not extracted. ");
+    if (line.isEmpty() && outcome.expected >= 0 && outcome.written < outcome.expected)
+        line = QStringLiteral(" Only %1 of %2 files were written. ").arg(outcome.written).arg(outcome.expected);
+    if (line.isEmpty() && errors == 0)
+        line = kNoErrors;
+    outcome.success = line == kNoErrors && errors == 0;
+    CurrentJobDisplay().Beep();
+    if (outcome.success) {
+        session.MsgText = ResString(144);
+    } else {
+        QString lastError = state.placed.lastError;
+        if (lastError.isEmpty() && !state.placed.refused.isEmpty())
+            lastError = QStringLiteral("a link leads outside the destination: ") + state.placed.refused.last();
+        session.MsgText = line + CrLf + ResString(117) + CrLf2 + lastError + QStringLiteral(" (")
+                          + QString::number(errors) + QStringLiteral(")") + CrLf;
+    }
+    outcome.message = session.MsgText;
+    session.MsgAnswer = CurrentJobUi().ShowMessage(session.MsgText, StyleExclamation, ResString(TitleArchiverMessage));
+    bool flag = false;
+    EndJob(flag, QString(), QString());
+    return outcome;
+}
+
+void Refuse(const QString &text)
+{
+    CurrentJobDisplay().Beep();
+    Session().MsgText = text;
+    Session().MsgAnswer = CurrentJobUi().ShowMessage(text, StyleExclamation, ResString(TitleArchiverMessage));
+    bool flag = false;
+    EndJob(flag, QString(), QString());
+}
+} // namespace
+
+ExtractOutcome ExtractJob(const ExtractOptions &options)
+{
+    ExtractOutcome outcome;
+    SessionState &session = Session();
+    CurrentJobDisplay().ShowBusyPicture();
+    const QFileInfo archiveInfo(options.archivePath);
+    const QString archiveName = archiveInfo.fileName();
+
+    bool zip = Listing().ZipListed;
+    ListingState reread;
+    const ListingState *state = &Listing();
+    if (options.wholeArchive) {
+        const ExtractRoad road = RoadOfArchiveName(archiveName);
+        if (road == ExtractRoad::None) {
+            Refuse(ResString(131) + CrLf);
+            return outcome;
+        }
+        zip = road == ExtractRoad::Zip;
+        QuietSink sink(archiveInfo.absolutePath(), archiveName);
+        ListArchive(sink, reread);
+        state = &reread;
+    } else if (options.rows.isEmpty()) {
+        Refuse(QStringLiteral(" No file of the list is selected. ") + CrLf);
+        return outcome;
+    }
+    if (!archiveInfo.isFile()) {
+        Refuse(ResString(108) + CrLf + options.archivePath + CrLf);
+        return outcome;
+    }
+
+    bool all = false;
+    QStringList refused;
+    const QList<Chosen> chosen = ChooseEntries(options, *state, all, refused);
+    // A whole archive that could not be read is still handed to the archiver whole.
+    if (options.wholeArchive && state->EntryCount == 0)
+        all = true;
+    outcome.expected = all && state->EntryCount == 0 ? -1 : CountFiles(chosen);
+    if (!refused.isEmpty())
+        CurrentJobUi().ShowMessage(RefusedEntriesText(refused), StyleExclamation, ResString(TitleArchiverMessage));
+    if (chosen.isEmpty() && !all) {
+        RunState none;
+        return Finish(outcome, none, refused);
+    }
+    if (!zip && QFile::encodeName(options.archivePath).size() > kArjPathLimit
+        && QFile::encodeName(ArjArchivePath(options.archivePath, WorkFolderOf(options.destination))).size()
+               > kArjPathLimit) {
+        Refuse(QStringLiteral(" The archive's path is too long for the archiver (512 bytes or more). ") + CrLf);
+        return outcome;
+    }
+    const QString work = MakeWorkFolder(options.destination);
+    if (work.isEmpty()) {
+        Refuse(ResString(131) + CrLf + WorkFolderOf(options.destination) + CrLf);
+        return outcome;
+    }
+    session.CancelRequested = false;
+    CurrentJobUi().SetBusy(11);
+    CurrentJobUi().SetStatus(QStringLiteral("Extracting Files from Archive ") + archiveName);
+    RunState run;
+    outcome.started = true;
+    if (zip)
+        RunZipRoad(options, chosen, all, work, run);
+    else
+        RunArjRoad(options, chosen, all, work, run);
+    RemoveWorkFolder(work);
+    CurrentJobUi().SetBusy(0);
+    outcome.written = run.placed.placed;
+    if (!run.placed.refused.isEmpty())
+        CurrentJobUi().ShowMessage(RefusedEntriesText(run.placed.refused), StyleExclamation,
+                                   ResString(TitleArchiverMessage));
+    if (run.cancelled) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    return Finish(outcome, run, refused);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The extraction job: the selected rows or the whole archive, from ARJ archives through
+// the job runner and arj, from ZIP archives through pkunzip. Both roads unpack into the
+// work folder "~zvtem" inside the destination and then place the files (entrypaths.h).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the window (or `zarvel32 --extract-to`) hands the job.
+struct ExtractOptions {
+    QString archivePath;      // the archive's full path
+    bool wholeArchive = false; // "Extract Archive"; else the rows below ("Extract Files")
+    QList<int> rows;          // selected rows of the listing, row k being entry k + 1
+    int rowCount = 0;         // rows in the listing
+    bool recurse = false;     // "Recurse Subs"
+    bool includePath = false; // "Include Path"
+    bool includeDir = false;  // "Include Dir"
+    bool multiple = false;    // "multiple" volumes
+    QString destination;      // DestPath, ending in "/"
+};
+
+struct ExtractOutcome {
+    bool started = false;     // the job ran an archiver
+    bool cancelled = false;
+    bool success = false;     // the outcome message was text 144
+    int expected = -1;        // files the job was to write (-1 when unknown)
+    int written = 0;          // files placed in the destination
+    QString message;          // the outcome message shown
+};
+
+// Runs the job with the entry table of the last listing (Listing()); for a whole archive
+// the archive is read again so that every entry's path can be checked first.
+ExtractOutcome ExtractJob(const ExtractOptions &options);
+
+// The road "Extract Archive" takes by the extension after the last dot of the name.
+enum class ExtractRoad { Arj, Zip, None };
+ExtractRoad RoadOfArchiveName(const QString &fileName);
+
+// The command part of the extract command file's first line.
+QString ExtractCommandPart(bool allEntries, bool recurse, bool includePath, bool includeDir, bool multiple,
+                           bool removable, const QString &tempDir);
+
+// The extract command file: the command part and "-@" on the first line, then one word a
+// line: the archive, the entry numbers (none: every entry), the query switch, the password.
+QByteArray ExtractCommandFile(const QString &commandPart, const QString &archive, const QList<int> &numbers,
+                              bool removable, const QString &password);
+
+// The most entry numbers one run of arj takes.
+constexpr int kNumbersPerRun = 1000;
+
+// The 8.3 form of a name as old unzip programs wrote it.
+QString ShortForm83(const QString &name);
+
+// Runs pkunzip with `arguments` (ArjDir + "pkunzip"), waiting while events turn; the exit
+// code, or -1 when it could not run or was cancelled (*cancelled set).
+int RunPkunzip(const QStringList &arguments, bool *cancelled = nullptr);
+// Whether pkunzip runs for a job now, and stopping it (the Cancel button).
+bool PkunzipRunning();
+void CancelPkunzip();

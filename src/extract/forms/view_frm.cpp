@@ -1,0 +1,311 @@
+#include "extract/forms/view_frm.h"
+
+#include "app/messages.h"
+#include "listing/headerhelpers.h"
+#include "resources/strings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+const QString kViewerTitle = QStringLiteral("Zarvel Viewer");
+// The code page 437 pictures of bytes 0D and 0A.
+constexpr QChar kLoneCr(0x266A);
+constexpr QChar kLoneLf(0x25D9);
+
+int Px(int twips)
+{
+    return twips / kTwipsPerPixel;
+}
+
+QPointer<View_Frm> &TheViewer()
+{
+    static QPointer<View_Frm> viewer;
+    return viewer;
+}
+
+// The text back in code page 437, as it was loaded; a character the code page lacks
+// becomes "?".
+QByteArray Cp437Bytes(const QString &text)
+{
+    static const QHash<QChar, char> table = [] {
+        QHash<QChar, char> map;
+        QByteArray high(128, '\0');
+        for (int i = 0; i < 128; ++i)
+            high[i] = char(128 + i);
+        const QString decoded = DecodeName(high, NameCoding::Cp437);
+        for (int i = 0; i < 128; ++i)
+            map.insert(decoded.at(i), char(128 + i));
+        return map;
+    }();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            bytes += char(c.unicode());
+        else
+            bytes += table.value(c, '?');
+    }
+    return bytes;
+}
+} // namespace
+
+View_Frm::View_Frm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("View_Frm"));
+    setAutoFillBackground(true);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(grey);
+    setMinimumSize(1, 1);
+
+    Txt_File = new QPlainTextEdit(this);
+    Txt_File->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Txt_File->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Txt_File->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Txt_File->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(Txt_File, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_saved = false;
+    });
+
+    QFont bold = font();
+    bold.setBold(true);
+    auto button = [&](const QString &caption, const char *name) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(bold);
+        b->resize(Px(735), Px(375));
+        return b;
+    };
+    Cmd_Save = button(QStringLiteral("Save"), "Cmd_Save");
+    Cmd_Cnvrt[0] = button(QStringLiteral("<cr> -> <cr><lf>"), "Cmd_Cnvrt0");
+    Cmd_Cnvrt[1] = button(QStringLiteral("<lf> -> <cr><lf>"), "Cmd_Cnvrt1");
+    Cmd_Cnvrt[0]->resize(Px(1695), Px(375));
+    Cmd_Cnvrt[1]->resize(Px(1695), Px(375));
+    Cmd_Copy = button(QStringLiteral("C&opy"), "Cmd_Copy");
+    Cmd_Print = button(QStringLiteral("&Print"), "Cmd_Print");
+    Cmd_Close = button(QStringLiteral("&Close"), "Cmd_Close");
+    Cmd_Close->setShortcut(QKeySequence(Qt::Key_Escape));
+    Cmd_Save->hide();
+
+    connect(Cmd_Save, &QPushButton::clicked, this, [this] { Cmd_Save_Click(); });
+    connect(Cmd_Cnvrt[0], &QPushButton::clicked, this, [this] { Cmd_Cnvrt_Click(0); });
+    connect(Cmd_Cnvrt[1], &QPushButton::clicked, this, [this] { Cmd_Cnvrt_Click(1); });
+    connect(Cmd_Copy, &QPushButton::clicked, this, [this] { Cmd_Copy_Click(); });
+    connect(Cmd_Print, &QPushButton::clicked, this, [this] { Cmd_Print_Click(); });
+    connect(Cmd_Close, &QPushButton::clicked, this, [this] { Cmd_Close_Click(); });
+
+    // Load: 9000 x 4000 twips, centred on the screen.
+    resize(Px(9000), Px(4000));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    Layout();
+    m_saved = true;
+}
+
+View_Frm *View_Frm::Instance()
+{
+    if (!TheViewer())
+        TheViewer() = new View_Frm();
+    return TheViewer();
+}
+
+bool View_Frm::Loaded()
+{
+    return !TheViewer().isNull();
+}
+
+// The box breaks lines at CR LF only, as the old text box did; a lone CR or LF shows as
+// its code page 437 picture (the note and the ringed square), so the conversions show.
+QString View_Frm::ToDisplay(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QChar(13) && i + 1 < text.size() && text.at(i + 1) == QChar(10)) {
+            shown += QChar(10);
+            ++i;
+        } else if (c == QChar(13)) {
+            shown += kLoneCr;
+        } else if (c == QChar(10)) {
+            shown += kLoneLf;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+QString View_Frm::FromDisplay(const QString &shown)
+{
+    QString text;
+    text.reserve(shown.size() + shown.size() / 16);
+    for (const QChar c : shown) {
+        if (c == QChar(10) || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            text += QStringLiteral("\r\n");
+        else if (c == kLoneCr)
+            text += QChar(13);
+        else if (c == kLoneLf)
+            text += QChar(10);
+        else
+            text += c;
+    }
+    return text;
+}
+
+QString View_Frm::Text() const
+{
+    return FromDisplay(Txt_File->toPlainText());
+}
+
+void View_Frm::SetText(const QString &text)
+{
+    m_loading = true;
+    Txt_File->setPlainText(ToDisplay(text));
+    m_loading = false;
+}
+
+void View_Frm::AppendText(const QString &text)
+{
+    m_loading = true;
+    QTextCursor cursor(Txt_File->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ToDisplay(text));
+    m_loading = false;
+}
+
+void View_Frm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void View_Frm::Layout()
+{
+    // Twips of the design turned into pixels; a window too small for the rules keeps
+    // every size at zero or more.
+    const int w = width();
+    const int h = height();
+    const int gap = Px(50);
+    const int textHeight = qMax(0, h - Cmd_Close->height() - Px(150));
+    Txt_File->setGeometry(0, 0, qMax(0, w), textHeight);
+    const int top = textHeight + Px(75);
+    int left = w - Cmd_Close->width() - gap;
+    Cmd_Close->move(left, top);
+    for (QPushButton *b : {Cmd_Print, Cmd_Copy, Cmd_Cnvrt[1], Cmd_Cnvrt[0], Cmd_Save}) {
+        left = left - gap - b->width();
+        b->move(left, top);
+    }
+}
+
+QString View_Frm::Converted(const QString &text, int index)
+{
+    const QChar separator = index == 0 ? QChar(13) : QChar(10);
+    const QString crlf = QStringLiteral("\r\n");
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype p = text.indexOf(separator, start);
+        if (p < 0) {
+            result += QStringView(text).mid(start);
+            break;
+        }
+        result += QStringView(text).mid(start, p - start);
+        result += crlf;
+        start = p + 1;
+        if (start >= text.size())
+            break;
+    }
+    return result;
+}
+
+void View_Frm::Cmd_Cnvrt_Click(int index)
+{
+    SetMousePointer(PointerHourglass);
+    SetText(Converted(Text(), index));
+    m_saved = false;
+    SetMousePointer(PointerDefault);
+}
+
+void View_Frm::Cmd_Copy_Click()
+{
+    QGuiApplication::clipboard()->setText(Text());
+}
+
+bool View_Frm::PrintTo(QPrinter &printer)
+{
+    QTextDocument document;
+    document.setDefaultFont(Txt_File->font());
+    document.setPlainText(Text() + QStringLiteral("\r\n"));
+    document.print(&printer);
+    return printer.printerState() != QPrinter::Error;
+}
+
+void View_Frm::Cmd_Print_Click()
+{
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral(" No printer is set up on this system; nothing was printed. "), StyleExclamation,
+                    kViewerTitle);
+        return;
+    }
+    QPrinter printer(QPrinterInfo::defaultPrinter().isNull() ? QPrinterInfo::availablePrinters().first()
+                                                            : QPrinterInfo::defaultPrinter());
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SetMousePointer(PointerHourglass);
+    const bool printed = PrintTo(printer);
+    SetMousePointer(PointerDefault);
+    if (!printed)
+        ShowMessage(QStringLiteral(" The text could not be printed. "), StyleExclamation, kViewerTitle);
+}
+
+void View_Frm::Cmd_Save_Click()
+{
+    QFile file(TargetFile);
+    const QByteArray bytes = Cp437Bytes(Text()) + "\r\n";
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        QApplication::beep();
+        ShowMessage(QStringLiteral(" The text could not be saved: ") + file.errorString() + CrLf + TargetFile,
+                    StyleExclamation, kViewerTitle);
+        return;
+    }
+    file.close();
+    m_saved = true;
+}
+
+void View_Frm::Cmd_Close_Click()
+{
+    close();
+}
+
+void View_Frm::closeEvent(QCloseEvent *event)
+{
+    if (!Cmd_Save->isHidden() && !m_saved) {
+        const int answer = ShowMessage(QStringLiteral(" Text has CHANGED ") + CrLf2 + QStringLiteral("      Save first? "),
+                                       StyleYesNo + StyleQuestion, QStringLiteral(" Zarvel Close! "));
+        if (answer == AnswerYes)
+            Cmd_Save_Click();
+    }
+    event->accept();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// What the extraction tests share: an archiver folder with arj and this build's pkunzip,
+// archives made by the real tools, listing them into the session's entry table, and
+// reading back what an extraction wrote.
+
+#include "app/messages.h"
+#include "app/session.h"
+#include "jobtestui.h"
+#include "listing/entries.h"
+#include "listing/listarchive.h"
+#include "testsink.h"
+#include "tools.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+class ExtractFixture {
+public:
+    ExtractFixture()
+    {
+        MessageScript::SetScripted(true);
+        const QString arj = QStandardPaths::findExecutable(QStringLiteral("arj"));
+        if (!arj.isEmpty())
+            QFile::link(arj, arjDir.path() + QStringLiteral("/arj"));
+        QFile::link(QStringLiteral(ZARVEL_BIN_DIR "/pkunzip"), arjDir.path() + QStringLiteral("/pkunzip"));
+        Session().ArjDir = arjDir.path() + QLatin1Char('/');
+        Session().Updating = false;
+    }
+
+    // Lists `archive` into the session's entry table as the window does.
+    static void List(const QString &archive)
+    {
+        TestSink sink;
+        sink.dir = QFileInfo(archive).absolutePath();
+        sink.spec = QFileInfo(archive).fileName();
+        ListArchive(sink, Listing());
+    }
+
+    // The rows whose entries have these full stored names.
+    static QList<int> RowsOf(const QStringList &names)
+    {
+        QList<int> rows;
+        for (int k = 0; k < Listing().EntryCount; ++k) {
+            const QByteArray stored = Listing().Entries.at(k + 1).StoredName;
+            if (names.contains(QString::fromUtf8(stored)))
+                rows << k;
+        }
+        return rows;
+    }
+
+    // Every file below `dir`, relative, with its bytes; links as "-> target".
+    static QMap<QString, QByteArray> Tree(const QString &dir)
+    {
+        QMap<QString, QByteArray> tree;
+        QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (it.fileInfo().isSymLink())
+                tree.insert(path.mid(dir.size() + 1), "-> " + QFile::encodeName(it.fileInfo().symLinkTarget()));
+            else if (file.open(QIODevice::ReadOnly))
+                tree.insert(path.mid(dir.size() + 1), file.readAll());
+        }
+        return tree;
+    }
+
+    QTemporaryDir arjDir;
+    TestJobUi ui;
+};

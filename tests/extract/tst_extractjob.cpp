@@ -1,0 +1,373 @@
+// The extraction job with the real arj and unzip: selected rows and whole archives, the
+// folder options, passwords, volumes, more numbers than one arj run takes, ZIP names that
+// unzip would read as wildcards, hostile archives and Cancel.
+
+#include "extract/entrypaths.h"
+#include "extract/extractjob.h"
+#include "extractfixture.h"
+#include "jobs/jobrunner.h"
+#include "platform/pathutils.h"
+#include "resources/strings.h"
+
+#include <QRandomGenerator>
+
+namespace {
+QByteArray Noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(seed);
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+QStringList TempJobFiles()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Files | QDir::Dirs | QDir::Hidden);
+}
+
+using Tree = QMap<QString, QByteArray>;
+} // namespace
+
+class ExtractJobTest : public QObject {
+    Q_OBJECT
+private:
+    ExtractFixture fixture;
+    QTemporaryDir work;
+    QString arjArchive;   // a.txt, sub/b.txt, sub/deep/c.txt
+    QString zipArchive;   // names unzip reads as wildcards, blanks, folders
+
+    QString Dest(const QString &name)
+    {
+        const QString dir = work.path() + QStringLiteral("/out-") + name;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        return dir + QLatin1Char('/');
+    }
+
+    ExtractOutcome Run(const QString &archive, const QStringList &names, bool whole, const QString &dest,
+                       bool includePath = false, bool recurse = false)
+    {
+        ExtractFixture::List(archive);
+        ExtractOptions options;
+        options.archivePath = archive;
+        options.wholeArchive = whole;
+        options.rows = whole ? QList<int>() : ExtractFixture::RowsOf(names);
+        options.rowCount = Listing().EntryCount;
+        options.includePath = includePath;
+        options.recurse = recurse;
+        options.destination = dest;
+        return ExtractJob(options);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        REQUIRE_TOOL("arj");
+        REQUIRE_TOOL("unzip");
+        REQUIRE_TOOL("zip");
+        const QString src = work.path() + QStringLiteral("/src");
+        WriteFile(src + QStringLiteral("/a.txt"), "alpha\n");
+        WriteFile(src + QStringLiteral("/sub/b.txt"), "bravo\n");
+        WriteFile(src + QStringLiteral("/sub/deep/c.txt"), Noise(5000, 3));
+        arjArchive = work.path() + QStringLiteral("/tree.arj");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-y"),
+                                                 QStringLiteral("-+"), arjArchive, QStringLiteral("*")},
+                         src),
+                 0);
+
+        const QString zsrc = work.path() + QStringLiteral("/zsrc");
+        WriteFile(zsrc + QStringLiteral("/A rather long file name with blanks.text"), "long\n");
+        WriteFile(zsrc + QStringLiteral("/x[1].txt"), "bracket\n");
+        WriteFile(zsrc + QStringLiteral("/x1.txt"), "plain\n");
+        WriteFile(zsrc + QStringLiteral("/a*b.txt"), "star\n");
+        WriteFile(zsrc + QStringLiteral("/q?.txt"), "question\n");
+        WriteFile(zsrc + QStringLiteral("/d1/same.txt"), "first\n");
+        WriteFile(zsrc + QStringLiteral("/d2/same.txt"), "second\n");
+        WriteFile(zsrc + QStringLiteral("/d2/sub/deep.bin"), Noise(70000, 7));
+        zipArchive = work.path() + QStringLiteral("/names.zip");
+        QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), zipArchive,
+                                                 QStringLiteral(".")},
+                         zsrc),
+                 0);
+    }
+
+    void init() { MessageScript::Clear(); }
+
+    void arjRoad_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("includePath");
+        QTest::addColumn<bool>("recurse");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList two{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
+        QTest::newRow("selected rows, flat") << two << false << false << false
+                                             << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+        QTest::newRow("selected rows, Include Path")
+            << two << false << true << false << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
+        QTest::newRow("whole archive, flat") << QStringList() << true << false << false
+                                             << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                                                            QStringLiteral("c.txt")};
+        QTest::newRow("whole archive, Recurse Subs")
+            << QStringList() << true << false << true
+            << QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"), QStringLiteral("sub/deep/c.txt")};
+    }
+
+    void arjRoad()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, whole);
+        QFETCH(bool, includePath);
+        QFETCH(bool, recurse);
+        QFETCH(QStringList, expected);
+        const QString dest = Dest(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const ExtractOutcome outcome = Run(arjArchive, names, whole, dest, includePath, recurse);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(outcome.message, ResString(144));
+        const Tree tree = ExtractFixture::Tree(dest.chopped(1));
+        QCOMPARE(QStringList(tree.keys()), expected);
+        const QString src = work.path() + QStringLiteral("/src/");
+        for (const QString &name : expected) {
+            const QString original = QFileInfo::exists(src + name) ? name
+                                     : name == QLatin1String("b.txt") ? QStringLiteral("sub/b.txt")
+                                                                      : QStringLiteral("sub/deep/c.txt");
+            QFile file(src + original);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(tree.value(name), file.readAll());
+        }
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("~zvtem")));
+    }
+
+    void arjPassword()
+    {
+        const QString src = work.path() + QStringLiteral("/src");
+        const QString archive = work.path() + QStringLiteral("/secret.arj");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"),
+                                                 QStringLiteral("-gtwo words"), archive, QStringLiteral("a.txt")},
+                         src),
+                 0);
+        Session().Password = QStringLiteral("two words");
+        QString dest = Dest(QStringLiteral("pw"));
+        ExtractOutcome outcome = Run(archive, {}, true, dest);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("a.txt")), QByteArray("alpha\n"));
+
+        Session().Password = QStringLiteral("wrong");
+        dest = Dest(QStringLiteral("pw-wrong"));
+        outcome = Run(archive, {}, true, dest);
+        Session().Password.clear();
+        QVERIFY(!outcome.success);
+        QVERIFY(outcome.message.contains(ResString(117)));
+        QVERIFY(outcome.message.contains(QStringLiteral("CRC")));
+        QVERIFY(ExtractFixture::Tree(dest.chopped(1)).isEmpty());
+    }
+
+    void arjVolumes()
+    {
+        const QString src = work.path() + QStringLiteral("/vol");
+        const QByteArray big = Noise(150000, 11);
+        WriteFile(src + QStringLiteral("/big.bin"), big);
+        const QString archive = work.path() + QStringLiteral("/multi.arj");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-v50k"), QStringLiteral("-y"),
+                                                 QStringLiteral("-+"), archive, QStringLiteral("big.bin")},
+                         src),
+                 0);
+        QVERIFY(QFileInfo::exists(work.path() + QStringLiteral("/multi.a01")));
+        ExtractFixture::List(archive);
+        ExtractOptions options;
+        options.archivePath = archive;
+        options.wholeArchive = true;
+        options.multiple = true;
+        options.destination = Dest(QStringLiteral("multi"));
+        const ExtractOutcome outcome = ExtractJob(options);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)).value(QStringLiteral("big.bin")), big);
+    }
+
+    // More numbers than one arj run takes: two runs, every selected entry written.
+    void arjSelectionOverOneRun()
+    {
+        const QString src = work.path() + QStringLiteral("/many");
+        for (int i = 0; i < 1002; ++i)
+            WriteFile(src + QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
+        const QString archive = work.path() + QStringLiteral("/many.arj");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"),
+                                                 archive, QStringLiteral("*")},
+                         src),
+                 0);
+        ExtractFixture::List(archive);
+        QCOMPARE(Listing().EntryCount, 1002);
+        ExtractOptions options;
+        options.archivePath = archive;
+        for (int k = 1; k < 1002; ++k) // every row but the first
+            options.rows << k;
+        options.rowCount = 1002;
+        options.destination = Dest(QStringLiteral("many"));
+        fixture.ui.statuses.clear();
+        const ExtractOutcome outcome = ExtractJob(options);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(outcome.written, 1001);
+        const Tree tree = ExtractFixture::Tree(options.destination.chopped(1));
+        QCOMPARE(tree.size(), 1001);
+        const QString left = QString::fromUtf8(Listing().Entries.at(1).StoredName);
+        QVERIFY(!tree.contains(left));
+        QCOMPARE(tree.value(QStringLiteral("f1001.txt")), QByteArray("1001"));
+        QCOMPARE(fixture.ui.statuses.count(QStringLiteral("  Extracting from  \" many.arj \" ")), 2);
+    }
+
+    void zipRoad_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("includePath");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("wildcard characters taken literally")
+            << QStringList{QStringLiteral("x[1].txt"), QStringLiteral("a*b.txt"), QStringLiteral("q?.txt")} << false
+            << QStringList{QStringLiteral("a*b.txt"), QStringLiteral("q?.txt"), QStringLiteral("x[1].txt")};
+        QTest::newRow("long name with blanks")
+            << QStringList{QStringLiteral("A rather long file name with blanks.text")} << false
+            << QStringList{QStringLiteral("A rather long file name with blanks.text")};
+        QTest::newRow("same name in two folders, Include Path")
+            << QStringList{QStringLiteral("d1/same.txt"), QStringLiteral("d2/same.txt"), QStringLiteral("d2/sub/deep.bin")}
+            << true
+            << QStringList{QStringLiteral("d1/same.txt"), QStringLiteral("d2/same.txt"), QStringLiteral("d2/sub/deep.bin")};
+        QTest::newRow("folder entry flat") << QStringList{QStringLiteral("d2/sub/deep.bin")} << false
+                                           << QStringList{QStringLiteral("deep.bin")};
+    }
+
+    void zipRoad()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, includePath);
+        QFETCH(QStringList, expected);
+        const QString dest = Dest(QStringLiteral("zip%1").arg(QTest::currentDataTag()[0]));
+        const ExtractOutcome outcome = Run(zipArchive, names, false, dest, includePath);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(Listing().ZipListed, true);
+        const Tree tree = ExtractFixture::Tree(dest.chopped(1));
+        QCOMPARE(QStringList(tree.keys()), expected);
+        const QString src = work.path() + QStringLiteral("/zsrc/");
+        for (int i = 0; i < expected.size(); ++i) {
+            QFile file(src + names.at(names.size() == expected.size() ? i : 0));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString key = includePath ? names.at(i) : FileNamePart(names.at(i));
+            QCOMPARE(tree.value(key), file.readAll());
+        }
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("~zvtem")));
+    }
+
+    void zipWholeArchive()
+    {
+        const QString dest = Dest(QStringLiteral("zipwhole"));
+        const ExtractOutcome outcome = Run(zipArchive, {}, true, dest, true);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).size(), 8);
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("d2/same.txt")), QByteArray("second\n"));
+    }
+
+    // Stored absolute paths, ".." and a link that points out: nothing lands outside.
+    void hostileZip()
+    {
+        REQUIRE_TOOL("python3");
+        const QString outside = work.path() + QStringLiteral("/outside");
+        QDir().mkpath(outside);
+        const QString archive = work.path() + QStringLiteral("/hostile.zip");
+        const QString script = QStringLiteral(
+            "import zipfile,sys\n"
+            "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+            "z.writestr('good.txt','good')\n"
+            "z.writestr('../evil.txt','evil')\n"
+            "i=zipfile.ZipInfo('/tmp/zarvel-abs-evil.txt');z.writestr(i,'evil')\n"
+            "l=zipfile.ZipInfo('lnk');l.create_system=3;l.external_attr=(0o120777<<16);z.writestr(l,sys.argv[2])\n"
+            "z.writestr('lnk/through.txt','evil')\n"
+            "z.close()\n");
+        QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, outside}, work.path()), 0);
+
+        const QString dest = Dest(QStringLiteral("hostile"));
+        const ExtractOutcome outcome = Run(archive, {}, true, dest, true);
+        QVERIFY(!outcome.success);
+        QVERIFY(QDir(outside).isEmpty());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/zarvel-abs-evil.txt")));
+        QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("/evil.txt")));
+        QVERIFY(!QFileInfo::exists(dest.chopped(1) + QStringLiteral("/../evil.txt")));
+        bool named = false;
+        for (const ShownBox &box : MessageScript::Shown())
+            named = named || (box.text.contains(QStringLiteral("../evil.txt"))
+                              && box.text.contains(QStringLiteral("/tmp/zarvel-abs-evil.txt")));
+        QVERIFY(named);
+        const Tree tree = ExtractFixture::Tree(dest.chopped(1));
+        QCOMPARE(tree.value(QStringLiteral("good.txt")), QByteArray("good"));
+        for (auto it = tree.begin(); it != tree.end(); ++it)
+            QVERIFY2(!it.value().startsWith("-> "), qPrintable(it.key()));
+    }
+
+    // A link in the destination that leads out is never written through.
+    void linkInDestination()
+    {
+        const QString outside = work.path() + QStringLiteral("/outside2");
+        QDir().mkpath(outside);
+        const QString dest = Dest(QStringLiteral("linked"));
+        QVERIFY(QFile::link(outside, dest + QStringLiteral("d1")));
+        const ExtractOutcome outcome = Run(zipArchive, {QStringLiteral("d1/same.txt")}, false, dest, true);
+        QVERIFY(!outcome.success);
+        QVERIFY(QDir(outside).isEmpty());
+        QVERIFY(outcome.message.contains(QStringLiteral("link")));
+    }
+
+    void unsafePaths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("plain") << "a/b.txt" << true;
+        QTest::newRow("dots in a name") << "a/..b/c..txt" << true;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("backslash absolute") << "\\etc\\passwd" << false;
+        QTest::newRow("drive letter") << "C:\\autoexec.bat" << false;
+        QTest::newRow("climbs") << "a/../../b" << false;
+        QTest::newRow("climbs with backslashes") << "a\\..\\..\\b" << false;
+    }
+
+    void unsafePaths()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, safe);
+        QCOMPARE(UnsafePathReason(name).isEmpty(), safe);
+    }
+
+    void cancelLeavesNothing()
+    {
+        const QStringList before = TempJobFiles();
+        const QString dest = Dest(QStringLiteral("cancel"));
+        fixture.ui.onEvents = [] { Session().CancelRequested = true; };
+        const ExtractOutcome arj = Run(arjArchive, {}, true, dest);
+        const ExtractOutcome zip = Run(zipArchive, {}, true, dest);
+        fixture.ui.onEvents = nullptr;
+        QVERIFY(arj.cancelled);
+        QVERIFY(zip.cancelled);
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("~zvtem")));
+        QCOMPARE(TempJobFiles(), before);
+        QVERIFY(!Session().CancelRequested);
+    }
+
+    void commandFile()
+    {
+        QCOMPARE(ExtractCommandPart(true, false, false, false, false, false, QString()), QStringLiteral(" e -y "));
+        QCOMPARE(ExtractCommandPart(false, true, true, true, false, false, QString()), QStringLiteral(" x -# -r -y "));
+        QCOMPARE(ExtractCommandPart(false, false, false, true, true, true, QStringLiteral("/tmp/")),
+                 QStringLiteral(" e -# -jf1 -vv -w/tmp -y "));
+        QCOMPARE(ExtractCommandPart(false, false, false, false, true, true, QStringLiteral("/tmp/")),
+                 QStringLiteral(" e -# -vv -y "));
+        QCOMPARE(ExtractCommandFile(QStringLiteral(" e -# -y "), QStringLiteral("/a b/T.ARJ"), {2, 5}, false,
+                                    QStringLiteral("p w")),
+                 QByteArray(" e -# -y -@\n/a b/T.ARJ\n2\n5\n-jycovy\n-gp w\n-@\n"));
+        QCOMPARE(ShortForm83(QStringLiteral("LONGFILENAME.HTML")), QStringLiteral("LONGFILE.HTM"));
+        QCOMPARE(ShortForm83(QStringLiteral("ABCDEFGHIJ")), QStringLiteral("ABCDEFGH"));
+        QCOMPARE(RoadOfArchiveName(QStringLiteral("DATA.001")), ExtractRoad::Arj);
+        QCOMPARE(RoadOfArchiveName(QStringLiteral("SETUP.EXE")), ExtractRoad::Arj);
+        QCOMPARE(RoadOfArchiveName(QStringLiteral("x.tar.zip")), ExtractRoad::Zip);
+        QCOMPARE(RoadOfArchiveName(QStringLiteral("TEST.LZH")), ExtractRoad::None);
+    }
+};
+
+QTEST_MAIN(ExtractJobTest)
+#include "tst_extractjob.moc"

@@ -1,0 +1,364 @@
+// The text viewer and the dialogs: line-end conversions, Copy, Print to a PDF file, Save
+// and the close question, layout when small; Exist_Frm and frmMBox; viewing entries of
+// ARJ, ZIP and expand-format listings through the real window.
+
+#include "app/frmzarvel.h"
+#include "extract/forms/exist_frm.h"
+#include "extract/forms/frmmbox.h"
+#include "extract/forms/view_frm.h"
+#include "extractfixture.h"
+#include "resources/strings.h"
+#include "../app/appfixture.h"
+#include "app/listview.h"
+#include "extract/forms/windowextractui.h"
+#include "extract/viewfile.h"
+#include <QListWidget>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+
+class ViewerTest : public QObject {
+    Q_OBJECT
+private:
+    AppFixture fixture_;
+    ExtractFixture fixture;
+    QTemporaryDir work;
+    QStringList before;
+
+    static QString ViewTextOf(const QByteArray &bytes) { return ViewText(bytes); }
+
+    // docs.arj (readme.txt, long.txt, tool.exe), docs.zip (sub/readme.txt, tool.exe) and
+    // notes.tx_ (notes.txt in the expand format, its last letter in the header).
+    QString MakeViewFixtures()
+    {
+        const QString dir = work.path() + QStringLiteral("/view");
+        if (QFileInfo::exists(dir + QStringLiteral("/notes.tx_")))
+            return dir;
+        WriteFile(dir + QStringLiteral("/a/readme.txt"), "read me\r\n");
+        WriteFile(dir + QStringLiteral("/a/long.txt"), QByteArray(40000, 'L'));
+        WriteFile(dir + QStringLiteral("/a/tool.exe"), "MZ not text");
+        RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"),
+                                        QStringLiteral("../docs.arj"), QStringLiteral("readme.txt"),
+                                        QStringLiteral("long.txt"), QStringLiteral("tool.exe")},
+                dir + QStringLiteral("/a"));
+        WriteFile(dir + QStringLiteral("/z/sub/readme.txt"), "zip text\n");
+        WriteFile(dir + QStringLiteral("/z/tool.exe"), "MZ not text");
+        RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("../docs.zip"),
+                                        QStringLiteral(".")},
+                dir + QStringLiteral("/z"));
+        WriteFile(dir + QStringLiteral("/e/notes.txt"), "expanded notes\r\n");
+        RunTool(QStringLiteral("mscompress"), {QStringLiteral("notes.txt")}, dir + QStringLiteral("/e"));
+        // mscompress leaves the name's last letter out of the header (byte 9); put it in.
+        QFile packed(dir + QStringLiteral("/e/notes.txt_"));
+        if (packed.open(QIODevice::ReadWrite)) {
+            packed.seek(9);
+            packed.write("t");
+            packed.close();
+        }
+        QFile::rename(dir + QStringLiteral("/e/notes.txt_"), dir + QStringLiteral("/notes.tx_"));
+        return dir;
+    }
+
+    std::unique_ptr<frmZarvel> StartIn(const QString &dir)
+    {
+        for (int i = 0; i <= 14; ++i) {
+            fixture_.Store(SettingsKeys::OptionStateSection + QLatin1Char('/') + QString::number(i),
+                           i == 7 || i == 8 || i == 4 || i == 5 ? QStringLiteral("0") : QStringLiteral("-1"));
+            fixture_.Store(SettingsKeys::OptionValueSection + QLatin1Char('/') + QString::number(i),
+                           i == 6 ? QStringLiteral("-1") : QStringLiteral("0"));
+        }
+        fixture_.Store(SettingsKeys::SourceD, dir);
+        fixture_.Store(SettingsKeys::ArjDir32, fixture.arjDir.path());
+        auto w = fixture_.Start();
+        Session().ArjDir = fixture.arjDir.path() + QLatin1Char('/');
+        return w;
+    }
+
+    // Makes the row of `entry` the current and only selected row.
+    static void SelectRow(frmZarvel &w, const QString &entry)
+    {
+        const QList<int> rows = ExtractFixture::RowsOf({entry});
+        QVERIFY2(rows.size() == 1, qPrintable(entry));
+        const QModelIndex index = w.ListModel->index(rows.first(), 0);
+        QTest::mousePress(w.Lst_Files->viewport(), Qt::LeftButton, {}, w.Lst_Files->visualRect(index).center());
+        QTest::mouseRelease(w.Lst_Files->viewport(), Qt::LeftButton, {}, w.Lst_Files->visualRect(index).center());
+        QCOMPARE(w.Lst_Files->currentIndex().row(), rows.first());
+    }
+
+    // A fresh viewer holding `text`.
+    View_Frm *Viewer(const QString &text)
+    {
+        View_Frm *viewer = View_Frm::Instance();
+        viewer->SetText(text);
+        return viewer;
+    }
+
+    void CloseViewer()
+    {
+        if (View_Frm::Loaded()) {
+            View_Frm::Instance()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fixture_.Reset();
+        MessageScript::Clear();
+        before = QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    void cleanup() { CloseViewer(); }
+
+    void initTestCase()
+    {
+        REQUIRE_TOOL("arj");
+        REQUIRE_TOOL("zip");
+        REQUIRE_TOOL("mscompress");
+    }
+
+    void conversions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare CR") << "A\rB" << 0 << "A\r\nB";
+        QTest::newRow("CR LF through CR") << "A\r\nB" << 0 << "A\r\n\nB";
+        QTest::newRow("bare LF") << "A\nB\n" << 1 << "A\r\nB\r\n";
+        QTest::newRow("CR LF through LF") << "A\r\nB" << 1 << "A\r\r\nB";
+        QTest::newRow("ends with the separator") << "A\r" << 0 << "A\r\n";
+        QTest::newRow("no separator") << "AB" << 1 << "AB";
+    }
+
+    void conversions()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, index);
+        QFETCH(QString, expected);
+        QCOMPARE(View_Frm::Converted(text, index), expected);
+        // Through the button, the box keeps every CR and LF.
+        View_Frm *viewer = Viewer(text);
+        viewer->Cmd_Cnvrt[index]->click();
+        QCOMPARE(viewer->Text(), expected);
+    }
+
+    void copyPrintSave()
+    {
+        const QString text = QStringLiteral("line one\r\nline two \u2591 box");
+        View_Frm *viewer = Viewer(text);
+        viewer->Cmd_Copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = work.path() + QStringLiteral("/out.pdf");
+        printer.setOutputFileName(pdf);
+        QVERIFY(viewer->PrintTo(printer));
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.readAll().startsWith("%PDF"));
+
+        viewer->TargetFile = work.path() + QStringLiteral("/saved.txt");
+        viewer->Cmd_Save->show();
+        viewer->Cmd_Save->click();
+        viewer->Cmd_Save->click();
+        QFile saved(viewer->TargetFile);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        // Code page 437 back: the light shade is byte B0.
+        QCOMPARE(saved.readAll(), QByteArray("line one\r\nline two \xB0 box\r\n"));
+    }
+
+    void closeQuestion()
+    {
+        View_Frm *viewer = Viewer(QStringLiteral("text"));
+        viewer->TargetFile = work.path() + QStringLiteral("/asked.txt");
+        viewer->Cmd_Save->show();
+        viewer->Txt_File->appendPlainText(QStringLiteral("more"));
+        MessageScript::QueueAnswer(AnswerNo);
+        viewer->Cmd_Close->click();
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().title, QStringLiteral(" Zarvel Close! "));
+        QVERIFY(!QFileInfo::exists(viewer->TargetFile));
+
+        CloseViewer();
+        viewer = Viewer(QStringLiteral("text"));
+        viewer->TargetFile = work.path() + QStringLiteral("/asked.txt");
+        viewer->Cmd_Save->show();
+        viewer->Txt_File->appendPlainText(QStringLiteral("more"));
+        MessageScript::QueueAnswer(AnswerYes);
+        viewer->close();
+        QVERIFY(QFileInfo::exists(work.path() + QStringLiteral("/asked.txt")));
+    }
+
+    void layoutWhenSmall()
+    {
+        View_Frm *viewer = Viewer(QStringLiteral("x"));
+        viewer->show();
+        viewer->resize(600, 300);
+        QCOMPARE(viewer->Txt_File->width(), viewer->width());
+        QCOMPARE(viewer->Cmd_Close->x() + viewer->Cmd_Close->width() + 50 / 15, viewer->width());
+        QVERIFY(viewer->Cmd_Print->x() + viewer->Cmd_Print->width() < viewer->Cmd_Close->x());
+        viewer->resize(5, 5);
+        QVERIFY(viewer->Txt_File->height() >= 0);
+    }
+
+    void existDialog()
+    {
+        Exist_Frm yes;
+        yes.Cmd_Decide[0]->click();
+        QCOMPARE(yes.ExistAnswer, 0);
+        QCOMPARE(yes.TargetFile, QString());
+
+        Exist_Frm rename;
+        rename.Txt_Name->setText(QStringLiteral("old.txt"));
+        rename.Cmd_Decide[2]->click();
+        QCOMPARE(rename.Cmd_Decide[2]->text(), QStringLiteral("&OK"));
+        QVERIFY(!rename.Txt_Name->isHidden());
+        rename.Txt_Name->setText(QStringLiteral("new.txt"));
+        QTest::keyClick(rename.Txt_Name, Qt::Key_Return);
+        QCOMPARE(rename.ExistAnswer, 2);
+        QCOMPARE(rename.TargetFile, QStringLiteral("new.txt"));
+
+        Exist_Frm escape;
+        escape.show();
+        QTest::keyClick(&escape, Qt::Key_Escape);
+        QCOMPARE(escape.ExistAnswer, 3);
+    }
+
+    void messageList()
+    {
+        frmMBox box;
+        QCOMPARE(box.Label1->text(), ResString(144));
+        QCOMPARE(box.Label2->text(), ResString(109));
+    }
+
+    // View through the real window: an entry of an ARJ, a ZIP and an expand-format
+    // listing, a long file, an EXE refused in ARJ listings.
+    void viewThroughWindow_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("ARJ") << "docs.arj" << "readme.txt" << QByteArray("read me\r\n") << false;
+        QTest::newRow("ARJ long file") << "docs.arj" << "long.txt" << QByteArray(32000, 'L') << true;
+        QTest::newRow("ZIP in a folder") << "docs.zip" << "sub/readme.txt" << QByteArray("zip text\n") << false;
+        QTest::newRow("ZIP program") << "docs.zip" << "tool.exe" << QByteArray("MZ not text") << false;
+        QTest::newRow("expand format") << "notes.tx_" << "notes.txt" << QByteArray("expanded notes\r\n") << false;
+    }
+
+    void viewThroughWindow()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, warned);
+        const QString dir = MakeViewFixtures();
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(archive);
+        w->Command2_Click();
+        SelectRow(*w, entry);
+        w->Cmd_View->click();
+        QVERIFY(View_Frm::Loaded());
+        View_Frm *viewer = View_Frm::Instance();
+        QCOMPARE(viewer->Text(), ViewTextOf(expected));
+        QCOMPARE(MessageScript::Shown().size(), warned ? 1 : 0);
+        if (warned)
+            QCOMPARE(MessageScript::Shown().first().text, ResString(102));
+        QVERIFY(viewer->Cmd_Save->isHidden());
+        QVERIFY(viewer->windowTitle().startsWith(QStringLiteral("Zarvel_Viewer [/")));
+        QVERIFY(viewer->windowTitle().endsWith(entry.section(QLatin1Char('/'), -1) + QStringLiteral("]")));
+        // No unpacked copy stays behind.
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
+        fixture_.Close(w);
+    }
+
+    void viewRefusesProgramsInArjListings()
+    {
+        const QString dir = MakeViewFixtures();
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(QStringLiteral("docs.arj"));
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("tool.exe"));
+        w->Cmd_View->click();
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text, QStringLiteral(" This is NO Text-File "));
+        fixture_.Close(w);
+    }
+
+    // Without a listing the source file is shown, editable, and Save writes it back.
+    void viewSourceFileAndSave()
+    {
+        const QString dir = MakeViewFixtures();
+        WriteFile(dir + QStringLiteral("/plain.txt"), "one\ntwo\n");
+        auto w = StartIn(dir);
+        w->HideListing();
+        w->SourceSpec->SetText(QStringLiteral("plain.txt"));
+        w->Cmd_View->click();
+        View_Frm *viewer = View_Frm::Instance();
+        QVERIFY(!viewer->Cmd_Save->isHidden());
+        viewer->Cmd_Cnvrt[1]->click();
+        viewer->Cmd_Save->click();
+        QFile saved(dir + QStringLiteral("/plain.txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("one\r\ntwo\r\n\r\n"));
+        fixture_.Close(w);
+    }
+
+    // Continue with "Extract Files" in the window: the selected row lands in the
+    // destination and the status line is light grey again.
+    void continueExtractsSelectedRows()
+    {
+        const QString dir = MakeViewFixtures();
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(QStringLiteral("docs.zip"));
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("sub/readme.txt"));
+        w->bicOption[1]->SetValue(true);
+        const QString dest = work.path() + QStringLiteral("/window-out");
+        w->DestSpec->SetText(dest);
+        w->Check2->SetValue(1);
+        w->Command2_Click();
+        QCOMPARE(ExtractFixture::Tree(dest).value(QStringLiteral("sub/readme.txt")), QByteArray("zip text\n"));
+        QCOMPARE(MessageScript::Shown().last().text, ResString(144));
+        QCOMPARE(w->Label13->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        fixture_.Close(w);
+    }
+
+    // The expand format without a listing: the selected compressed file is restored under
+    // its expanded name and frmMBox lists it.
+    void continueRestoresExpandFormat()
+    {
+        const QString dir = MakeViewFixtures();
+        auto w = StartIn(dir);
+        w->HideListing();
+        w->bicOption[2]->SetValue(true);
+        w->SourceSpec->SetText(QStringLiteral("notes.tx_"));
+        const QString dest = work.path() + QStringLiteral("/expand-out");
+        w->DestSpec->SetText(dest);
+        QStringList listed;
+        QString where;
+        WindowExtractUi::OnDialog() = [&](QDialog *dialog) {
+            auto *box = qobject_cast<frmMBox *>(dialog);
+            QVERIFY(box);
+            for (int i = 0; i < box->List1->count(); ++i)
+                listed << box->List1->item(i)->text();
+            where = box->Label3->text();
+        };
+        w->Command2_Click();
+        WindowExtractUi::OnDialog() = nullptr;
+        QCOMPARE(listed, QStringList{QStringLiteral("NOTES.TXT")});
+        QCOMPARE(where, (dest + QLatin1Char('/')).toLower());
+        QCOMPARE(ExtractFixture::Tree(dest).value(QStringLiteral("notes.txt")), QByteArray("expanded notes\r\n"));
+        fixture_.Close(w);
+    }
+};
+
+QTEST_MAIN(ViewerTest)
+#include "tst_viewer.moc"
