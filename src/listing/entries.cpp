@@ -7,6 +7,12 @@ ListingState &Listing()
     return state;
 }
 
+void SetEntryName(ArchiveEntry &entry, const QString &name, const QString &path)
+{
+    entry.Name = name.left(12);
+    entry.Path = path.left(132);
+}
+
 QString ArchiveEntry::FullName() const
 {
     return DecodeName(NameBytes(StoredName), Coding);

@@ -82,6 +82,10 @@ struct ArchiveEntry {
     QString TimeText() const;
 };
 
+// Sets Name and Path the way their fixed fields keep them (cut at 12 and 132 characters),
+// for a table made by hand (the expand job names its one entry so).
+void SetEntryName(ArchiveEntry &entry, const QString &name, const QString &path);
+
 // The listing's part of the session state.
 struct ListingState {
     // Element 0 holds the kind; list row k belongs to element k + 1. `zarvel32 --list`

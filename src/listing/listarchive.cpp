@@ -17,6 +17,9 @@ const QString ViewerTitle = QStringLiteral("Zarvel Viewer");
 namespace {
 using Step = void (*)(const QString &, ListingRun &);
 
+// The text number of the message that a file holds no ZIP archive.
+constexpr int kNotZipText = 153;
+
 // The row an ARJ listing ends with when its headers stop making sense (or when the file
 // held no ARJ archive and was listed as ZIP).
 const QString kInvalidHeaderRow = QStringLiteral("Invalid header ID");
@@ -188,7 +191,7 @@ void ReportNotZip(ListingRun &run)
 {
     run.HideListing();
     run.sink.Beep();
-    run.sink.ShowMessage(ResString(153), StyleExclamation, ResString(TitleError));
+    run.sink.ShowMessage(ResString(kNotZipText), StyleExclamation, ResString(TitleError));
     run.sink.SetSourceSpec(QString());
     run.state.ZipListed = false;
 }

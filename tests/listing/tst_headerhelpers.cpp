@@ -1,7 +1,9 @@
 // The text and number helpers that every reader shares.
 
 #include "listing/headerhelpers.h"
+#include "testsink.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestHeaderHelpers : public QObject {
@@ -199,6 +201,70 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, utf8);
         QCOMPARE(UnixHostCoding(bytes) == NameCoding::Utf8, utf8);
+    }
+
+    // The one UTF-8 check of every reader.
+    void utf8Form_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("form");
+        const int ascii = int(Utf8Form::Ascii), utf8 = int(Utf8Form::Utf8), not8 = int(Utf8Form::NotUtf8);
+        QTest::newRow("ASCII") << QByteArray("a/b.txt") << ascii;
+        QTest::newRow("two-byte") << QByteArray("\xc3\xa9") << utf8;
+        QTest::newRow("U+FFFF") << QByteArray("\xef\xbf\xbf") << utf8;
+        QTest::newRow("U+10FFFF") << QByteArray("\xf4\x8f\xbf\xbf") << utf8;
+        QTest::newRow("overlong two-byte") << QByteArray("\xc1\xbf") << not8;
+        QTest::newRow("overlong three-byte") << QByteArray("\xe0\x80\xaf") << not8;
+        QTest::newRow("overlong four-byte") << QByteArray("\xf0\x80\x80\xaf") << not8;
+        QTest::newRow("high surrogate") << QByteArray("\xed\xa0\x80") << not8;
+        QTest::newRow("low surrogate") << QByteArray("\xed\xbf\xbf") << not8;
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << not8;
+        QTest::newRow("stray continuation") << QByteArray("a\x80") << not8;
+    }
+    void utf8Form()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, form);
+        QCOMPARE(int(Utf8FormOf(bytes)), form);
+    }
+
+    // LZH names from UNIX hosts go through the same check: an overlong form or a
+    // surrogate makes the name code page 437, as in the other readers.
+    void lzhNamesUseTheSameCheck_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("valid") << QByteArray("caf\xc3\xa9.txt") << true;
+        QTest::newRow("overlong") << QByteArray("caf\xe0\x80\xaf.txt") << false;
+        QTest::newRow("surrogate") << QByteArray("caf\xed\xa0\x80.txt") << false;
+    }
+    void lzhNamesUseTheSameCheck()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, utf8);
+        // A level-0 header with no OS byte (not MS-DOS), stored data of 2 bytes, the end byte.
+        auto le = [](quint32 v, int n) {
+            QByteArray b;
+            for (int i = 0; i < n; ++i)
+                b.append(char((v >> (8 * i)) & 0xFF));
+            return b;
+        };
+        const QByteArray base = "-lh0-" + le(2, 4) + le(2, 4) + le(0, 2) + le(0x2A43, 2) + le(0x20, 1)
+                                + le(0, 1) + le(quint32(name.size()), 1) + name + le(0, 2);
+        const QByteArray archive = le(quint32(base.size()), 1) + le(0, 1) + base + "hi" + le(0, 1);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("names.lzh")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(archive);
+        file.close();
+        TestSink sink;
+        ListingState state;
+        ListFile(file.fileName(), sink, state);
+        QVERIFY(sink.messages.isEmpty());
+        QCOMPARE(state.Entries.size(), 2);
+        const ArchiveEntry &e = state.Entries[1];
+        QCOMPARE(e.Coding == NameCoding::Utf8, utf8);
+        QCOMPARE(e.FullName(), utf8 ? QString::fromUtf8(name) : DecodeName(name, NameCoding::Cp437));
     }
 
     void decodeName()
