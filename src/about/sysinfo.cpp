@@ -1,4 +1,5 @@
 #include "about/sysinfo.h"
+#include "listing/headerhelpers.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -91,8 +92,5 @@ qint64 TotalMemoryKb()
 QString MemoryText(qint64 kb)
 {
     // Thousands separated by commas, as the "#,#" picture shows them.
-    QString digits = QString::number(qMax<qint64>(0, kb));
-    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return digits + QStringLiteral(" KB Total");
+    return GroupedNumber(quint64(qMax<qint64>(0, kb))) + QStringLiteral(" KB Total");
 }

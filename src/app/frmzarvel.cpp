@@ -138,19 +138,19 @@ void frmZarvel::CreateControls()
     Check3 = new CheckBox(QStringLiteral("Include Dir"), this);
     Place(Check3, 2820, 3630, 1320, 240);
 
-    // Operations.
+    // Operations. What lies in a frame begins below the frame's title and border line.
     Frame1 = new QGroupBox(QStringLiteral("Extract Files"), this);
     Place(Frame1, 5565, 0, 3240, 1380);
     bicOption[6] = new OptionButton(QStringLiteral("List Archive"), Frame1);
-    Place(bicOption[6], 120, 225, 1560, 255);
+    Place(bicOption[6], 120, 285, 1560, 255);
     bicOption[1] = new OptionButton(QStringLiteral("Extract Files"), Frame1);
-    Place(bicOption[1], 120, 495, 1560, 255);
+    Place(bicOption[1], 120, 540, 1560, 255);
     bicOption[2] = new OptionButton(QStringLiteral("Extract Archive"), Frame1);
-    Place(bicOption[2], 120, 765, 1620, 255);
+    Place(bicOption[2], 120, 795, 1620, 255);
     bicOption[3] = new OptionButton(QStringLiteral("Archive Files"), Frame1);
-    Place(bicOption[3], 120, 1035, 1560, 255);
+    Place(bicOption[3], 120, 1050, 1560, 255);
     Command1 = new QPushButton(QStringLiteral("Enter Password"), Frame1);
-    Place(Command1, 1770, 930, 1380, 360);
+    Place(Command1, 1770, 960, 1380, 360);
 
     Frame3 = new QGroupBox(this);
     Place(Frame3, 5565, 1395, 3240, 390);
@@ -163,32 +163,32 @@ void frmZarvel::CreateControls()
     Frame2 = new QGroupBox(QStringLiteral("Multi Volumes"), this);
     Place(Frame2, 5565, 1800, 3240, 1380);
     MultiVolum = new CheckBox(QStringLiteral("Multi Volum"), Frame2);
-    Place(MultiVolum, 120, 210, 1500, 255);
+    Place(MultiVolum, 120, 300, 1500, 255);
     bicOption[9] = new OptionButton(QStringLiteral(" 360 k"), Frame2);
     // Two columns of sizes, as wide as " 1.44 M" needs, and Frame5 as wide as
     // "SelfExt Arch." needs, side by side in the frame.
-    Place(bicOption[9], 45, 465, 855, 255);
+    Place(bicOption[9], 45, 555, 855, 255);
     bicOption[10] = new OptionButton(QStringLiteral(" 720 k"), Frame2);
-    Place(bicOption[10], 900, 465, 945, 255);
+    Place(bicOption[10], 900, 555, 945, 255);
     bicOption[11] = new OptionButton(QStringLiteral(" 1.2 M"), Frame2);
-    Place(bicOption[11], 45, 720, 855, 255);
+    Place(bicOption[11], 45, 810, 855, 255);
     bicOption[12] = new OptionButton(QStringLiteral(" 1.44 M"), Frame2);
-    Place(bicOption[12], 900, 720, 945, 255);
+    Place(bicOption[12], 900, 810, 945, 255);
     bicOption[14] = new OptionButton(QStringLiteral("  00 k"), Frame2);
-    Place(bicOption[14], 45, 1020, 1020, 255);
+    Place(bicOption[14], 45, 1080, 1020, 255);
     mvScroll = new QScrollBar(Qt::Horizontal, Frame2);
     mvScroll->setRange(1, 499);
     // A drag changes the value once, when the thumb is let go, as the arrows and the
     // track do with each click.
     mvScroll->setTracking(false);
     // The scale runs under Frame5 to the frame's right edge, so that its thumb has room.
-    Place(mvScroll, 1080, 1035, 2100, 225);
+    Place(mvScroll, 1080, 1095, 2100, 225);
     Frame5 = new QGroupBox(Frame2);
-    Place(Frame5, 1845, 120, 1365, 870);
+    Place(Frame5, 1845, 300, 1365, 735);
     bicOption[0] = new OptionButton(QStringLiteral("Archive"), Frame5);
-    Place(bicOption[0], 15, 225, 1335, 255);
+    Place(bicOption[0], 15, 90, 1335, 255);
     bicOption[13] = new OptionButton(QStringLiteral("SelfExt Arch."), Frame5);
-    Place(bicOption[13], 15, 555, 1335, 255);
+    Place(bicOption[13], 15, 405, 1335, 255);
     for (int i : {0, 9, 10, 11, 12, 13})
         bicOption[i]->setEnabled(false);
     MultiVolum->setEnabled(false);
@@ -196,15 +196,15 @@ void frmZarvel::CreateControls()
     Frame4 = new QGroupBox(QStringLiteral("Extract"), this);
     Place(Frame4, 5565, 1800, 3240, 1380);
     Label8 = new QLabel(QStringLiteral("  Archives from"), Frame4);
-    Place(Label8, 120, 240, 1800, 225);
+    Place(Label8, 120, 300, 1800, 225);
     bicOption[7] = new OptionButton(QStringLiteral("single Disk"), Frame4);
-    Place(bicOption[7], 120, 540, 1500, 255);
+    Place(bicOption[7], 120, 600, 1500, 255);
     Label9 = new QLabel(QStringLiteral("OR"), Frame4);
-    Place(Label9, 1740, 555, 450, 225);
+    Place(Label9, 1740, 615, 450, 225);
     bicOption[8] = new OptionButton(QStringLiteral("multiple"), Frame4);
-    Place(bicOption[8], 120, 870, 1500, 255);
+    Place(bicOption[8], 120, 930, 1500, 255);
     Label10 = new QLabel(QStringLiteral("Disk's"), Frame4);
-    Place(Label10, 1740, 885, 900, 225);
+    Place(Label10, 1740, 945, 900, 225);
     Frame4->hide();
 
     // Buttons.

@@ -164,6 +164,8 @@ public:
     bool ListVisible() const;
     void ClearList();
     void AddRow(const QString &row);
+    // A row for the next entry of the session's table (drawn from the entry when shown).
+    void AddEntryRow();
     void ShowListing();
     void HideListing();
     void SetTotalsLabel(int index, const QString &text);
@@ -253,6 +255,7 @@ private:
     bool SelectVolumeSize(int index);
     void ShowExtractDestination(const QString &caption);
     QStringList m_pendingRows;
+    int m_pendingEntries = 0;
     std::unique_ptr<ListingSink> m_sink;
     std::unique_ptr<JobUi> m_jobUi;
     bool m_unloaded = false;

@@ -10,8 +10,10 @@
 #include <QListView>
 
 namespace {
-// Rows reach the list model in batches of this many.
+// Rows of text reach the list model in batches of this many; entry rows, which cost the
+// model nothing but a count, in larger ones.
 constexpr int kRowBatch = 4096;
+constexpr int kEntryBatch = 65536;
 
 // The window as the listing engine sees it.
 class WindowSink : public ListingSink {
@@ -24,6 +26,11 @@ public:
     bool ListVisible() const override { return w.ListVisible(); }
     void ClearList() override { w.ClearList(); }
     void AddRow(const QString &row) override { w.AddRow(row); }
+    // The list draws the entry's fields from the table: no row text is made here.
+    void AddEntry(const ArchiveEntry &, const ListingState &, const RowFields &) override
+    {
+        w.AddEntryRow();
+    }
     void ShowListing() override { w.ShowListing(); }
     void HideListing() override { w.HideListing(); }
     void SetTotalsLabel(int index, const QString &text) override { w.SetTotalsLabel(index, text); }
@@ -67,26 +74,45 @@ bool frmZarvel::ListVisible() const
 void frmZarvel::ClearList()
 {
     m_pendingRows.clear();
+    m_pendingEntries = 0;
     ListModel->Clear();
 }
 
 void frmZarvel::AddRow(const QString &row)
 {
+    if (m_pendingEntries > 0)
+        FlushRows();
     m_pendingRows.append(row);
     if (m_pendingRows.size() >= kRowBatch)
         FlushRows();
 }
 
+void frmZarvel::AddEntryRow()
+{
+    if (!m_pendingRows.isEmpty())
+        FlushRows();
+    if (++m_pendingEntries >= kEntryBatch)
+        FlushRows();
+}
+
 void frmZarvel::FlushRows()
 {
-    if (m_pendingRows.isEmpty())
-        return;
-    ListModel->Append(m_pendingRows);
-    m_pendingRows.clear();
+    // Only one kind waits at a time: each add flushes the other kind first.
+    if (m_pendingEntries > 0) {
+        ListModel->AppendEntries(m_pendingEntries);
+        m_pendingEntries = 0;
+    }
+    if (!m_pendingRows.isEmpty()) {
+        ListModel->Append(m_pendingRows);
+        m_pendingRows.clear();
+    }
 }
 
 void frmZarvel::ShowListing()
 {
+    // The rows draw their columns under the heads, wherever the heads stand.
+    if (auto *delegate = qobject_cast<ListRowDelegate *>(Lst_Files->itemDelegate()))
+        delegate->SetHeads(Lbl_Cap);
     SetMousePointer(PointerDefault);
     Lst_Files->show();
     ClearList();

@@ -191,8 +191,10 @@ void frmZarvel::StoreWindowPlace()
     if (!minimized) {
         WriteSetting(K::Top, QString::number(float(pos().y() * 15)));
         WriteSetting(K::Left, QString::number(float(pos().x() * 15)));
-        WriteSetting(K::Width, QString::number(float(width() * 15)));
-        WriteSetting(K::Height, QString::number(float(height() * 15)));
+        // A maximized window comes back at the size it had before.
+        const QSize size = isMaximized() && normalGeometry().isValid() ? normalGeometry().size() : this->size();
+        WriteSetting(K::Width, QString::number(float(size.width() * 15)));
+        WriteSetting(K::Height, QString::number(float(size.height() * 15)));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/archivenames.h"
 #include "app/frmzarvel.h"
+#include "listing/headerhelpers.h"
 
 #include <cmath>
 
@@ -12,16 +13,11 @@ constexpr qint16 kKiloRange = 29;   // any value below 30 counts as this range
 constexpr qint16 kTenthRange = 30;
 constexpr qint16 kMegaRange = 300;
 
-// Digits grouped by threes with ",", as the "#,###" pictures show a whole number; zero
-// shows nothing, as "#" shows only significant digits.
+// "#,###": digits grouped by threes; zero shows nothing, as "#" shows only significant
+// digits. The values here are never negative.
 QString GroupedDigits(qint64 value)
 {
-    if (value == 0)
-        return QString();
-    QString digits = QString::number(value < 0 ? -value : value);
-    for (int at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return value < 0 ? QLatin1Char('-') + digits : digits;
+    return value <= 0 ? QString() : GroupedNumber(quint64(value));
 }
 
 // "#,###.00": grouped whole part (none below 1) and two decimals.

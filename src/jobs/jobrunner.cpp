@@ -227,6 +227,7 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
     while (runner.process && runner.process->state() != QProcess::NotRunning) {
         if (session.CancelRequested) {
             CancelJob();
+            RemoveJobFiles();
             EndJob(session.CancelRequested, workDir, commandFile);
             return JobWait::Cancelled;
         }
@@ -243,6 +244,7 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
         if (!commandFile.isEmpty())
             QFile::remove(commandFile);
         DeleteArjWorkFiles(workDir);
+        RemoveJobFiles();
         bool reported = false;
         EndJob(reported, workDir, commandFile);
         runner.exitStatus = -1;

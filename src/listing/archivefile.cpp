@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 ListingError ListingError::Truncated(qint64 offset, qint64 length, qint64 fileSize)
 {
     return ListingError(
@@ -41,4 +44,18 @@ QByteArray ArchiveFile::zeroTerminated(qint64 offset, qint64 limit) const
     while (p < end && m_data[p] != 0)
         ++p;
     return QByteArray(reinterpret_cast<const char *>(m_data + offset), int(p - offset));
+}
+
+void ArchiveFile::Release(qint64 offset)
+{
+    constexpr qint64 kStep = 8 << 20;
+    if (!m_copy.isEmpty() || !m_data || offset - m_released < kStep)
+        return;
+    static const qint64 page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    const qint64 end = qMin(offset, m_size) / page * page;
+    if (end <= m_released)
+        return;
+    // The mapping is read-only and backed by the file: dropped pages read in again unchanged.
+    madvise(const_cast<uchar *>(m_data) + m_released, size_t(end - m_released), MADV_DONTNEED);
+    m_released = end;
 }

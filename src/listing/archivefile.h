@@ -71,9 +71,15 @@ public:
     // The bytes from `offset` up to the next NUL (or `limit` bytes, or the end of the file).
     QByteArray zeroTerminated(qint64 offset, qint64 limit) const;
 
+    // The reader is done with the bytes before `offset`: the pages that hold them leave the
+    // program's memory (a later read brings them back), so that walking a large archive
+    // costs memory by its entries, not by its bytes. Acts once a few megabytes are passed.
+    void Release(qint64 offset);
+
 private:
     QFile m_file;
     QByteArray m_copy; // holds the bytes when the file cannot be mapped
     const uchar *m_data = nullptr;
     qint64 m_size = 0;
+    qint64 m_released = 0; // pages below this offset were released
 };

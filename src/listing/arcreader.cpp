@@ -72,73 +72,54 @@ bool IsFill(const ArchiveFile &file, qint64 nameAt)
 }
 } // namespace
 
-void ReadArcArchive(const QString &path, ListingRun &run)
+bool StartsAsArc(const ArchiveFile &file)
 {
-    run.BeginTable(KindArc);
-    run.ShowList();
-    ArchiveFile file(path);
+    return file.size() == 0 || file.u8(0) == kMarker;
+}
 
-    quint64 packedTotal = 0;
-    quint64 unpackedTotal = 0;
-    try {
-        qint64 at = 0;
-        // An archive that ends right after an entry's data, or with a lone marker byte, has
-        // lost only its end marker.
-        while (at < file.size()) {
-            if (file.u8(at) != kMarker) {
-                if (at == 0)
-                    throw ListingError(QStringLiteral("This is not an ARC or PAK archive: it does "
-                                                      "not begin with an ARC header."));
-                throw ListingError(QStringLiteral("No ARC header at offset %1, where the next "
-                                                  "entry should begin. The entries before it "
-                                                  "are listed.")
-                                       .arg(at));
-            }
-            if (!file.has(at, 2))
-                break;
-            const quint8 method = file.u8(at + kMethodOffset);
-            if (method == kEndMethod)
-                break;
-            const qint64 headerSize = method == kOldStoredMethod ? kOldHeaderSize : kHeaderSize;
-            if (file.has(at + kNameOffset, kNameLength) && IsFill(file, at + kNameOffset))
-                break;
-            file.need(at, headerSize);
-
-            const QByteArray stored = file.zeroTerminated(at + kNameOffset, kNameLength);
-            const quint32 packed = file.u32le(at + kPackedOffset);
-            const quint32 original =
-                method == kOldStoredMethod ? packed : file.u32le(at + kOriginalOffset);
-            QString dir;
-            QString name;
-            SplitEntryPath(stored, dir, name);
-            const QString nameColumn = StandardNameColumn(name);
-
-            ArchiveEntry entry;
-            SetEntryName(entry, nameColumn.left(nameColumn.size() - 1), dir);
-            entry.PackedSize = packed;
-            entry.UnpackedSize = original;
-            entry.Method = method;
-            entry.Crc = file.u16le(at + kCrcOffset);
-            entry.StoredName = stored;
-            run.AddEntry(std::move(entry), StandardRow(nameColumn, packed, original,
-                                                       DosDateText(file.u16le(at + kDateOffset)),
-                                                       DosTimeText(file.u16le(at + kTimeOffset)),
-                                                       MethodText(method), dir));
-            packedTotal += packed;
-            unpackedTotal += original;
-
-            const qint64 dataAt = at + headerSize;
-            if (qint64(packed) > file.size() - dataAt) {
-                throw ListingError(QStringLiteral("The data of \"%1\" reaches past the end of "
-                                                  "the file: the archive is cut short.")
-                                       .arg(DecodeName(stored)));
-            }
-            at = dataAt + packed;
+void ReadArcEntries(const ArchiveFile &file, EntryReport &report)
+{
+    qint64 at = 0;
+    // An archive that ends right after an entry's data, or with a lone marker byte, has
+    // lost only its end marker.
+    while (at < file.size()) {
+        if (file.u8(at) != kMarker) {
+            throw ListingError(QStringLiteral("No ARC header at offset %1, where the next "
+                                              "entry should begin. The entries before it "
+                                              "are listed.")
+                                   .arg(at));
         }
-    } catch (const ListingError &) {
-        // The totals count the rows that stay in the list.
-        run.WriteTotals(packedTotal, unpackedTotal);
-        throw;
+        if (!file.has(at, 2))
+            return;
+        const quint8 method = file.u8(at + kMethodOffset);
+        if (method == kEndMethod)
+            return;
+        const qint64 headerSize = method == kOldStoredMethod ? kOldHeaderSize : kHeaderSize;
+        if (file.has(at + kNameOffset, kNameLength) && IsFill(file, at + kNameOffset))
+            return;
+        file.need(at, headerSize);
+
+        ArchiveEntry entry;
+        entry.Layout = RowLayout::Standard;
+        entry.StoredName = file.zeroTerminated(at + kNameOffset, kNameLength);
+        const quint32 packed = file.u32le(at + kPackedOffset);
+        entry.PackedSize = packed;
+        entry.UnpackedSize = method == kOldStoredMethod ? packed : file.u32le(at + kOriginalOffset);
+        entry.Method = method;
+        entry.MethodText = MethodText(method);
+        entry.Crc = file.u16le(at + kCrcOffset);
+        entry.StampKind = StampForm::Dos;
+        entry.Stamp = (qint64(file.u16le(at + kDateOffset)) << 16) | file.u16le(at + kTimeOffset);
+        const QByteArray stored = entry.StoredName;
+        report.AddEntry(std::move(entry));
+
+        const qint64 dataAt = at + headerSize;
+        if (qint64(packed) > file.size() - dataAt) {
+            throw ListingError(QStringLiteral("The data of \"%1\" reaches past the end of "
+                                              "the file: the archive is cut short.")
+                                   .arg(DecodeName(stored)));
+        }
+        at = dataAt + packed;
+        report.Passed(at);
     }
-    run.WriteTotals(packedTotal, unpackedTotal);
 }

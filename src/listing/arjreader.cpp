@@ -59,6 +59,7 @@ constexpr int kMaxBasicSize = 2600;
 constexpr int kLeastTail = 36;     // a file header takes more than this
 constexpr quint8 kHostUnix = 2;
 constexpr quint8 kMainHeaderType = 2;
+constexpr quint8 kDirectoryType = 3;
 
 const QString kInvalidHeaderRow = QStringLiteral("Invalid header ID");
 
@@ -109,9 +110,11 @@ const ProbeRange kProbes[] = {
     {34999, 35008},
 };
 
+} // namespace
+
 // Where the main header starts, or -1. The known module ends come first; then the whole
 // file is searched, since extractor modules of other sizes put the archive elsewhere.
-qint64 FindMainHeader(const ArchiveFile &file)
+qint64 FindArjMainHeader(const ArchiveFile &file)
 {
     for (const ProbeRange &range : kProbes) {
         for (qint64 offset = range.first; offset <= range.last; ++offset) {
@@ -133,6 +136,7 @@ qint64 FindMainHeader(const ArchiveFile &file)
     return -1;
 }
 
+namespace {
 // Where the data behind the header at `offset` starts: past the basic header, its CRC and
 // the chain of extended headers.
 qint64 DataStart(const ArchiveFile &file, qint64 offset, quint16 basicSize)
@@ -165,99 +169,59 @@ ListingError DamagedHeader(qint64 offset)
 }
 } // namespace
 
-void ReadArjArchive(const QString &path, ListingRun &run)
+void ReadArjEntries(const ArchiveFile &file, qint64 mainHeader, EntryReport &report)
 {
-    if (run.sink.SourceSpec().isEmpty())
-        return;
-    run.BeginTable(KindArj);
-    ArchiveFile file(path);
-    const qint64 mainHeader = FindMainHeader(file);
-    if (mainHeader < 0) {
-        // Perhaps a self-extracting ZIP program.
-        ReadZipArchive(path, run);
-        run.AddRow(kInvalidHeaderRow);
-        return;
-    }
-
-    run.ShowList();
     qint64 pos = DataStart(file, mainHeader, file.u16le(mainHeader + kBasicSizeOffset));
-
-    quint64 packedTotal = 0;
-    quint64 unpackedTotal = 0;
-    try {
-        for (;;) {
-            if (file.u16le(pos + kIdOffset) != kHeaderId) {
-                run.AddRow(kInvalidHeaderRow);
-                break;
-            }
-            const quint16 basicSize = file.u16le(pos + kBasicSizeOffset);
-            if (basicSize < kFixedFields) // the end-of-archive header has size 0
-                break;
-            file.need(pos, kBasicStart + qint64(basicSize) + 4);
-            const quint8 firstSize = file.u8(pos + kFirstSizeOffset);
-            if (firstSize < kFixedFields || firstSize > basicSize || basicSize > kMaxBasicSize)
-                throw DamagedHeader(pos);
-
-            ArchiveEntry entry;
-            const qint64 nameStart = pos + kBasicStart + firstSize;
-            entry.StoredName = file.zeroTerminated(nameStart, basicSize - firstSize);
-            // UNIX hosts store the UTF-8 bytes of their file names; DOS names are code page 437.
-            const bool unixHost = file.u8(pos + kHostOsOffset) == kHostUnix;
-            QString dir;
-            QString name;
-            SplitEntryPath(entry.StoredName, dir, name,
-                           unixHost ? UnixHostCoding(entry.StoredName) : NameCoding::Cp437);
-
-            const quint8 method = file.u8(pos + kMethodOffset);
-            entry.PackedSize = file.u32le(pos + kPackedOffset);
-            entry.UnpackedSize = file.u32le(pos + kOriginalOffset);
-            entry.Method = method;
-            entry.Crc = file.u32le(pos + kCrcOffset);
-            packedTotal += entry.PackedSize;
-            unpackedTotal += entry.UnpackedSize;
-
-            QString date;
-            QString time;
-            if (unixHost) {
-                const quint32 stamp = file.u32le(pos + kTimeOffset);
-                date = UnixDateText(stamp);
-                time = UnixTimeText(stamp);
-            } else {
-                date = DosDateText(file.u16le(pos + kDateOffset));
-                time = DosTimeText(file.u16le(pos + kTimeOffset));
-            }
-
-            if (name.size() < 8)
-                name += QLatin1Char('\t');
-            QString column;
-            if (name.size() < 15)
-                column = name + QLatin1Char('\t');
-            else
-                column = name.left(14) + QLatin1String("..");
-            const QString row = StandardRow(column, entry.PackedSize, entry.UnpackedSize, date,
-                                            time, MethodText(method), dir);
-            SetEntryName(entry, name, dir);
-            run.AddEntry(std::move(entry), row);
-
-            const qint64 dataStart = DataStart(file, pos, basicSize);
-            const quint32 packed = file.u32le(pos + kPackedOffset);
-            // The entry's data must be there in full, or the archive was cut short.
-            file.need(dataStart, packed);
-            pos = dataStart + packed;
-            if (file.size() - pos < kLeastTail) {
-                // Only the end-of-archive header (id and a size of 0) may stand here.
-                if (!file.has(pos, 4) || file.u16le(pos) != kHeaderId || file.u16le(pos + 2) != 0)
-                    throw ListingError(
-                        QStringLiteral("The archive is cut short: its end marker is missing "
-                                       "after offset %1. The entries before it are listed.")
-                            .arg(pos));
-                break;
-            }
+    for (;;) {
+        if (file.u16le(pos + kIdOffset) != kHeaderId) {
+            report.AddNote(kInvalidHeaderRow);
+            return;
         }
-    } catch (const ListingError &) {
-        // The rows read so far stay; the totals are theirs.
-        run.WriteTotals(packedTotal, unpackedTotal);
-        throw;
+        const quint16 basicSize = file.u16le(pos + kBasicSizeOffset);
+        if (basicSize < kFixedFields) // the end-of-archive header has size 0
+            return;
+        file.need(pos, kBasicStart + qint64(basicSize) + 4);
+        const quint8 firstSize = file.u8(pos + kFirstSizeOffset);
+        if (firstSize < kFixedFields || firstSize > basicSize || basicSize > kMaxBasicSize)
+            throw DamagedHeader(pos);
+
+        ArchiveEntry entry;
+        entry.Layout = RowLayout::Arj;
+        const qint64 nameStart = pos + kBasicStart + firstSize;
+        entry.StoredName = file.zeroTerminated(nameStart, basicSize - firstSize);
+        // UNIX hosts store the UTF-8 bytes of their file names; DOS names are code page 437.
+        const bool unixHost = file.u8(pos + kHostOsOffset) == kHostUnix;
+        entry.Coding = unixHost ? UnixHostCoding(entry.StoredName) : NameCoding::Cp437;
+        entry.IsDirectory = file.u8(pos + kFileTypeOffset) == kDirectoryType;
+        const quint8 method = file.u8(pos + kMethodOffset);
+        entry.PackedSize = file.u32le(pos + kPackedOffset);
+        entry.UnpackedSize = file.u32le(pos + kOriginalOffset);
+        entry.Method = method;
+        entry.MethodText = MethodText(method);
+        entry.Crc = file.u32le(pos + kCrcOffset);
+        if (unixHost) {
+            entry.StampKind = StampForm::Unix;
+            entry.Stamp = file.u32le(pos + kTimeOffset);
+        } else {
+            entry.StampKind = StampForm::Dos;
+            entry.Stamp = (qint64(file.u16le(pos + kDateOffset)) << 16) | file.u16le(pos + kTimeOffset);
+        }
+        const quint32 packed = file.u32le(pos + kPackedOffset);
+        report.AddEntry(std::move(entry));
+
+        const qint64 dataStart = DataStart(file, pos, basicSize);
+        // The entry's data must be there in full, or the archive was cut short.
+        file.need(dataStart, packed);
+        pos = dataStart + packed;
+        report.Passed(pos);
+        if (file.size() - pos < kLeastTail) {
+            // Only the end-of-archive header (id and a size of 0) may stand here.
+            if (!file.has(pos, 4) || file.u16le(pos) != kHeaderId || file.u16le(pos + 2) != 0)
+                throw ListingError(
+                    QStringLiteral("The archive is cut short: its end marker is missing "
+                                   "after offset %1. The entries before it are listed.")
+                        .arg(pos));
+            return;
+        }
     }
-    run.WriteTotals(packedTotal, unpackedTotal);
 }

@@ -1,45 +1,49 @@
 #include "listing/entries.h"
 #include "listing/headerhelpers.h"
 
-void SetEntryName(ArchiveEntry &entry, const QString &name, const QString &path)
-{
-    entry.Name = name.left(12);
-    entry.Path = path.left(132);
-}
-
 ListingState &Listing()
 {
     static ListingState state;
     return state;
 }
 
-QString StandardNameColumn(const QString &name)
+QString ArchiveEntry::FullName() const
 {
-    QString column = name;
-    if (name.size() < 8)
-        column += QLatin1Char('\t');
-    column += QLatin1Char('\t');
-    return column;
+    return DecodeName(NameBytes(StoredName), Coding);
 }
 
-QString StandardRow(const QString &nameColumn, quint64 packed, quint64 unpacked,
-                    const QString &date, const QString &time, const QString &method,
-                    const QString &dir)
+QString ArchiveEntry::ShapedName() const
 {
-    QString row;
-    row.reserve(nameColumn.size() + 64 + method.size() + dir.size());
-    row += nameColumn;
-    AppendSizeText(row, packed);
-    AppendSizeText(row, unpacked);
-    row += QLatin1Char(' ');
-    row += date;
-    row += QLatin1Char('\t');
-    row += time;
-    row += QLatin1String("  ");
-    row += method;
-    row += QLatin1Char('\t');
-    row += dir;
-    return row;
+    // Name holds at most 12 characters: a shorter one is whole.
+    if (Name.size() < 12)
+        return Name.endsWith(QLatin1Char('\t')) ? Name.chopped(1) : Name;
+    return ShapedNameOf(StoredName, Coding);
+}
+
+QString ArchiveEntry::DateText() const
+{
+    switch (StampKind) {
+    case StampForm::Dos:
+        return DosDateText(quint16(quint64(Stamp) >> 16));
+    case StampForm::Unix:
+        return UnixDateText(Stamp);
+    case StampForm::None:
+        break;
+    }
+    return QString();
+}
+
+QString ArchiveEntry::TimeText() const
+{
+    switch (StampKind) {
+    case StampForm::Dos:
+        return DosTimeText(quint16(Stamp & 0xFFFF));
+    case StampForm::Unix:
+        return UnixTimeText(Stamp);
+    case StampForm::None:
+        break;
+    }
+    return QString();
 }
 
 QString ArchiveNameLabel(const QString &archivePath)

@@ -1,8 +1,12 @@
 #pragma once
-// The entry table of the last listing, the session state of the listing, and the layout
-// of a list row and of the totals.
+// The entry table of the last listing and the session state of the listing.
+//
+// Readers fill one ArchiveEntry per row; the row text is made from the entry when it is
+// shown (listing/rows.h), never stored. The archive jobs read the same table: the stored
+// name (raw bytes and decoded), whether an entry is a folder, its sizes and method.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -20,30 +24,77 @@ enum ArchiveKind : qint16 {
     KindUnknown = -1, // a single file of unknown kind
 };
 
-struct ArchiveEntry {
-    qint16 Kind = 0;         // meaningful in element 0 only
-    QString Name;            // shaped name, at most 12 characters (see NameField)
-    QString Path;            // directory part, at most 132 characters (see PathField)
-    quint64 PackedSize = 0;
-    quint64 UnpackedSize = 0;
-    qint16 Method = 0;
-    qint16 Flags = 0;        // ZIP flags; the line-end choice of TAR entries
-    quint32 Crc = 0;
-    QByteArray StoredName;   // the name exactly as stored in the archive, directory included
-
-    // The fixed-length fields: left-aligned, padded with blanks, cut at their length.
-    QString NameField() const { return Name.leftJustified(12, QLatin1Char(' '), true); }
-    QString PathField() const { return Path.leftJustified(132, QLatin1Char(' '), true); }
+// How a row shows an entry (listing/rows.h has one formatter for each).
+enum class RowLayout : quint8 {
+    Arj,          // name, packed, unpacked, date, time, method, folder; long names cut with ".."
+    Zip,          // the same columns; long names stand whole
+    Standard,     // the same columns for LZH, ARC and ZOO
+    Tar,          // name, size twice, the checksum's verdict, folder
+    SingleFile,   // the one file in a GZIP, compress, pack or SCO LZH file
+    DataFork,     // StuffIt: the data fork of a file
+    ResourceFork, // StuffIt: the resource fork of the same file, the row after its data fork
+    Expanded,     // a file in the expand format
 };
 
-// Sets Name and Path the way the fixed-length fields store them (cut at 12 and 132).
-void SetEntryName(ArchiveEntry &entry, const QString &name, const QString &path);
+// What the entry's time stamp holds.
+enum class StampForm : quint8 {
+    None, // the format keeps no time for the entry
+    Dos,  // DOS date word << 16 | DOS time word
+    Unix, // seconds since 1970 (shown in local time)
+};
+
+// How StoredName's bytes are turned into characters.
+enum class NameCoding : quint8 { Cp437, Utf8 };
+
+struct ArchiveEntry {
+    qint16 Kind = 0;         // meaningful in element 0 only
+    qint16 Method = 0;       // the format's method number
+    qint16 Flags = 0;        // ZIP flags; the line-end choice of TAR entries
+    RowLayout Layout = RowLayout::Standard;
+    StampForm StampKind = StampForm::None;
+    NameCoding Coding = NameCoding::Cp437; // of StoredName
+    bool IsDirectory = false; // a folder entry (ZIP "dir/", ARJ file type 3, LZH -lhd-)
+    bool UnpackedKnown = true; // false: the format does not say the unpacked size
+    quint32 Crc = 0;
+    quint64 PackedSize = 0;
+    quint64 UnpackedSize = 0;
+    qint64 Stamp = 0;        // see StampKind
+    // The name column's text: the name shaped to the DOS set (folders left off); the
+    // formats other than ZIP and the expand format keep a tab after names under 8
+    // characters, as their rows have always had it.
+    // At most 12 characters, the length of the fixed field that held it.
+    QString Name;
+    // The folder column: the folders of the stored name, backslash-separated and ending in
+    // "\" (a single blank when there is none); StuffIt rows add "data" or "resource". At
+    // most 132 characters, the length of the fixed field that held it (ListingState keeps
+    // longer ones whole).
+    QString Path;
+    QString MethodText;      // the method column ("Deflated", "-lh5-", "Bad Checksum" ...)
+    QByteArray StoredName;   // the name exactly as stored in the archive, directory included
+
+    // The stored name decoded (Coding), folders included and their separators as stored:
+    // "docs/a very long file name.txt". The name to extract to and to show in full.
+    QString FullName() const;
+    // Name without the tab some formats keep after short names.
+    QString ShapedName() const;
+    // The texts of the date and time columns; empty when the entry has no time.
+    QString DateText() const;
+    QString TimeText() const;
+};
 
 // The listing's part of the session state.
 struct ListingState {
-    // Element 0 holds the kind; list row k belongs to element k + 1.
+    // Element 0 holds the kind; list row k belongs to element k + 1. `zarvel32 --list`
+    // prints each row as it is read and keeps element 0 only.
     QVector<ArchiveEntry> Entries;
-    int EntryCount = 0;
+    int EntryCount = 0; // files listed (a StuffIt file counts once for its two rows)
+    quint64 PackedTotal = 0;
+    quint64 UnpackedTotal = 0;
+    quint64 ArchiveSize = 0; // bytes of the file listed (the size a single-file row shows)
+    RowLayout Layout = RowLayout::Standard; // of the rows listed
+    bool UnpackedKnown = true; // every entry listed says its unpacked size
+    // The folder columns longer than Path keeps, whole, by entry index.
+    QHash<int, QString> LongFolders;
     bool ZipListed = false;
     QString ListedName; // the file-spec text at the last listing (trimmed, lower case)
     QString ListedDir;  // the source directory of the last listing
@@ -52,16 +103,6 @@ struct ListingState {
 
 // The session's listing state, shared by the window and the jobs.
 ListingState &Listing();
-
-// The name column of the ARJ, LZH, ARC and ZOO rows: the name, a tab when it is shorter
-// than 8 characters, and a tab.
-QString StandardNameColumn(const QString &name);
-
-// A row: the name column as the reader made it, then the size, date, time, method and
-// directory columns.
-QString StandardRow(const QString &nameColumn, quint64 packed, quint64 unpacked,
-                    const QString &date, const QString &time, const QString &method,
-                    const QString &dir);
 
 // The texts of the totals labels 0 to 3.
 QString ArchiveNameLabel(const QString &archivePath);

@@ -55,37 +55,24 @@ ExpandedName ExpandedNameOf(const QString &path)
     return result;
 }
 
-void ReadExpandFormat(const QString &path, ListingRun &run)
+void ReadExpandedFile(const ArchiveFile &file, const QString &path, EntryReport &report)
 {
-    run.BeginTable(KindExpanded, 1);
-    run.ShowList();
-
     const ExpandedName expanded = ExpandedNameOf(path);
     QString dir;
     QString name;
     SplitEntryPath(expanded.path.toUtf8(), dir, name, NameCoding::Utf8);
 
-    const ArchiveFile file(path);
-    const qint64 length = file.size();
-    run.sink.DisableExtractFiles();
-
-    const qint64 seconds = QFileInfo(path).lastModified().toSecsSinceEpoch();
-    const QString row = (name.trimmed() + QLatin1Char('\t') + SizeText(quint64(length))
-                         + QString(13, QLatin1Char('\t')) + UnixDateText(seconds)
-                         + QLatin1Char(' ') + UnixTimeText(seconds) + QLatin1Char(' ')
-                         + QLatin1String("LZW") + QLatin1Char('\t') + dir)
-                            .toLower();
-
     ArchiveEntry entry;
-    SetEntryName(entry, name.left(12), dir);
-    entry.PackedSize = quint64(length);
+    entry.Layout = RowLayout::Expanded;
+    // The folder column shows the folder of the file itself.
+    entry.Path = dir;
+    entry.PackedSize = quint64(file.size());
     entry.UnpackedSize = expanded.length;
+    entry.UnpackedKnown = expanded.compressed;
+    entry.MethodText = QStringLiteral("LZW");
+    entry.StampKind = StampForm::Unix;
+    entry.Stamp = QFileInfo(path).lastModified().toSecsSinceEpoch();
     entry.StoredName = QFile::encodeName(FileNamePart(expanded.path));
-    run.AddEntry(std::move(entry), row);
-
-    // One row, so the totals are this file's own, not those of the listing before.
-    run.sink.SetTotalsLabel(1, FileCountLabel(1));
-    run.sink.SetTotalsLabel(2, PackedTotalLabel(quint64(length)));
-    run.sink.SetTotalsLabel(3, expanded.compressed ? UnpackedTotalLabel(expanded.length)
-                                                   : QString());
+    entry.Coding = NameCoding::Utf8;
+    report.AddEntry(std::move(entry));
 }

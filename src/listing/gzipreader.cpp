@@ -45,9 +45,9 @@ constexpr quint8 kFlagComment = 0x10;
 constexpr quint8 kFlagEncrypted = 0x20;
 constexpr quint8 kFlagsReserved = 0xC0;
 
-enum class SingleKind { Zip, Gzip, Pack, Compress, ScoLzh, Unknown };
+} // namespace
 
-SingleKind KindOf(const ArchiveFile &file)
+SingleKind SingleKindOf(const ArchiveFile &file)
 {
     if (!file.has(0, 2))
         return SingleKind::Unknown;
@@ -72,6 +72,7 @@ SingleKind KindOf(const ArchiveFile &file)
     }
 }
 
+namespace {
 // The name a compressed file is listed under when its header names none: the archive's
 // file name up to its first dot (README.TXT.GZ gives README). Only the file name counts:
 // a dot in a folder of the path must not cut it.
@@ -136,56 +137,39 @@ GzipFacts ReadGzipHeader(const ArchiveFile &file)
     return facts;
 }
 
-QString ElevenTabs()
-{
-    return QString(11, QLatin1Char('\t'));
-}
 } // namespace
 
-void ReadGzipFamily(const QString &path, ListingRun &run)
+ArchiveKind ReadSingleFile(const ArchiveFile &file, SingleKind kind, const QString &path,
+                           EntryReport &report)
 {
-    const ArchiveFile file(path);
-    const SingleKind kind = KindOf(file);
-    if (kind == SingleKind::Zip) {
-        ReadZipArchive(path, run);
-        return;
-    }
-
     const qint64 length = file.size();
-    const QDateTime modified = QFileInfo(path).lastModified();
-    run.BeginTable(KindPacked, 1);
-    run.ShowList();
-
     ArchiveEntry entry;
+    entry.Layout = RowLayout::SingleFile;
     ArchiveKind archiveKind = KindPacked;
-    QByteArray storedName = NameFromArchivePath(path).toUtf8();
-    NameCoding coding = NameCoding::Utf8;
-    QString unpackedText = ElevenTabs();
-    QString methodText;
-    QString dateText;
-    QString timeText;
+    entry.StoredName = NameFromArchivePath(path).toUtf8();
+    entry.Coding = NameCoding::Utf8;
 
     if (kind == SingleKind::Gzip) {
         const GzipFacts facts = ReadGzipHeader(file);
         if (!facts.storedName.isEmpty()) {
-            storedName = facts.storedName;
-            coding = UnixHostCoding(storedName);
+            entry.StoredName = facts.storedName;
+            entry.Coding = UnixHostCoding(entry.StoredName);
         }
-        methodText = facts.methodText;
+        entry.MethodText = facts.methodText;
         archiveKind = KindZip;
         entry.Method = 8;
         entry.PackedSize = quint64(length - facts.dataStart - kGzipTrailerSize);
         entry.Crc = file.u32le(length - kGzipTrailerSize);
         entry.UnpackedSize = file.u32le(length - 4);
-        unpackedText = SizeText(entry.UnpackedSize);
     } else {
-        const qint64 seconds = modified.toSecsSinceEpoch();
-        dateText = UnixDateText(seconds);
-        timeText = UnixTimeText(seconds);
+        // These headers keep no time: the row shows the file's own.
+        entry.StampKind = StampForm::Unix;
+        entry.Stamp = QFileInfo(path).lastModified().toSecsSinceEpoch();
         entry.PackedSize = quint64(length);
+        entry.UnpackedKnown = false;
         switch (kind) {
         case SingleKind::Pack:
-            methodText = QStringLiteral("Packed");
+            entry.MethodText = QStringLiteral("Packed");
             entry.Method = 1;
             if (!file.has(kPackSizeOffset, 4)) {
                 throw ListingError(
@@ -193,41 +177,23 @@ void ReadGzipFamily(const QString &path, ListingRun &run)
                                    "original size in its header."));
             }
             entry.UnpackedSize = file.u32be(kPackSizeOffset);
-            unpackedText = SizeText(entry.UnpackedSize);
+            entry.UnpackedKnown = true;
             break;
         case SingleKind::Compress:
-            methodText = QStringLiteral("Unix Compressed");
+            entry.MethodText = QStringLiteral("Unix Compressed");
             entry.Method = 0;
             break;
         case SingleKind::ScoLzh:
-            methodText = QStringLiteral("SCO LZH Compress");
+            entry.MethodText = QStringLiteral("SCO LZH Compress");
             entry.Method = 2;
             entry.PackedSize = quint64(length - 2);
             break;
         default:
-            methodText = QStringLiteral("Unknown");
+            entry.MethodText = QStringLiteral("Unknown");
             archiveKind = KindUnknown;
             break;
         }
     }
-
-    run.state.Entries[0].Kind = archiveKind;
-
-    QString dir;
-    QString name;
-    SplitEntryPath(storedName, dir, name, coding);
-    if (name.size() < 8)
-        name += QLatin1Char('\t');
-
-    const QString row = name + QLatin1Char('\t') + SizeText(quint64(length)) + unpackedText
-                        + QLatin1Char(' ') + dateText + QLatin1Char(' ') + timeText
-                        + QLatin1Char(' ') + methodText + QLatin1Char('\t') + dir;
-    SetEntryName(entry, name, dir);
-    entry.StoredName = storedName;
-    const quint64 unpacked = entry.UnpackedSize;
-    run.AddEntry(std::move(entry), row);
-
-    run.sink.SetTotalsLabel(1, FileCountLabel(quint64(run.state.EntryCount)));
-    run.sink.SetTotalsLabel(2, PackedTotalLabel(quint64(length)));
-    run.sink.SetTotalsLabel(3, unpacked != 0 ? UnpackedTotalLabel(unpacked) : QString());
+    report.AddEntry(std::move(entry));
+    return archiveKind;
 }

@@ -185,14 +185,14 @@ QString DecodeView(QByteArrayView bytes, NameCoding coding)
 }
 } // namespace
 
-QString DecodeName(const QByteArray &bytes, NameCoding coding)
+QString DecodeName(QByteArrayView bytes, NameCoding coding)
 {
     return DecodeView(bytes, coding);
 }
 
-NameCoding UnixHostCoding(const QByteArray &bytes)
+Utf8Form Utf8FormOf(QByteArrayView bytes)
 {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const auto *end = p + bytes.size();
     bool highBytes = false;
     while (p < end) {
@@ -212,22 +212,26 @@ NameCoding UnixHostCoding(const QByteArray &bytes)
             more = 3;
             code = b & 0x07;
         } else {
-            return NameCoding::Cp437;
+            return Utf8Form::NotUtf8; // a stray continuation byte, C0, C1 or F5 and up
         }
         if (end - p < more)
-            return NameCoding::Cp437;
+            return Utf8Form::NotUtf8;
         for (int i = 0; i < more; ++i) {
             if ((p[i] & 0xC0) != 0x80)
-                return NameCoding::Cp437;
+                return Utf8Form::NotUtf8;
             code = (code << 6) | (p[i] & 0x3F);
         }
         p += more;
-        // Overlong forms, surrogates and codes past U+10FFFF are not UTF-8.
         if ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) || code > 0x10FFFF
             || (code >= 0xD800 && code <= 0xDFFF))
-            return NameCoding::Cp437;
+            return Utf8Form::NotUtf8;
     }
-    return highBytes ? NameCoding::Utf8 : NameCoding::Cp437;
+    return highBytes ? Utf8Form::Utf8 : Utf8Form::Ascii;
+}
+
+NameCoding UnixHostCoding(QByteArrayView bytes)
+{
+    return Utf8FormOf(bytes) == Utf8Form::Utf8 ? NameCoding::Utf8 : NameCoding::Cp437;
 }
 
 QString DosName(const QString &name)
@@ -280,20 +284,38 @@ QString DecodeDirectory(QByteArrayView bytes, NameCoding coding)
 }
 } // namespace
 
-void SplitEntryPath(const QByteArray &stored, QString &dir, QString &name, NameCoding coding)
+QByteArrayView NameBytes(QByteArrayView bytes)
 {
-    QByteArrayView bytes(stored);
-    // ARJ headers whose 16 bytes of extra data start with a 0 byte put them before the name.
     if (!bytes.isEmpty() && bytes.at(0) == 0)
         bytes = bytes.size() > 16 ? bytes.sliced(16) : QByteArrayView();
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
+    return bytes;
+}
+
+namespace {
+qsizetype LastSeparator(QByteArrayView bytes)
+{
+    qsizetype at = bytes.size() - 1;
+    while (at >= 0 && bytes.at(at) != '/' && bytes.at(at) != '\\')
+        --at;
+    return at;
+}
+} // namespace
+
+QString ShapedNameOf(QByteArrayView stored, NameCoding coding)
+{
+    const QByteArrayView bytes = NameBytes(stored);
+    return DosName(DecodeView(bytes.sliced(LastSeparator(bytes) + 1), coding));
+}
+
+void SplitEntryPath(const QByteArray &stored, QString &dir, QString &name, NameCoding coding)
+{
+    const QByteArrayView bytes = NameBytes(stored);
 
     // Separators are ASCII in CP437 and UTF-8 alike, so the bytes can be split before decoding.
-    qsizetype lastSep = bytes.size() - 1;
-    while (lastSep >= 0 && bytes.at(lastSep) != '/' && bytes.at(lastSep) != '\\')
-        --lastSep;
+    const qsizetype lastSep = LastSeparator(bytes);
     static const QString kNoDirectory = QStringLiteral(" ");
     if (lastSep < 0) {
         dir = kNoDirectory;

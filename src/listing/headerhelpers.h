@@ -3,7 +3,10 @@
 // dates and times, octal and big-endian numbers, and the shaping of stored entry names
 // into the name and directory columns of a row.
 
+#include "listing/entries.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -32,16 +35,27 @@ quint64 OctalValue(const QByteArray &digits);
 // Four bytes, most significant first.
 quint32 BigEndian32(const char *bytes);
 
-// How the bytes of a stored name are turned into characters.
-enum class NameCoding { Cp437, Utf8 };
-QString DecodeName(const QByteArray &bytes, NameCoding coding = NameCoding::Cp437);
+QString DecodeName(QByteArrayView bytes, NameCoding coding = NameCoding::Cp437);
+
+// What bytes are as UTF-8: plain ASCII, well-formed UTF-8 with characters beyond ASCII, or
+// not UTF-8 at all. Overlong forms, surrogates (U+D800 to U+DFFF) and codes past U+10FFFF
+// are not UTF-8. The one check of every reader.
+enum class Utf8Form { Ascii, Utf8, NotUtf8 };
+Utf8Form Utf8FormOf(QByteArrayView bytes);
 // The coding of a name written on a UNIX host, which stores the bytes of its own (UTF-8)
-// file names: UTF-8 when the bytes are valid UTF-8, else code page 437.
-NameCoding UnixHostCoding(const QByteArray &bytes);
+// file names: UTF-8 when the bytes are UTF-8 beyond ASCII, else code page 437.
+NameCoding UnixHostCoding(QByteArrayView bytes);
 
 // Shapes a name for the name column: characters outside the DOS set become "_", a name
 // without a dot is cut to 8 characters, one with two dots is cut before the second.
 QString DosName(const QString &name);
+
+// The bytes of a stored name that make the name: up to a NUL; ARJ headers whose 16 bytes
+// of extra data start with a 0 byte put them before the name, and those are passed over.
+QByteArrayView NameBytes(QByteArrayView stored);
+
+// The shaped file name of a stored name (its last part, through DosName).
+QString ShapedNameOf(QByteArrayView stored, NameCoding coding);
 
 // Splits a stored entry name into its directory part (backslash-separated, no leading
 // drive or backslash; a single blank when there is none) and the shaped file name.

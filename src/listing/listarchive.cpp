@@ -1,19 +1,128 @@
 #include "listing/listarchive.h"
+#include "listing/archivefile.h"
+#include "listing/expandedname.h"
+#include "listing/headerhelpers.h"
 #include "listing/listingerror.h"
 #include "listing/readers.h"
+#include "listing/rows.h"
 #include "platform/pathutils.h"
+#include "resources/strings.h"
 
+#include <QFileInfo>
 
 #include <new>
 
 const QString ViewerTitle = QStringLiteral("Zarvel Viewer");
 
 namespace {
-using Reader = void (*)(const QString &, ListingRun &);
+using Step = void (*)(const QString &, ListingRun &);
+
+// The row an ARJ listing ends with when its headers stop making sense (or when the file
+// held no ARJ archive and was listed as ZIP).
+const QString kInvalidHeaderRow = QStringLiteral("Invalid header ID");
+
+// Lets the run release the pages of the file that the reader has passed.
+class FileInRun {
+public:
+    FileInRun(ListingRun &run, ArchiveFile &file) : m_run(run) { run.SetFile(&file); }
+    ~FileInRun() { m_run.SetFile(nullptr); }
+    FileInRun(const FileInRun &) = delete;
+    FileInRun &operator=(const FileInRun &) = delete;
+
+private:
+    ListingRun &m_run;
+};
+
+// A format whose header either starts the file or it is not that format.
+void ReadPlainArchive(const QString &path, ListingRun &run, ArchiveKind kind,
+                      bool (*starts)(const ArchiveFile &),
+                      void (*read)(const ArchiveFile &, EntryReport &), const QString &notThis)
+{
+    ArchiveFile file(path);
+    FileInRun inRun(run, file);
+    run.BeginTable(kind, RowLayout::Standard);
+    run.ShowList();
+    if (!starts(file))
+        throw ListingError(notThis);
+    read(file, run);
+}
+
+void ReadLzhArchive(const QString &path, ListingRun &run)
+{
+    ReadPlainArchive(path, run, KindLzh, StartsAsLzh, ReadLzhEntries,
+                     QStringLiteral("This is not an LZH archive: it does not begin with an LZH "
+                                    "header."));
+}
+
+void ReadArcArchive(const QString &path, ListingRun &run)
+{
+    ReadPlainArchive(path, run, KindArc, StartsAsArc, ReadArcEntries,
+                     QStringLiteral("This is not an ARC or PAK archive: it does not begin with "
+                                    "an ARC header."));
+}
+
+void ReadZooArchive(const QString &path, ListingRun &run)
+{
+    ReadPlainArchive(path, run, KindZoo, StartsAsZoo, ReadZooEntries,
+                     QStringLiteral("This is not a ZOO archive: its header lacks the ZOO tag."));
+}
+
+void ReadTarArchive(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    FileInRun inRun(run, file);
+    run.BeginTable(KindTar, RowLayout::Tar);
+    run.ShowList();
+    ReadTarEntries(file, run);
+}
+
+void ReadStuffItArchive(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    FileInRun inRun(run, file);
+    run.BeginTable(KindStuffIt, RowLayout::DataFork);
+    const qint64 base = FindStuffItArchive(file);
+    if (base < 0) {
+        run.HideListing();
+        run.sink.Beep();
+        run.sink.SetBusyPointer(false);
+        run.sink.ShowMessage(QStringLiteral("Not a SIT archive"), StyleExclamation, ViewerTitle);
+        return;
+    }
+    run.ShowList();
+    ReadStuffItEntries(file, base, run);
+}
+
+void ReadGzipFamily(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    const SingleKind kind = SingleKindOf(file);
+    if (kind == SingleKind::Zip) {
+        // A ZIP archive under another name.
+        ReadZipArchive(path, run);
+        return;
+    }
+    FileInRun inRun(run, file);
+    run.BeginTable(KindPacked, RowLayout::SingleFile, 1);
+    run.state.ArchiveSize = quint64(file.size());
+    run.ShowList();
+    run.state.Entries[0].Kind = ReadSingleFile(file, kind, path, run);
+}
+
+void ReadExpandFormat(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    run.BeginTable(KindExpanded, RowLayout::Expanded, 1);
+    run.state.ArchiveSize = quint64(file.size());
+    run.ShowList();
+    // The file is unpacked as a whole, never entry by entry.
+    run.sink.DisableExtractFiles();
+    ReadExpandedFile(file, path, run);
+}
 
 struct ReaderChoice {
     const char *extension;
-    Reader reader;     // nullptr: leave the list as it is
+    Step step;         // nullptr: leave the list as it is
     bool showsCrCheck; // TAR entries may have their line ends converted on extraction
 };
 
@@ -44,6 +153,14 @@ bool LooksLikeArjVolume(const QString &path)
     return kFirst.contains(thirdLast) && kSecond.contains(secondLast);
 }
 
+// One step, and the totals of the rows it listed.
+void RunStep(Step step, const QString &archivePath, ListingRun &run)
+{
+    step(archivePath, run);
+    if (run.ListShown())
+        run.WriteTotals();
+}
+
 void RunReaders(const QString &extension, const QString &archivePath, ListingRun &run)
 {
     bool known = false;
@@ -53,8 +170,8 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
         known = true;
         if (choice.showsCrCheck)
             run.sink.SetCrVisible(true);
-        if (choice.reader)
-            choice.reader(archivePath, run);
+        if (choice.step)
+            RunStep(choice.step, archivePath, run);
         break;
     }
     if (!known) {
@@ -62,20 +179,83 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
         run.HideListing();
     }
     if (extension.contains(QLatin1Char('_')))
-        ReadExpandFormat(archivePath, run);
+        RunStep(ReadExpandFormat, archivePath, run);
     if (extension.contains(QLatin1String("lz")) && extension != QLatin1String("lzh"))
-        ReadLzhArchive(archivePath, run);
+        RunStep(ReadLzhArchive, archivePath, run);
+}
+
+void ReportNotZip(ListingRun &run)
+{
+    run.HideListing();
+    run.sink.Beep();
+    run.sink.ShowMessage(ResString(153), StyleExclamation, ResString(TitleError));
+    run.sink.SetSourceSpec(QString());
+    run.state.ZipListed = false;
 }
 } // namespace
 
-void ListingRun::BeginTable(ArchiveKind kind, int expectedEntries)
+void ReadArjArchive(const QString &path, ListingRun &run)
+{
+    if (run.sink.SourceSpec().isEmpty())
+        return;
+    ArchiveFile file(path);
+    FileInRun inRun(run, file);
+    run.BeginTable(KindArj, RowLayout::Arj);
+    const qint64 mainHeader = FindArjMainHeader(file);
+    if (mainHeader < 0) {
+        // Perhaps a self-extracting ZIP program.
+        ReadZipArchive(path, run);
+        if (run.ListShown())
+            run.WriteTotals();
+        run.AddNote(kInvalidHeaderRow);
+        return;
+    }
+    run.ShowList();
+    ReadArjEntries(file, mainHeader, run);
+}
+
+void ReadZipArchive(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    FileInRun inRun(run, file);
+    // Only a file that opened makes the list a ZIP listing: the jobs choose the ZIP tool by it.
+    run.state.ZipListed = true;
+    run.BeginTable(KindZip, RowLayout::Zip);
+    run.ShowList();
+    ZipDirectory dir;
+    if (!FindZipDirectory(file, dir)) {
+        ReportNotZip(run);
+        return;
+    }
+    // Every header takes at least 46 bytes: a count beyond that is not believed when sizing.
+    const quint64 room = quint64(file.size() - dir.start) / 46;
+    run.BeginTable(KindZip, RowLayout::Zip, int(qMin<quint64>(qMin(dir.entries, room), 1 << 20)));
+    ReadZipEntries(file, dir, run);
+}
+
+ListingRun::ListingRun(ListingSink &sink, ListingState &state)
+    : sink(sink), state(state), m_keepEntries(sink.KeepsEntries())
+{
+}
+
+ListingRun::~ListingRun() = default;
+
+void ListingRun::BeginTable(ArchiveKind kind, RowLayout layout, int expectedEntries)
 {
     state.Entries.clear();
-    state.Entries.reserve(qBound(1, expectedEntries + 1, 1 << 20));
+    if (m_keepEntries)
+        state.Entries.reserve(qBound(1, expectedEntries + 1, 1 << 20));
     ArchiveEntry head;
     head.Kind = kind;
+    head.Layout = layout;
     state.Entries.append(head);
+    state.LongFolders.clear();
     state.EntryCount = 0;
+    state.PackedTotal = 0;
+    state.UnpackedTotal = 0;
+    state.ArchiveSize = 0;
+    state.Layout = layout;
+    state.UnpackedKnown = true;
 }
 
 void ListingRun::ShowList()
@@ -83,24 +263,57 @@ void ListingRun::ShowList()
     sink.ClearList();
     if (!sink.ListVisible())
         sink.ShowListing();
+    m_listShown = true;
 }
 
-void ListingRun::AddEntry(ArchiveEntry entry, const QString &row)
+void ListingRun::AddEntry(ArchiveEntry entry)
 {
-    sink.AddRow(row);
-    state.Entries.append(std::move(entry));
-    ++state.EntryCount;
+    RowFields fields;
+    if (entry.Path.isNull()) {
+        SplitEntryPath(entry.StoredName, fields.folder, fields.name, entry.Coding);
+    } else {
+        fields.name = ShapedNameOf(entry.StoredName, entry.Coding);
+        fields.folder = entry.Path;
+    }
+    // The entry keeps the name and folder as the fixed fields of 12 and 132 characters did.
+    entry.Name = NameText(entry.Layout, fields.name).left(12);
+    entry.Path = fields.folder.left(132);
+    if (m_keepEntries && fields.folder.size() > 132)
+        state.LongFolders.insert(int(state.Entries.size()), fields.folder);
+
+    state.PackedTotal += entry.PackedSize;
+    // A TAR member is stored: its size counts as packed and as unpacked.
+    state.UnpackedTotal += entry.Layout == RowLayout::Tar ? entry.PackedSize : entry.UnpackedSize;
+    state.UnpackedKnown = state.UnpackedKnown && entry.UnpackedKnown;
+    // A StuffIt file has two rows and counts once.
+    if (entry.Layout != RowLayout::ResourceFork)
+        ++state.EntryCount;
+
+    if (m_keepEntries) {
+        state.Entries.append(std::move(entry));
+        sink.AddEntry(state.Entries.last(), state, fields);
+    } else {
+        sink.AddEntry(entry, state, fields);
+    }
 }
 
-void ListingRun::WriteTotals(quint64 packedTotal, quint64 unpackedTotal)
+void ListingRun::Passed(qint64 offset)
 {
-    sink.SetTotalsLabel(1, FileCountLabel(quint64(state.EntryCount)));
-    sink.SetTotalsLabel(2, PackedTotalLabel(packedTotal));
-    sink.SetTotalsLabel(3, UnpackedTotalLabel(unpackedTotal));
+    if (m_file)
+        m_file->Release(offset);
+}
+
+void ListingRun::WriteTotals()
+{
+    const TotalsTexts totals = TotalsOf(state);
+    sink.SetTotalsLabel(1, totals.files);
+    sink.SetTotalsLabel(2, totals.packed);
+    sink.SetTotalsLabel(3, totals.unpacked);
 }
 
 void ListingRun::HideListing()
 {
+    m_listShown = false;
     state.ZipListed = false;
     if (sink.ListVisible())
         sink.HideListing();
@@ -110,6 +323,15 @@ void ListArchive(ListingSink &sink, ListingState &state)
 {
     ListingRun run(sink, state);
     state.ZipListed = false;
+    // Damage ends a reader; the rows read so far stay, with their totals, and the message
+    // says what happened.
+    const auto fail = [&](const QString &text) {
+        if (run.ListShown())
+            run.WriteTotals();
+        sink.SetBusyPointer(false);
+        sink.Beep();
+        sink.ShowMessage(text, StyleExclamation, ViewerTitle);
+    };
     try {
         // The file system is case-sensitive: the box keeps the name's case, and the
         // reader is chosen by the lower-case extension.
@@ -141,13 +363,9 @@ void ListArchive(ListingSink &sink, ListingState &state)
         RunReaders(extension, archivePath, run);
         sink.SetBusyPointer(false);
     } catch (const ListingError &error) {
-        sink.SetBusyPointer(false);
-        sink.Beep();
-        sink.ShowMessage(error.text(), 48, ViewerTitle);
+        fail(error.text());
     } catch (const std::bad_alloc &) {
-        sink.SetBusyPointer(false);
-        sink.Beep();
-        sink.ShowMessage(QStringLiteral("Out of memory"), 48, ViewerTitle);
+        fail(QStringLiteral("Out of memory"));
     }
 }
 

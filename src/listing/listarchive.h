@@ -1,32 +1,59 @@
 #pragma once
-// The dispatcher: chooses a reader by the file name and runs it, and the helpers that
-// readers use to fill the entry table, the list and the totals.
+// The dispatcher: chooses a reader by the file name, runs it, and owns what follows from
+// it (fallbacks between readers, the "not this format" messages, the totals).
 
 #include "listing/entries.h"
 #include "listing/listingsink.h"
+#include "listing/rows.h"
 
 #include <QString>
 
-// One run of a reader: the sink and the session state it fills.
-class ListingRun {
+// What a reader reports: its entries and its notes. Damage ends a reader with a
+// ListingError; the entries before it stay.
+class EntryReport {
 public:
-    ListingRun(ListingSink &sink, ListingState &state) : sink(sink), state(state) {}
+    virtual ~EntryReport() = default;
+    // One entry. The reader fills StoredName (and Coding), the sizes, the stamp, the method
+    // and Layout; Name and Path are shaped from StoredName unless the reader set Path.
+    virtual void AddEntry(ArchiveEntry entry) = 0;
+    // A row without an entry, such as "Invalid header ID".
+    virtual void AddNote(const QString &text) = 0;
+    // Tells that the bytes before `offset` will not be read again (their memory may go).
+    virtual void Passed(qint64 offset) { Q_UNUSED(offset) }
+};
+
+class ArchiveFile;
+
+// One run of the dispatcher: the sink and the session state it fills.
+class ListingRun : public EntryReport {
+public:
+    ListingRun(ListingSink &sink, ListingState &state);
+    ~ListingRun() override;
 
     ListingSink &sink;
     ListingState &state;
 
-    // Entries anew with element 0 holding `kind`; EntryCount 0.
-    void BeginTable(ArchiveKind kind, int expectedEntries = 100);
+    // Entries anew with element 0 holding `kind`; counts and totals 0; rows of `layout`.
+    void BeginTable(ArchiveKind kind, RowLayout layout, int expectedEntries = 100);
     // Clears the list and shows it when it is hidden.
     void ShowList();
-    // Appends the entry and its row; they stay paired (row k, element k + 1).
-    void AddEntry(ArchiveEntry entry, const QString &row);
-    // A row without an entry (a reader's own note, such as "Invalid header ID").
-    void AddRow(const QString &row) { sink.AddRow(row); }
-    // Labels 1 to 3 from the reader's totals.
-    void WriteTotals(quint64 packedTotal, quint64 unpackedTotal);
+    // The shaped name, the totals, the table and the list: the steps of every entry.
+    void AddEntry(ArchiveEntry entry) override;
+    void AddNote(const QString &text) override { sink.AddRow(text); }
+    void Passed(qint64 offset) override;
+    // Labels 1 to 3 from the totals of the entries listed.
+    void WriteTotals();
     // ZipListed off, then the sink's HideListing when the list is visible.
     void HideListing();
+    // The file being read, so that Passed can release its memory.
+    void SetFile(ArchiveFile *file) { m_file = file; }
+    // Whether the list was cleared for this run (its totals are then the run's).
+    bool ListShown() const { return m_listShown; }
+
+private:
+    ArchiveFile *m_file = nullptr;
+    bool m_listShown = false;
+    bool m_keepEntries = true;
 };
 
 // Runs the listing for the file named in the file-spec box in the source directory.

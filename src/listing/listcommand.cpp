@@ -1,5 +1,6 @@
 #include "listing/listcommand.h"
 #include "listing/listarchive.h"
+#include "listing/rows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +23,15 @@ public:
     bool ListModeSelected() const override { return true; }
 
     bool ListVisible() const override { return m_visible; }
+    // Each row is printed as it is read; the table is not kept.
+    bool KeepsEntries() const override { return false; }
+    void AddEntry(const ArchiveEntry &entry, const ListingState &state,
+                  const RowFields &fields) override
+    {
+        m_row.clear();
+        AppendRowText(m_row, entry, fields, state.ArchiveSize);
+        AddRow(m_row);
+    }
     void ClearList() override { m_out.clear(); }
     void AddRow(const QString &row) override
     {
@@ -95,6 +105,7 @@ private:
 
     QString m_spec;
     QString m_dir;
+    QString m_row; // the row being printed, its buffer kept from row to row
     QByteArray m_out;
     QString m_labels[4];
     bool m_visible = false;

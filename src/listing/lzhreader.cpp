@@ -100,36 +100,6 @@ bool IsMethodId(const ArchiveFile &file, qint64 at)
     return true;
 }
 
-// Whether the bytes hold at least one character beyond ASCII and are well-formed UTF-8.
-bool LooksLikeUtf8(const QByteArray &bytes)
-{
-    bool beyondAscii = false;
-    for (int i = 0; i < bytes.size();) {
-        const auto b = uchar(bytes.at(i));
-        int follow = 0;
-        if (b < 0x80)
-            follow = 0;
-        else if (b >= 0xC2 && b <= 0xDF)
-            follow = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
-            follow = 2;
-        else if (b >= 0xF0 && b <= 0xF4)
-            follow = 3;
-        else
-            return false;
-        if (follow > 0)
-            beyondAscii = true;
-        if (i + follow >= bytes.size() && follow > 0)
-            return false;
-        for (int k = 1; k <= follow; ++k) {
-            if ((uchar(bytes.at(i + k)) & 0xC0) != 0x80)
-                return false;
-        }
-        i += 1 + follow;
-    }
-    return beyondAscii;
-}
-
 // One header as read: where the entry's data starts and what the row shows.
 struct LzhHeader {
     QByteArray method;
@@ -294,71 +264,59 @@ QByteArray StoredNameOf(const LzhHeader &header)
 }
 } // namespace
 
-void ReadLzhArchive(const QString &path, ListingRun &run)
+bool StartsAsLzh(const ArchiveFile &file)
 {
-    run.BeginTable(KindLzh);
-    run.ShowList();
-    ArchiveFile file(path);
+    // An empty file, or one ended at once by its 0 byte, is an LZH archive without entries.
+    return !file.has(0, 2) || file.u8(0) == 0 || IsMethodId(file, kMethodOffset);
+}
 
-    quint64 packedTotal = 0;
-    quint64 unpackedTotal = 0;
-    try {
-        qint64 at = 0;
-        // One 0 byte ends the archive; an archive may also end right after the last entry,
-        // or with one byte of fill after it.
-        while (file.has(at, 2) && file.u8(at) != 0) {
-            if (!IsMethodId(file, at + kMethodOffset)) {
-                if (at == 0)
-                    throw ListingError(QStringLiteral("This is not an LZH archive: it does not "
-                                                      "begin with an LZH header."));
-                throw ListingError(QStringLiteral("No LZH header at offset %1, where the next "
-                                                  "entry should begin. The entries before it "
-                                                  "are listed.")
-                                       .arg(at));
-            }
-            const LzhHeader header = ReadHeader(file, at);
-
-            QByteArray stored = StoredNameOf(header);
-            // A directory entry (-lhd-) is stored with a separator at the end: list it by
-            // its own name, beside the directory that holds it.
-            while (stored.endsWith('\\') || stored.endsWith('/'))
-                stored.chop(1);
-            const NameCoding coding =
-                header.os != 'M' && LooksLikeUtf8(stored) ? NameCoding::Utf8 : NameCoding::Cp437;
-            QString dir;
-            QString name;
-            SplitEntryPath(stored, dir, name, coding);
-
-            const QString date =
-                header.hasUnixTime ? UnixDateText(header.unixTime) : DosDateText(header.dosDate);
-            const QString time =
-                header.hasUnixTime ? UnixTimeText(header.unixTime) : DosTimeText(header.dosTime);
-            const QString nameColumn = StandardNameColumn(name);
-            const QString method = QString::fromLatin1(header.method);
-
-            ArchiveEntry entry;
-            SetEntryName(entry, nameColumn.left(nameColumn.size() - 1), dir);
-            entry.PackedSize = header.packed;
-            entry.UnpackedSize = header.original;
-            entry.Method = MethodCodeOf(header.method);
-            entry.Crc = header.crc;
-            entry.StoredName = stored;
-            run.AddEntry(std::move(entry), StandardRow(nameColumn, header.packed, header.original,
-                                                       date, time, method, dir));
-            packedTotal += header.packed;
-            unpackedTotal += header.original;
-
-            if (header.packed > quint64(file.size() - header.dataStart)) {
-                throw ListingError(QStringLiteral("The data of \"%1\" reaches past the end of "
-                                                  "the file: the archive is cut short.")
-                                       .arg(DecodeName(stored, coding)));
-            }
-            at = header.dataStart + qint64(header.packed);
+void ReadLzhEntries(const ArchiveFile &file, EntryReport &report)
+{
+    qint64 at = 0;
+    // One 0 byte ends the archive; an archive may also end right after the last entry,
+    // or with one byte of fill after it.
+    while (file.has(at, 2) && file.u8(at) != 0) {
+        if (!IsMethodId(file, at + kMethodOffset)) {
+            throw ListingError(QStringLiteral("No LZH header at offset %1, where the next "
+                                              "entry should begin. The entries before it "
+                                              "are listed.")
+                                   .arg(at));
         }
-    } catch (const ListingError &) {
-        // The totals count the rows that stay in the list.
-        run.WriteTotals(packedTotal, unpackedTotal);
-        throw;
+        const LzhHeader header = ReadHeader(file, at);
+
+        ArchiveEntry entry;
+        entry.Layout = RowLayout::Standard;
+        entry.StoredName = StoredNameOf(header);
+        // A directory entry (-lhd-) is stored with a separator at the end: list it by
+        // its own name, beside the directory that holds it.
+        entry.IsDirectory = header.method == "-lhd-" || entry.StoredName.endsWith('\\')
+                            || entry.StoredName.endsWith('/');
+        while (entry.StoredName.endsWith('\\') || entry.StoredName.endsWith('/'))
+            entry.StoredName.chop(1);
+        // Names from MS-DOS are code page 437; other hosts store the bytes of their own names.
+        entry.Coding = header.os != 'M' ? UnixHostCoding(entry.StoredName) : NameCoding::Cp437;
+        if (header.hasUnixTime) {
+            entry.StampKind = StampForm::Unix;
+            entry.Stamp = header.unixTime;
+        } else {
+            entry.StampKind = StampForm::Dos;
+            entry.Stamp = (qint64(header.dosDate) << 16) | header.dosTime;
+        }
+        entry.MethodText = QString::fromLatin1(header.method);
+        entry.PackedSize = header.packed;
+        entry.UnpackedSize = header.original;
+        entry.Method = MethodCodeOf(header.method);
+        entry.Crc = header.crc;
+        const QByteArray stored = entry.StoredName;
+        const NameCoding coding = entry.Coding;
+        report.AddEntry(std::move(entry));
+
+        if (header.packed > quint64(file.size() - header.dataStart)) {
+            throw ListingError(QStringLiteral("The data of \"%1\" reaches past the end of "
+                                              "the file: the archive is cut short.")
+                                   .arg(DecodeName(stored, coding)));
+        }
+        at = header.dataStart + qint64(header.packed);
+        report.Passed(at);
     }
-    run.WriteTotals(packedTotal, unpackedTotal);
 }

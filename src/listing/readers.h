@@ -1,17 +1,54 @@
 #pragma once
-// One reader per format. Each takes the archive's full path, fills the entry table and
-// the list through the run, and writes the totals. Each lives in its own file.
+// The format readers. Each walks the entries of bytes the dispatcher chose it for and
+// reports them (and its notes) through an EntryReport; damage ends it with a
+// ListingError. A reader makes no row text and shows nothing: the dispatcher decides
+// what follows. Each lives in its own file.
+
+#include "listing/archivefile.h"
+#include "listing/entries.h"
 
 #include <QString>
 
+class EntryReport;
 class ListingRun;
 
+// ARJ: where the main header starts (also behind a self-extractor's code), or -1.
+qint64 FindArjMainHeader(const ArchiveFile &file);
+void ReadArjEntries(const ArchiveFile &file, qint64 mainHeader, EntryReport &report);
+
+// ZIP: the central directory, found from the end record.
+struct ZipDirectory {
+    qint64 start = 0;    // where the first central directory header stands
+    quint64 entries = 0; // the announced number of entries
+};
+bool FindZipDirectory(const ArchiveFile &file, ZipDirectory &dir);
+void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryReport &report);
+
+// LZH, ARC and ZOO: whether the file starts as one of them, then the walk.
+bool StartsAsLzh(const ArchiveFile &file);
+void ReadLzhEntries(const ArchiveFile &file, EntryReport &report);
+bool StartsAsArc(const ArchiveFile &file);
+void ReadArcEntries(const ArchiveFile &file, EntryReport &report);
+bool StartsAsZoo(const ArchiveFile &file);
+void ReadZooEntries(const ArchiveFile &file, EntryReport &report);
+
+void ReadTarEntries(const ArchiveFile &file, EntryReport &report);
+
+// StuffIt: where the archive header stands (0, or behind a MacBinary header), or -1.
+qint64 FindStuffItArchive(const ArchiveFile &file);
+void ReadStuffItEntries(const ArchiveFile &file, qint64 base, EntryReport &report);
+
+// The GZIP family: the kind the first two bytes tell.
+enum class SingleKind { Zip, Gzip, Pack, Compress, ScoLzh, Unknown };
+SingleKind SingleKindOf(const ArchiveFile &file);
+// The one entry of a GZIP, pack, compress or SCO LZH file; returns the archive kind.
+ArchiveKind ReadSingleFile(const ArchiveFile &file, SingleKind kind, const QString &path,
+                           EntryReport &report);
+
+// The expand format: the one entry, named after the expanded file.
+void ReadExpandedFile(const ArchiveFile &file, const QString &path, EntryReport &report);
+
+// The dispatcher's step for each extension (listarchive.cpp): the reader with what comes
+// before and after it.
 void ReadArjArchive(const QString &path, ListingRun &run);
 void ReadZipArchive(const QString &path, ListingRun &run);
-void ReadLzhArchive(const QString &path, ListingRun &run);
-void ReadArcArchive(const QString &path, ListingRun &run);
-void ReadZooArchive(const QString &path, ListingRun &run);
-void ReadTarArchive(const QString &path, ListingRun &run);
-void ReadGzipFamily(const QString &path, ListingRun &run);
-void ReadExpandFormat(const QString &path, ListingRun &run);
-void ReadStuffItArchive(const QString &path, ListingRun &run);

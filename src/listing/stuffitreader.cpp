@@ -140,22 +140,15 @@ private:
 };
 } // namespace
 
-void ReadStuffItArchive(const QString &path, ListingRun &run)
+qint64 FindStuffItArchive(const ArchiveFile &file)
 {
-    const ArchiveFile file(path);
-    run.BeginTable(KindStuffIt);
+    if (SignatureAt(file, 0))
+        return 0;
+    return SignatureAt(file, kMacBinarySize) ? kMacBinarySize : -1;
+}
 
-    qint64 base = 0;
-    if (!SignatureAt(file, 0)) {
-        base = kMacBinarySize;
-        if (!SignatureAt(file, base)) {
-            run.HideListing();
-            run.sink.Beep();
-            run.sink.SetBusyPointer(false);
-            run.sink.ShowMessage(QStringLiteral("Not a SIT archive"), 48, ViewerTitle);
-            return;
-        }
-    }
+void ReadStuffItEntries(const ArchiveFile &file, qint64 base, EntryReport &report)
+{
     // Behind a MacBinary header the archive is the data fork; what follows it (padding
     // to 128 bytes, a resource fork) is not part of the archive.
     qint64 end = file.size();
@@ -165,15 +158,7 @@ void ReadStuffItArchive(const QString &path, ListingRun &run)
             end = base + dataLength;
     }
 
-    run.ShowList();
-
-    quint64 packedTotal = 0;
-    quint64 unpackedTotal = 0;
-    int files = 0;
     FolderStack folders;
-
-    const auto finish = [&]() { run.WriteTotals(packedTotal, unpackedTotal); };
-
     // The next header lies after this one and its forks. The fork lengths are unsigned,
     // so the walk only ever moves forward, by at least one header: a damaged length
     // cannot send it back or hold it in place, only past the end, which is reported.
@@ -190,11 +175,8 @@ void ReadStuffItArchive(const QString &path, ListingRun &run)
         } else {
             const quint32 resourcePacked = file.u32be(h + kResourcePackedOffset);
             const quint32 dataPacked = file.u32be(h + kDataPackedOffset);
-            const quint32 resourceLength = file.u32be(h + kResourceLengthOffset);
-            const quint32 dataLength = file.u32be(h + kDataLengthOffset);
             next += qint64(resourcePacked) + qint64(dataPacked);
             if (next > end) {
-                finish();
                 throw ListingError(
                     QStringLiteral("The StuffIt archive is damaged or cut short: the file "
                                    "whose header is at offset %1 claims %2 bytes of forks, "
@@ -205,42 +187,26 @@ void ReadStuffItArchive(const QString &path, ListingRun &run)
                         .arg(end - h - kFileHeaderSize));
             }
 
-            const QByteArray storedName = StoredNameAt(file, h);
-            const QString name = ShapedNameAt(file, h);
-            const QString nameWithTab = name.size() < 8 ? name + QLatin1Char('\t') : name;
-            const QString dataPath = folders.Path() + QLatin1String("data");
-            const QString resourcePath = folders.Path() + QLatin1String("resource");
-
-            const QString dataRow = nameWithTab + QLatin1Char('\t') + SizeText(dataPacked)
-                                    + SizeText(dataLength) + QLatin1String("   ")
-                                    + MethodText(dataMethod) + QLatin1Char('\t') + dataPath;
-            const QString resourceRow = nameWithTab + SizeText(resourcePacked)
-                                        + SizeText(resourceLength) + QLatin1String("\t\t\t")
-                                        + MethodText(resourceMethod) + QLatin1Char('\t')
-                                        + resourcePath;
-
+            // Two rows, data fork first; the file counts once.
             ArchiveEntry dataFork;
-            SetEntryName(dataFork, nameWithTab, dataPath);
+            dataFork.Layout = RowLayout::DataFork;
+            dataFork.StoredName = folders.Stored() + StoredNameAt(file, h);
+            dataFork.Path = folders.Path() + QLatin1String("data");
             dataFork.PackedSize = dataPacked;
-            dataFork.UnpackedSize = dataLength;
+            dataFork.UnpackedSize = file.u32be(h + kDataLengthOffset);
             dataFork.Method = dataMethod;
-            dataFork.StoredName = folders.Stored() + storedName;
+            dataFork.MethodText = MethodText(dataMethod);
             ArchiveEntry resourceFork = dataFork;
-            SetEntryName(resourceFork, nameWithTab, resourcePath);
+            resourceFork.Layout = RowLayout::ResourceFork;
+            resourceFork.Path = folders.Path() + QLatin1String("resource");
             resourceFork.PackedSize = resourcePacked;
-            resourceFork.UnpackedSize = resourceLength;
+            resourceFork.UnpackedSize = file.u32be(h + kResourceLengthOffset);
             resourceFork.Method = resourceMethod;
-            run.AddEntry(std::move(dataFork), dataRow);
-            run.AddEntry(std::move(resourceFork), resourceRow);
-
-            packedTotal += quint64(dataPacked) + resourcePacked;
-            unpackedTotal += quint64(dataLength) + resourceLength;
-            ++files;
-            run.state.EntryCount = files; // one file, two rows
+            resourceFork.MethodText = MethodText(resourceMethod);
+            report.AddEntry(std::move(dataFork));
+            report.AddEntry(std::move(resourceFork));
         }
 
         h = next;
     }
-
-    finish();
 }

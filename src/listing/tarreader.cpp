@@ -38,6 +38,8 @@ constexpr qint64 kNameOffset = 0;
 constexpr qint64 kNameSize = 100;
 constexpr qint64 kSizeOffset = 124;
 constexpr qint64 kSizeSize = 12;
+constexpr qint64 kMtimeOffset = 136;
+constexpr qint64 kMtimeSize = 12;
 constexpr qint64 kChecksumOffset = 148;
 constexpr qint64 kChecksumSize = 8;
 constexpr qint64 kTypeOffset = 156;
@@ -51,6 +53,7 @@ constexpr char kGnuLongLink = 'K';
 constexpr char kPaxLocal = 'x';
 constexpr char kPaxGlobal = 'g';
 constexpr char kSolarisExtended = 'X'; // the pax header of older Solaris tar
+constexpr char kDirectory = '5';
 
 // Long names and pax values larger than this are not names but damage.
 constexpr qint64 kMetaDataLimit = 1 << 20;
@@ -126,27 +129,26 @@ void ReadPaxRecords(const QByteArray &data, QMap<QByteArray, QByteArray> &values
 
 QString StatusText(bool checksumHolds)
 {
-    return checksumHolds ? QStringLiteral("None") : QStringLiteral("Bad Checksum");
+    static const QString kHolds = QStringLiteral("None");
+    static const QString kBad = QStringLiteral("Bad Checksum");
+    return checksumHolds ? kHolds : kBad;
+}
+
+[[noreturn]] void Fail(const QString &text)
+{
+    throw ListingError(text);
 }
 } // namespace
 
-void ReadTarArchive(const QString &path, ListingRun &run)
+void ReadTarEntries(const ArchiveFile &file, EntryReport &report)
 {
-    const ArchiveFile file(path);
-    run.BeginTable(KindTar);
-    run.ShowList();
-
-    quint64 total = 0;
     // Facts that the metadata blocks give the next member.
     QByteArray longName;
     QMap<QByteArray, QByteArray> paxLocal;
     QMap<QByteArray, QByteArray> paxGlobal;
 
-    // Damage ends the walk; the members before it stay listed with their totals.
-    const auto fail = [&](const QString &text) {
-        run.WriteTotals(total, total);
-        throw ListingError(text);
-    };
+    // Damage ends the walk; the members before it stay listed.
+    const auto fail = Fail;
 
     qint64 h = 0;
     while (h < file.size()) {
@@ -219,24 +221,21 @@ void ReadTarArchive(const QString &path, ListingRun &run)
                     coding = UnixHostCoding(stored);
                 }
 
-                QString dir;
-                QString name;
-                SplitEntryPath(stored, dir, name, coding);
                 const quint64 checksum = OctalValue(
                     QByteArray(reinterpret_cast<const char *>(block + kChecksumOffset),
                                kChecksumSize));
-                const QString nameColumn = StandardNameColumn(name);
-                const QString row = nameColumn + SizeText(size) + SizeText(size)
-                                    + QLatin1String("   ") + StatusText(ChecksumHolds(block, checksum))
-                                    + QLatin1Char(' ') + dir;
-
                 ArchiveEntry entry;
-                SetEntryName(entry, name.size() < 8 ? name + QLatin1Char('\t') : name, dir);
+                entry.Layout = RowLayout::Tar;
+                entry.StoredName = stored;
+                entry.Coding = coding;
+                entry.IsDirectory = type == kDirectory;
                 entry.PackedSize = size;
                 entry.Crc = quint32(checksum);
-                entry.StoredName = stored;
-                total += size;
-                run.AddEntry(std::move(entry), row);
+                entry.MethodText = StatusText(ChecksumHolds(block, checksum));
+                entry.StampKind = StampForm::Unix;
+                entry.Stamp = qint64(OctalValue(
+                    QByteArray(reinterpret_cast<const char *>(block + kMtimeOffset), kMtimeSize)));
+                report.AddEntry(std::move(entry));
             }
             longName.clear();
             paxLocal.clear();
@@ -254,7 +253,6 @@ void ReadTarArchive(const QString &path, ListingRun &run)
                      .arg(room));
         }
         h = dataStart + qint64((size + kBlock - 1) / kBlock * kBlock);
+        report.Passed(h);
     }
-
-    run.WriteTotals(total, total);
 }

@@ -57,7 +57,6 @@
 #include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/readers.h"
-#include "resources/strings.h"
 
 #include <QLatin1String>
 
@@ -99,10 +98,7 @@ constexpr quint8 kHostUnix = 3;
 constexpr quint16 kZip64ExtraId = 0x0001;
 constexpr quint32 kSaturated32 = 0xFFFFFFFF;
 
-struct Directory {
-    qint64 start = 0;     // where the first central directory header stands
-    quint64 entries = 0;  // the announced number of entries
-};
+using Directory = ZipDirectory;
 
 // Where the central directory of the end record at `end` starts, and how many entries it
 // announces; false when the record does not describe a directory in this file.
@@ -146,10 +142,12 @@ bool DescribeDirectory(const ArchiveFile &file, qint64 end, Directory &dir)
     return false;
 }
 
+} // namespace
+
 // The end-of-central-directory record, searched backwards from the end over the whole
 // range an archive comment can take. The last record whose comment fits the file and whose
 // directory is found wins; a signature inside a comment is passed over.
-bool FindDirectory(const ArchiveFile &file, Directory &dir)
+bool FindZipDirectory(const ArchiveFile &file, ZipDirectory &dir)
 {
     const qint64 last = file.size() - kEndSize;
     const qint64 first = qMax<qint64>(0, last - kMaxComment);
@@ -165,6 +163,7 @@ bool FindDirectory(const ArchiveFile &file, Directory &dir)
     return false;
 }
 
+namespace {
 QString MethodText(int method, quint16 flags)
 {
     static const QString kNames[] = {
@@ -214,106 +213,55 @@ void ReadZip64Sizes(const ArchiveFile &file, qint64 extra, qint64 extraLength,
     }
 }
 
-// The name column: two tabs after names shorter than 8 characters, one after names of 8
-// to 14, none after longer ones.
-QString NameColumn(const QString &name)
-{
-    if (name.size() < 8)
-        return name + QLatin1String("\t\t");
-    if (name.size() < 15)
-        return name + QLatin1Char('\t');
-    return name;
-}
-
-void ReportNotZip(ListingRun &run)
-{
-    run.HideListing();
-    run.sink.Beep();
-    run.sink.ShowMessage(ResString(153), 48, ResString(TitleError));
-    run.sink.SetSourceSpec(QString());
-    run.state.ZipListed = false;
-}
 } // namespace
 
-void ReadZipArchive(const QString &path, ListingRun &run)
+void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryReport &report)
 {
-    run.BeginTable(KindZip);
-    ArchiveFile file(path);
-    // Only a file that opened makes the list a ZIP listing: the jobs choose the ZIP tool by it.
-    run.state.ZipListed = true;
-    run.ShowList();
-
-    Directory dir;
-    if (!FindDirectory(file, dir)) {
-        ReportNotZip(run);
-        return;
-    }
-    // Every header takes at least 46 bytes: a count beyond that is not believed when sizing.
-    const quint64 room = quint64(file.size() - dir.start) / kHeaderSize;
-    run.BeginTable(KindZip, int(qMin<quint64>(qMin(dir.entries, room), 1 << 20)));
-
-    quint64 packedTotal = 0;
-    quint64 unpackedTotal = 0;
     qint64 pos = dir.start;
-    try {
-        for (quint64 i = 0; i < dir.entries; ++i) {
-            const quint32 signature = file.u32le(pos);
-            // The directory ended before the announced number of entries.
-            if (signature == kEndSignature || signature == kZip64EndSignature)
-                break;
-            if (signature != kHeaderSignature)
-                throw ListingError(
-                    QStringLiteral("The archive is damaged: no central directory header at "
-                                   "offset %1. The entries before it are listed.")
-                        .arg(pos));
-            file.need(pos, kHeaderSize);
-            const quint16 flags = file.u16le(pos + kFlagsOffset);
-            const quint16 method = file.u16le(pos + kMethodOffset);
-            const qint64 nameLength = file.u16le(pos + kNameLengthOffset);
-            const qint64 extraLength = file.u16le(pos + kExtraLengthOffset);
-            const qint64 commentLength = file.u16le(pos + kCommentLengthOffset);
-            file.need(pos + kHeaderSize, nameLength + extraLength + commentLength);
+    for (quint64 i = 0; i < dir.entries; ++i) {
+        const quint32 signature = file.u32le(pos);
+        // The directory ended before the announced number of entries.
+        if (signature == kEndSignature || signature == kZip64EndSignature)
+            return;
+        if (signature != kHeaderSignature)
+            throw ListingError(
+                QStringLiteral("The archive is damaged: no central directory header at "
+                               "offset %1. The entries before it are listed.")
+                    .arg(pos));
+        file.need(pos, kHeaderSize);
+        const quint16 flags = file.u16le(pos + kFlagsOffset);
+        const quint16 method = file.u16le(pos + kMethodOffset);
+        const qint64 nameLength = file.u16le(pos + kNameLengthOffset);
+        const qint64 extraLength = file.u16le(pos + kExtraLengthOffset);
+        const qint64 commentLength = file.u16le(pos + kCommentLengthOffset);
+        file.need(pos + kHeaderSize, nameLength + extraLength + commentLength);
 
-            ArchiveEntry entry;
-            entry.StoredName = file.bytes(pos + kHeaderSize, nameLength);
-            // Names are code page 437 unless flagged as UTF-8; UNIX zip programs store the
-            // UTF-8 bytes of their file names without the flag.
-            NameCoding coding = NameCoding::Cp437;
-            if (flags & kUtf8Flag)
-                coding = NameCoding::Utf8;
-            else if (file.u8(pos + kMadeByHostOffset) == kHostUnix)
-                coding = UnixHostCoding(entry.StoredName);
-            QString dirPart;
-            QString name;
-            SplitEntryPath(entry.StoredName, dirPart, name, coding);
+        ArchiveEntry entry;
+        entry.Layout = RowLayout::Zip;
+        entry.StoredName = file.bytes(pos + kHeaderSize, nameLength);
+        // Names are code page 437 unless flagged as UTF-8; UNIX zip programs store the
+        // UTF-8 bytes of their file names without the flag.
+        if (flags & kUtf8Flag)
+            entry.Coding = NameCoding::Utf8;
+        else if (file.u8(pos + kMadeByHostOffset) == kHostUnix)
+            entry.Coding = UnixHostCoding(entry.StoredName);
+        entry.IsDirectory = entry.StoredName.endsWith('/') || entry.StoredName.endsWith('\\');
 
-            quint64 packed = file.u32le(pos + kPackedOffset);
-            quint64 unpacked = file.u32le(pos + kUnpackedOffset);
-            if (packed == kSaturated32 || unpacked == kSaturated32)
-                ReadZip64Sizes(file, pos + kHeaderSize + nameLength, extraLength, packed,
-                               unpacked);
-            packedTotal += packed;
-            unpackedTotal += unpacked;
+        quint64 packed = file.u32le(pos + kPackedOffset);
+        quint64 unpacked = file.u32le(pos + kUnpackedOffset);
+        if (packed == kSaturated32 || unpacked == kSaturated32)
+            ReadZip64Sizes(file, pos + kHeaderSize + nameLength, extraLength, packed, unpacked);
+        entry.PackedSize = packed;
+        entry.UnpackedSize = unpacked;
+        entry.Method = qint16(method);
+        entry.MethodText = MethodText(method, flags);
+        entry.Flags = qint16(flags);
+        entry.Crc = file.u32le(pos + kCrcOffset);
+        entry.StampKind = StampForm::Dos;
+        entry.Stamp = (qint64(file.u16le(pos + kDateOffset)) << 16) | file.u16le(pos + kTimeOffset);
+        report.AddEntry(std::move(entry));
 
-            const QString row =
-                StandardRow(NameColumn(name), packed, unpacked,
-                            DosDateText(file.u16le(pos + kDateOffset)),
-                            DosTimeText(file.u16le(pos + kTimeOffset)), MethodText(method, flags),
-                            dirPart);
-            entry.PackedSize = packed;
-            entry.UnpackedSize = unpacked;
-            entry.Method = qint16(method);
-            entry.Flags = qint16(flags);
-            entry.Crc = file.u32le(pos + kCrcOffset);
-            SetEntryName(entry, name, dirPart);
-            run.AddEntry(std::move(entry), row);
-
-            pos += kHeaderSize + nameLength + extraLength + commentLength;
-        }
-    } catch (const ListingError &) {
-        // The rows read so far stay; the totals are theirs.
-        run.WriteTotals(packedTotal, unpackedTotal);
-        throw;
+        pos += kHeaderSize + nameLength + extraLength + commentLength;
+        report.Passed(pos);
     }
-    run.WriteTotals(packedTotal, unpackedTotal);
 }

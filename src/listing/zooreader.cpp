@@ -111,65 +111,44 @@ QString ChainDamaged(qint64 at, const QString &what)
 }
 } // namespace
 
-void ReadZooArchive(const QString &path, ListingRun &run)
+bool StartsAsZoo(const ArchiveFile &file)
 {
-    run.BeginTable(KindZoo);
-    run.ShowList();
-    ArchiveFile file(path);
+    return file.has(0, kFirstEntryOffset + 4) && file.u32le(kArchiveTagOffset) == kZooTag;
+}
 
-    quint64 packedTotal = 0;
-    quint64 unpackedTotal = 0;
-    try {
-        if (!file.has(0, kFirstEntryOffset + 4) || file.u32le(kArchiveTagOffset) != kZooTag)
-            throw ListingError(QStringLiteral("This is not a ZOO archive: its header lacks the "
-                                              "ZOO tag."));
-        qint64 at = file.u32le(kFirstEntryOffset);
-        for (;;) {
-            file.need(at, kEntrySize);
-            if (file.u32le(at) != kZooTag)
-                throw ListingError(ChainDamaged(at, QStringLiteral("lacks the ZOO tag")));
-            const quint32 next = file.u32le(at + kEntryNextOffset);
-            if (next == 0)
-                break; // the empty entry that ends the chain
+void ReadZooEntries(const ArchiveFile &file, EntryReport &report)
+{
+    qint64 at = file.u32le(kFirstEntryOffset);
+    for (;;) {
+        file.need(at, kEntrySize);
+        if (file.u32le(at) != kZooTag)
+            throw ListingError(ChainDamaged(at, QStringLiteral("lacks the ZOO tag")));
+        const quint32 next = file.u32le(at + kEntryNextOffset);
+        if (next == 0)
+            return; // the empty entry that ends the chain
 
-            const QByteArray stored = StoredNameAt(file, at);
-            const quint8 method = file.u8(at + kEntryMethodOffset);
-            const quint32 original = file.u32le(at + kEntryOriginalOffset);
-            const quint32 packed = file.u32le(at + kEntryStoredOffset);
-            QString dir;
-            QString name;
-            SplitEntryPath(stored, dir, name);
-            const QString nameColumn = StandardNameColumn(name);
+        ArchiveEntry entry;
+        entry.Layout = RowLayout::Standard;
+        entry.StoredName = StoredNameAt(file, at);
+        const quint8 method = file.u8(at + kEntryMethodOffset);
+        entry.PackedSize = file.u32le(at + kEntryStoredOffset);
+        entry.UnpackedSize = file.u32le(at + kEntryOriginalOffset);
+        entry.Method = method;
+        entry.MethodText = MethodText(method);
+        entry.Crc = file.u16le(at + kEntryCrcOffset);
+        entry.StampKind = StampForm::Dos;
+        entry.Stamp = (qint64(file.u16le(at + kEntryDateOffset)) << 16)
+                      | file.u16le(at + kEntryTimeOffset);
+        report.AddEntry(std::move(entry));
 
-            ArchiveEntry entry;
-            SetEntryName(entry, nameColumn.left(nameColumn.size() - 1), dir);
-            entry.PackedSize = packed;
-            entry.UnpackedSize = original;
-            entry.Method = method;
-            entry.Crc = file.u16le(at + kEntryCrcOffset);
-            entry.StoredName = stored;
-            run.AddEntry(std::move(entry),
-                         StandardRow(nameColumn, packed, original,
-                                     DosDateText(file.u16le(at + kEntryDateOffset)),
-                                     DosTimeText(file.u16le(at + kEntryTimeOffset)),
-                                     MethodText(method), dir));
-            packedTotal += packed;
-            unpackedTotal += original;
-
-            // Entries follow each other through the file, so the chain only goes forward;
-            // anything else would list entries twice or never end.
-            if (qint64(next) <= at)
-                throw ListingError(
-                    ChainDamaged(at, QStringLiteral("points back to offset %1").arg(next)));
-            if (qint64(next) >= file.size())
-                throw ListingError(ChainDamaged(
-                    at, QStringLiteral("points past the end of the file (offset %1)").arg(next)));
-            at = next;
-        }
-    } catch (const ListingError &) {
-        // The totals count the rows that stay in the list.
-        run.WriteTotals(packedTotal, unpackedTotal);
-        throw;
+        // Entries follow each other through the file, so the chain only goes forward;
+        // anything else would list entries twice or never end.
+        if (qint64(next) <= at)
+            throw ListingError(
+                ChainDamaged(at, QStringLiteral("points back to offset %1").arg(next)));
+        if (qint64(next) >= file.size())
+            throw ListingError(ChainDamaged(
+                at, QStringLiteral("points past the end of the file (offset %1)").arg(next)));
+        at = next;
     }
-    run.WriteTotals(packedTotal, unpackedTotal);
 }

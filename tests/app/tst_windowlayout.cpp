@@ -57,6 +57,26 @@ QList<QWidget *> ShownChildren(QWidget *parent)
     return shown;
 }
 
+// The first row of pixels (from the top) where a frame draws its border line.
+int BorderLineRow(QGroupBox *box)
+{
+    QImage image(box->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    box->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    // Above the line, right of the title, is the window's background.
+    const int from = box->width() / 4;
+    const int to = box->width() * 3 / 4;
+    const QRgb background = image.pixel(box->width() - 3, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        int drawn = 0;
+        for (int x = from; x < to; ++x)
+            drawn += image.pixel(x, y) != background ? 1 : 0;
+        if (drawn > (to - from) * 9 / 10)
+            return y;
+    }
+    return 0;
+}
+
 // Pairs of shown siblings that overlap, the background picture under them all left out.
 QStringList Overlaps(QWidget *parent, const QWidget *background = nullptr)
 {
@@ -71,6 +91,11 @@ QStringList Overlaps(QWidget *parent, const QWidget *background = nullptr)
         }
         if (!parent->rect().contains(shown[i]->geometry()))
             found << shown[i]->objectName() + QStringLiteral(" outside ") + parent->objectName();
+        // What lies in a frame stays below its border line.
+        if (auto *frame = qobject_cast<QGroupBox *>(parent); frame && shown[i]->y() <= BorderLineRow(frame))
+            found << QStringLiteral("%1 crosses the border of %2 at %3")
+                         .arg(shown[i]->objectName(), parent->objectName())
+                         .arg(BorderLineRow(frame));
     }
     return found;
 }
@@ -99,6 +124,14 @@ private Q_SLOTS:
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String("; "))));
 
+        // Frame4 takes Frame2's place for "Extract Archive".
+        w->Frame2->hide();
+        w->Frame4->show();
+        found = Overlaps(w->Frame4);
+        w->Frame4->hide();
+        w->Frame2->show();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String("; "))));
+
         // The status line takes the hint's place: it covers nothing either.
         w->Label7->hide();
         w->Label13->setText(QStringLiteral(" Working ..."));
@@ -113,10 +146,6 @@ private Q_SLOTS:
         auto w = fixture.Start();
         ShowFullListing(*w);
         QStringList clipped;
-        if (qEnvironmentVariableIsSet("ZARVEL_PROBE")) {
-            for (QWidget *c : w->findChildren<QWidget *>())
-                qWarning() << c->objectName() << c->geometry() << c->sizeHint() << c->minimumSizeHint();
-        }
         for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
             // A push button's own minimum width is style, not text.
             const int needed = qobject_cast<QPushButton *>(button)
