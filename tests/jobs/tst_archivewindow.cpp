@@ -82,6 +82,8 @@ class TestArchiveWindow : public QObject {
     // finding alone, whatever other tests run beside it.
     QTemporaryDir ownTemp{QDir::tempPath() + QStringLiteral("/zarvel-jobs-XXXXXX")};
     bool tempSet = qputenv("TMPDIR", ownTemp.path().toLocal8Bit());
+    // The batch and its result file of this test's jobs, apart from other tests' jobs.
+    QTemporaryDir arjDir;
     AppFixture fixture;
     QTemporaryDir places;
     QString src;
@@ -94,6 +96,7 @@ class TestArchiveWindow : public QObject {
         fixture.Store(K::SourceD, src);
         fixture.Store(K::DestD, dest);
         auto w = fixture.Start();
+        UseOwnArjDir();
         Session().SfxPresent = true;
         Session().Password.clear();
         Click(w->bicOption[3]);
@@ -105,6 +108,13 @@ class TestArchiveWindow : public QObject {
         w->ArchiveName->SetText(QStringLiteral("out"));
         MessageScript::Clear();
         return w;
+    }
+    void UseOwnArjDir()
+    {
+        const QString arj = arjDir.filePath(QStringLiteral("arj"));
+        if (!QFileInfo::exists(arj))
+            QFile::link(QStandardPaths::findExecutable(QStringLiteral("arj")), arj);
+        Session().ArjDir = WithBackslash(arjDir.path());
     }
     static void Click(QAbstractButton *button)
     {
@@ -386,6 +396,7 @@ private Q_SLOTS:
         fixture.Store(K::SourceD, bigDir);
         fixture.Store(K::DestD, dest);
         auto w = fixture.Start();
+        UseOwnArjDir();
         Click(w->bicOption[3]);
         Click(w->bicOption[0]);
         SetCheck(w->Check1, false);
@@ -413,7 +424,7 @@ private Q_SLOTS:
         QVERIFY(wasRunning);
         QVERIFY2(caption.contains(QStringLiteral("Adding:  part")), qPrintable(caption));
         QVERIFY(!JobRunning());
-        QCOMPARE(ProcessesNaming("~CV"), 0);
+        QCOMPARE(ProcessesNaming(ownTemp.path().toLocal8Bit()), 0);
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().first().text, ResString(149));
         ExpectNothingLeft();
@@ -500,7 +511,7 @@ private Q_SLOTS:
         for (int i = 0; i < 1002; ++i)
             WriteFile(many + QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
         Session().DestPath = dest + QLatin1Char('/');
-        Session().ArjDir = WithBackslash(QCoreApplication::applicationDirPath());
+        UseOwnArjDir();
         ArchiveJobRequest request;
         request.sourcePath = many;
         request.listEntries = QDir(many).entryList(QDir::Files, QDir::Name);
