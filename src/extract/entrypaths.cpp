@@ -51,7 +51,7 @@ QString MoveInto(const QString &source, const QString &target)
 
 QString EntryFullName(const ArchiveEntry &entry)
 {
-    QString name = DecodeName(entry.StoredName, UnixHostCoding(entry.StoredName));
+    QString name = entry.FullName();
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return name;
 }

@@ -140,8 +140,10 @@ void ReadExpandedName(const QString &path)
     state.Entries = QVector<ArchiveEntry>(2);
     state.Entries[0].Kind = KindExpanded;
     const QString expanded = FileNamePart(ExpandedNameOf(path).path);
-    SetEntryName(state.Entries[1], expanded, QString());
+    // The whole expanded name: the restored file is written under it.
+    state.Entries[1].Name = expanded;
     state.Entries[1].StoredName = QFile::encodeName(expanded);
+    state.Entries[1].Coding = NameCoding::Utf8;
 }
 
 bool FileExists(const QString &path)
