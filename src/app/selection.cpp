@@ -40,14 +40,6 @@ bool PkunzipPresent()
     return QFileInfo(Session().ArjDir + QStringLiteral("pkunzip")).isExecutable();
 }
 
-// The jobs behind Continue come in later; until then the user is told plainly.
-void ShowNotBuilt(const QString &operation)
-{
-    SessionState &session = Session();
-    session.MsgText = QStringLiteral(" ") + operation
-                      + QStringLiteral(" is not built into this version of Zarvel yet; nothing was changed. ") + CrLf;
-    session.MsgAnswer = ShowMessage(session.MsgText, StyleInformation + StyleOk, ResString(TitleMessage));
-}
 } // namespace
 
 void frmZarvel::bicOption_Click(int index)

@@ -4,14 +4,13 @@
 #include "resources/strings.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,18 +47,11 @@ QString MoveInto(const QString &source, const QString &target)
     QFile::remove(source);
     return QString();
 }
-// What a symbolic link holds, as stored.
-QString LinkText(const QString &link)
-{
-    QByteArray buffer(4096, '\0');
-    const ssize_t length = ::readlink(QFile::encodeName(link).constData(), buffer.data(), buffer.size());
-    return length < 0 ? QStringLiteral("/") : QFile::decodeName(buffer.left(length));
-}
 } // namespace
 
 QString EntryFullName(const ArchiveEntry &entry)
 {
-    QString name = DecodeName(entry.StoredName, UnixHostCoding(entry.StoredName));
+    QString name = entry.FullName();
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return name;
 }
@@ -86,93 +78,204 @@ QString WorkFolderOf(const QString &destination)
     return destination + kWorkFolderName;
 }
 
-// The folders of the destination that are known to be real folders inside it.
-class FolderGuard {
+namespace {
+// Walks the work folder with readdir (the kinds come with the names, so 100,000 files
+// cost no stat each) and moves what it finds to its place.
+class Placer {
 public:
-    explicit FolderGuard(const QString &root) : m_root(root) { m_known.insert(root); }
-
-    // Makes `folder` (inside the root) exist as a real folder chain. Returns an empty
-    // text when done, else why not.
-    QString Ensure(const QString &folder)
+    Placer(const QString &root, bool keepFolders, PlaceReport &report)
+        : m_root(QFile::encodeName(root)), m_keepFolders(keepFolders), m_report(report)
     {
-        if (m_known.contains(folder))
-            return QString();
-        const int cut = folder.lastIndexOf(QLatin1Char('/'));
-        if (cut <= 0 || !Inside(folder, m_root))
-            return QStringLiteral("outside the destination: ") + folder;
-        if (QString parent = Ensure(folder.left(cut)); !parent.isEmpty())
-            return parent;
-        const QByteArray path = QFile::encodeName(folder);
-        struct stat st;
-        if (::lstat(path.constData(), &st) == 0) {
-            if (S_ISLNK(st.st_mode)) {
-                // A link may stand here when it leads to a folder inside the destination.
-                const QString resolved = QFileInfo(folder).canonicalFilePath();
-                if (resolved.isEmpty() || !Inside(resolved, m_root) || !QFileInfo(resolved).isDir())
-                    return QStringLiteral("the folder is a link that leads outside the destination: ") + folder;
-            } else if (!S_ISDIR(st.st_mode)) {
-                return QStringLiteral("a file stands where a folder is needed: ") + folder;
-            }
-        } else if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST) {
-            return QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + folder;
+    }
+
+    // Moves the contents of `from` (a folder of the work folder) into `to` (a real
+    // folder inside the destination); `relative` names `from` for messages.
+    void PlaceFolder(const QByteArray &from, const QByteArray &to, const QString &relative)
+    {
+        DIR *dir = ::opendir(from.constData());
+        if (!dir) {
+            Fail(QStringLiteral("cannot read ") + QFile::decodeName(from));
+            return;
         }
-        m_known.insert(folder);
-        return QString();
+        QList<QPair<QByteArray, unsigned char>> names;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            names.append({QByteArray(entry->d_name), entry->d_type});
+        }
+        ::closedir(dir);
+        for (const auto &[name, type] : std::as_const(names))
+            PlaceOne(from + '/' + name, to, name, Kind(from + '/' + name, type),
+                     relative.isEmpty() ? QFile::decodeName(name) : relative + QLatin1Char('/') + QFile::decodeName(name));
     }
 
 private:
-    QString m_root;
-    QSet<QString> m_known;
+    enum class EntryKind { Folder, File, Link, Other };
+
+    static EntryKind Kind(const QByteArray &path, unsigned char type)
+    {
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::lstat(path.constData(), &st) != 0)
+                return EntryKind::Other;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+        }
+        switch (type) {
+        case DT_DIR:
+            return EntryKind::Folder;
+        case DT_REG:
+            return EntryKind::File;
+        case DT_LNK:
+            return EntryKind::Link;
+        default:
+            return EntryKind::Other;
+        }
+    }
+
+    void Fail(const QString &error)
+    {
+        ++m_report.errors;
+        m_report.lastError = error;
+    }
+
+    // Whether the link `source`, once at `folder`/name, points inside the destination.
+    bool LinkStaysInside(const QByteArray &source, const QByteArray &folder) const
+    {
+        char buffer[4096];
+        const ssize_t length = ::readlink(source.constData(), buffer, sizeof buffer);
+        if (length <= 0 || length >= ssize_t(sizeof buffer))
+            return false;
+        const QString target = QFile::decodeName(QByteArray(buffer, int(length)));
+        const QString resolved = QDir::cleanPath(QDir(QFile::decodeName(folder)).absoluteFilePath(target));
+        return Inside(resolved, QFile::decodeName(m_root));
+    }
+
+    // Removes the links in a folder that is moved whole whose targets would lie outside
+    // the destination, and counts its files.
+    void CheckTree(const QByteArray &from, const QByteArray &to, const QString &relative)
+    {
+        DIR *dir = ::opendir(from.constData());
+        if (!dir)
+            return;
+        QList<QPair<QByteArray, unsigned char>> names;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            names.append({QByteArray(entry->d_name), entry->d_type});
+        }
+        ::closedir(dir);
+        for (const auto &[name, type] : std::as_const(names)) {
+            const QByteArray path = from + '/' + name;
+            const QString shown = relative + QLatin1Char('/') + QFile::decodeName(name);
+            switch (Kind(path, type)) {
+            case EntryKind::Folder:
+                CheckTree(path, to + '/' + name, shown);
+                break;
+            case EntryKind::File:
+                ++m_report.placed;
+                break;
+            case EntryKind::Link:
+                if (LinkStaysInside(path, to)) {
+                    ++m_report.placed;
+                } else {
+                    m_report.refused << shown;
+                    ::unlink(path.constData());
+                }
+                break;
+            case EntryKind::Other:
+                ::unlink(path.constData());
+                break;
+            }
+        }
+    }
+
+    // The folder `to`/name as a real folder inside the destination, made when missing;
+    // empty when it cannot be.
+    QByteArray FolderFor(const QByteArray &to, const QByteArray &name, const QString &relative)
+    {
+        const QByteArray folder = to + '/' + name;
+        struct stat st;
+        if (::lstat(folder.constData(), &st) != 0) {
+            if (::mkdir(folder.constData(), 0777) != 0) {
+                Fail(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + QFile::decodeName(folder));
+                return QByteArray();
+            }
+            return folder;
+        }
+        if (S_ISDIR(st.st_mode))
+            return folder;
+        if (S_ISLNK(st.st_mode)) {
+            // A link may stand here when it leads to a folder inside the destination.
+            const QString resolved = QFileInfo(QFile::decodeName(folder)).canonicalFilePath();
+            if (!resolved.isEmpty() && Inside(resolved, QFile::decodeName(m_root)) && QFileInfo(resolved).isDir())
+                return QFile::encodeName(resolved);
+            Fail(QStringLiteral("the folder is a link that leads outside the destination: ") + relative);
+            return QByteArray();
+        }
+        Fail(QStringLiteral("a file stands where a folder is needed: ") + QFile::decodeName(folder));
+        return QByteArray();
+    }
+
+    void PlaceOne(const QByteArray &source, const QByteArray &to, const QByteArray &name, EntryKind kind,
+                  const QString &relative)
+    {
+        switch (kind) {
+        case EntryKind::Folder: {
+            if (!m_keepFolders) {
+                PlaceFolder(source, to, relative);
+                return;
+            }
+            const QByteArray target = to + '/' + name;
+            struct stat st;
+            if (::lstat(target.constData(), &st) != 0 && errno == ENOENT) {
+                // A folder the destination lacks moves whole, once its links are checked.
+                CheckTree(source, target, relative);
+                if (::rename(source.constData(), target.constData()) == 0)
+                    return;
+            }
+            const QByteArray folder = FolderFor(to, name, relative);
+            if (!folder.isEmpty())
+                PlaceFolder(source, folder, relative);
+            return;
+        }
+        case EntryKind::Link:
+            if (!LinkStaysInside(source, to)) {
+                m_report.refused << relative;
+                ::unlink(source.constData());
+                return;
+            }
+            Q_FALLTHROUGH();
+        case EntryKind::File: {
+            const QString error = MoveInto(QFile::decodeName(source), QFile::decodeName(to + '/' + name));
+            if (error.isEmpty())
+                ++m_report.placed;
+            else
+                Fail(error);
+            return;
+        }
+        case EntryKind::Other:
+            ::unlink(source.constData());
+            return;
+        }
+    }
+
+    QByteArray m_root;
+    bool m_keepFolders;
+    PlaceReport &m_report;
 };
+} // namespace
 
 PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders)
 {
     PlaceReport report;
-    QString root = QFileInfo(destination).canonicalFilePath();
+    const QString root = QFileInfo(destination).canonicalFilePath();
     const QString work = QFileInfo(workFolder).canonicalFilePath();
     if (root.isEmpty() || work.isEmpty()) {
         report.errors = 1;
         report.lastError = QStringLiteral("the destination folder cannot be read: ") + destination;
         return report;
     }
-    FolderGuard folders(root);
-    QDirIterator it(work, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString relative = source.mid(work.size() + 1);
-        const bool isLink = info.isSymLink();
-        if (info.isDir() && !isLink) {
-            if (keepFolders) {
-                if (const QString error = folders.Ensure(root + QLatin1Char('/') + relative); !error.isEmpty()) {
-                    ++report.errors;
-                    report.lastError = error;
-                }
-            }
-            continue;
-        }
-        const QString target = root + QLatin1Char('/') + (keepFolders ? relative : info.fileName());
-        const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
-        if (isLink) {
-            // A stored link stays only when what it points to lies inside the destination.
-            const QString resolved = QDir::cleanPath(QDir(folder).absoluteFilePath(LinkText(source)));
-            if (!Inside(resolved, root)) {
-                report.refused << relative;
-                QFile::remove(source);
-                continue;
-            }
-        }
-        QString error = folders.Ensure(folder);
-        if (error.isEmpty())
-            error = MoveInto(source, target);
-        if (error.isEmpty()) {
-            ++report.placed;
-        } else {
-            ++report.errors;
-            report.lastError = error;
-        }
-    }
+    Placer(root, keepFolders, report).PlaceFolder(QFile::encodeName(work), QFile::encodeName(root), QString());
     return report;
 }
 

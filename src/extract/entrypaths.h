@@ -10,7 +10,7 @@
 #include <QStringList>
 
 // The full stored name of an entry, directory included, with "/" between the levels
-// (UTF-8 when the bytes are valid UTF-8, code page 437 otherwise).
+// (decoded as the listing decoded it).
 QString EntryFullName(const ArchiveEntry &entry);
 
 // Why a stored name may not be written anywhere: empty when it is safe; otherwise a short

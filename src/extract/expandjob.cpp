@@ -56,11 +56,43 @@ bool CreateTarget(const QString &dest, QString &name)
         name = FileNamePart(name.trimmed());
     }
 }
+// Whether `dest` + `name` can be written (an existing file is asked about later).
+bool Creatable(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return QFileInfo(path).isFile() && QFileInfo(path).isWritable();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.remove();
+    return true;
+}
+
+// Exist_Frm while the file cannot be created: Yes tries again, Yes to All tries again
+// and asks no more (a file that still fails is left out), Rename takes the new name,
+// Cancel (3 in `answer`) stops the job before its next file. False when the file is
+// left out.
+bool AskWhileNotCreatable(const QString &dest, QString &name, int &answer)
+{
+    while (!Creatable(dest + name)) {
+        if (answer == 1)
+            return false;
+        CurrentJobDisplay().Beep();
+        QString newName = name;
+        answer = CurrentExtractUi().AskFileCreation(QStringLiteral(" Could not create ") + dest + name, &newName);
+        if (answer == 3)
+            return false;
+        if (answer == 2 && !FileNamePart(newName.trimmed()).isEmpty())
+            name = FileNamePart(newName.trimmed());
+    }
+    return true;
+}
 } // namespace
 
 QString RestoreFile(const QString &source, const QString &target)
 {
-    if (!ExpandedNameOf(source).compressed) {
+    const ExpandedName header = ExpandedNameOf(source);
+    if (!header.compressed) {
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             return in.errorString();
@@ -88,6 +120,12 @@ QString RestoreFile(const QString &source, const QString &target)
         QFile::remove(part);
         return QStringLiteral("the file is damaged (decoder error %1)").arg(error);
     }
+    // The decoder stops quietly at the end of a cut file; the header says how long the
+    // restored file must be.
+    if (const qint64 written = QFileInfo(part).size(); quint64(written) != header.length) {
+        QFile::remove(part);
+        return QStringLiteral("the file is cut short (%1 of %2 bytes)").arg(written).arg(header.length);
+    }
     QFile::remove(target);
     if (!QFile::rename(part, target)) {
         QFile::remove(part);
@@ -102,11 +140,12 @@ void ReadExpandedName(const QString &path)
     state.Entries = QVector<ArchiveEntry>(2);
     state.Entries[0].Kind = KindExpanded;
     const QString expanded = FileNamePart(ExpandedNameOf(path).path);
+    // The whole expanded name: the restored file is written under it.
     ArchiveEntry &entry = state.Entries[1];
     entry.Layout = RowLayout::Expanded;
     entry.Coding = NameCoding::Utf8;
     entry.StoredName = expanded.toUtf8();
-    entry.Name = expanded.left(12);
+    entry.Name = expanded;
 }
 
 bool FileExists(const QString &path)
@@ -160,9 +199,14 @@ ExpandOutcome ExpandJob(const ExpandOptions &options)
     }
     const QString sourceDir = WithBackslash(options.sourceDir);
     if (!options.listingShown) {
+        int existAnswer = 0;
         for (const QString &file : options.selectedFiles) {
+            if (existAnswer == 3)
+                break;
             ReadExpandedName(sourceDir + file);
-            const QString name = Listing().Entries.at(1).FullName();
+            QString name = Listing().Entries.at(1).FullName();
+            if (!AskWhileNotCreatable(dest, name, existAnswer))
+                continue;
             CurrentJobUi().SetStatus(QStringLiteral(" Extracting ") + name);
             CurrentJobUi().ProcessEvents();
             if (session.CancelRequested) {

@@ -55,12 +55,8 @@ private:
 struct Chosen {
     int number = 0;
     QString name;
+    bool folder = false;
 };
-
-bool IsFolderEntry(const QString &name)
-{
-    return name.endsWith(QLatin1Char('/'));
-}
 
 // The entries to take, the refused ones aside. `all` is set when every entry of the
 // archive is taken (arj and pkunzip then get no names at all).
@@ -82,7 +78,7 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
         if (!UnsafePathReason(name).isEmpty())
             refused << name;
         else
-            chosen << Chosen{row + 1, name};
+            chosen << Chosen{row + 1, name, state.Entries.at(row + 1).IsDirectory || name.endsWith(QLatin1Char('/'))};
     }
     all = refused.isEmpty() && (options.wholeArchive || (entries > 0 && chosen.size() == entries));
     return chosen;
@@ -92,7 +88,7 @@ int CountFiles(const QList<Chosen> &chosen)
 {
     int files = 0;
     for (const Chosen &c : chosen)
-        files += IsFolderEntry(c.name) ? 0 : 1;
+        files += c.folder ? 0 : 1;
     return files;
 }
 
@@ -236,7 +232,7 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
         }
         QByteArray names;
         for (const Chosen &c : chosen) {
-            if (!keepFolders && IsFolderEntry(c.name))
+            if (!keepFolders && c.folder)
                 continue;
             names += c.name.toUtf8() + '\n';
         }

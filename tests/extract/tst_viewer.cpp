@@ -11,7 +11,9 @@
 #include "../app/appfixture.h"
 #include "app/listview.h"
 #include "extract/forms/windowextractui.h"
+#include "extract/extractjob.h"
 #include "extract/viewfile.h"
+#include <QTimer>
 #include <QListWidget>
 
 #include <QApplication>
@@ -328,6 +330,50 @@ private Q_SLOTS:
         QCOMPARE(ExtractFixture::Tree(dest).value(QStringLiteral("sub/readme.txt")), QByteArray("zip text\n"));
         QCOMPARE(MessageScript::Shown().last().text, ResString(144));
         QCOMPARE(w->Label13->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        fixture_.Close(w);
+    }
+
+    // Cancel while pkunzip runs: the job ends, reports the cancel once and leaves no
+    // work folder and no file.
+    void cancelStopsPkunzip()
+    {
+        const QString dir = MakeViewFixtures();
+        if (!QFileInfo::exists(dir + QStringLiteral("/big.zip"))) {
+            QByteArray noise(48 * 1024 * 1024, '\0');
+            quint32 x = 12345;
+            for (char &c : noise) {
+                x = x * 1103515245u + 12345u;
+                c = char(x >> 24);
+            }
+            WriteFile(dir + QStringLiteral("/b/big.bin"), noise);
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("../big.zip"),
+                                                     QStringLiteral("big.bin")},
+                             dir + QStringLiteral("/b")),
+                     0);
+        }
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(QStringLiteral("big.zip"));
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("big.bin"));
+        w->bicOption[1]->SetValue(true);
+        const QString dest = work.path() + QStringLiteral("/cancel-out");
+        w->DestSpec->SetText(dest);
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (PkunzipRunning()) {
+                poll.stop();
+                w->Command4->click();
+            }
+        });
+        poll.start();
+        MessageScript::Clear();
+        w->Command2_Click();
+        QVERIFY(!poll.isActive());
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/~zvtem")));
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/big.bin")));
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text, ResString(149));
         fixture_.Close(w);
     }
 

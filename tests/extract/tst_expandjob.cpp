@@ -1,0 +1,138 @@
+// The expand format: files restored under their expanded names, the overwrite question,
+// the file-creation question when a name cannot be made, a file not in the format copied.
+
+#include "extract/expandjob.h"
+#include "extract/extractui.h"
+#include "extractfixture.h"
+#include "resources/strings.h"
+
+namespace {
+// Answers Exist_Frm from a queue and keeps what frmMBox would list.
+class ScriptedExtractUi : public ExtractUi {
+public:
+    ScriptedExtractUi() { SetExtractUi(this); }
+    ~ScriptedExtractUi() override { SetExtractUi(nullptr); }
+    void ShowRestoredFiles(const QStringList &names, const QString &destination) override
+    {
+        listed = names;
+        where = destination;
+    }
+    int AskFileCreation(const QString &caption, QString *name) override
+    {
+        asked << caption;
+        const auto [answer, newName] = answers.isEmpty() ? qMakePair(3, QString()) : answers.takeFirst();
+        *name = newName;
+        return answer;
+    }
+    QStringList listed;
+    QString where;
+    QStringList asked;
+    QList<QPair<int, QString>> answers;
+};
+} // namespace
+
+class ExpandJobTest : public QObject {
+    Q_OBJECT
+private:
+    ExtractFixture fixture;
+    QTemporaryDir work;
+
+    // `name` compressed with mscompress into the source folder as `packed`, with the
+    // name's last letter put into the header.
+    void Pack(const QString &name, const QByteArray &bytes, const QString &packed)
+    {
+        const QString src = work.path() + QStringLiteral("/src/");
+        WriteFile(src + name, bytes);
+        QCOMPARE(RunTool(QStringLiteral("mscompress"), {name}, src), 0);
+        QFile file(src + name + QLatin1Char('_'));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(9);
+        file.write(name.right(1).toLatin1());
+        file.close();
+        QFile::remove(src + name);
+        QVERIFY(QFile::rename(src + name + QLatin1Char('_'), src + packed));
+    }
+
+    ExpandOptions Options(const QStringList &files, const QString &dest)
+    {
+        ExpandOptions options;
+        options.sourceDir = work.path() + QStringLiteral("/src");
+        options.selectedFiles = files;
+        options.destination = work.path() + QLatin1Char('/') + dest;
+        return options;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        REQUIRE_TOOL("mscompress");
+        Pack(QStringLiteral("SETUP.INF"), "[setup]\r\nname=first file\r\n", QStringLiteral("SETUP.IN_"));
+        Pack(QStringLiteral("README.TXT"), "read me, this is the second file\r\n", QStringLiteral("README.TX_"));
+        WriteFile(work.path() + QStringLiteral("/src/PLAIN.DA_"), "not compressed at all");
+    }
+
+    void init() { MessageScript::Clear(); }
+
+    void restoresUnderExpandedNames()
+    {
+        ScriptedExtractUi ui;
+        const ExpandOutcome outcome = ExpandJob(Options(
+            {QStringLiteral("SETUP.IN_"), QStringLiteral("README.TX_"), QStringLiteral("PLAIN.DA_")}, QStringLiteral("out")));
+        QCOMPARE(outcome.restored, (QStringList{QStringLiteral("SETUP.INF"), QStringLiteral("README.TXT"),
+                                                QStringLiteral("PLAIN.DA_")}));
+        QCOMPARE(ui.listed, outcome.restored);
+        QCOMPARE(ui.where, (work.path() + QStringLiteral("/out/")).toLower());
+        const auto tree = ExtractFixture::Tree(work.path() + QStringLiteral("/out"));
+        QCOMPARE(tree.value(QStringLiteral("SETUP.INF")), QByteArray("[setup]\r\nname=first file\r\n"));
+        QCOMPARE(tree.value(QStringLiteral("README.TXT")), QByteArray("read me, this is the second file\r\n"));
+        QCOMPARE(tree.value(QStringLiteral("PLAIN.DA_")), QByteArray("not compressed at all"));
+    }
+
+    void overwriteCancelKeepsTheFile()
+    {
+        ScriptedExtractUi ui;
+        WriteFile(work.path() + QStringLiteral("/keep/SETUP.INF"), "mine");
+        MessageScript::QueueAnswer(AnswerCancel);
+        const ExpandOutcome outcome = ExpandJob(Options({QStringLiteral("SETUP.IN_")}, QStringLiteral("keep")));
+        QVERIFY(outcome.restored.isEmpty());
+        QVERIFY(ui.listed.isEmpty());
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QVERIFY(MessageScript::Shown().first().text.contains(ResString(235)));
+        QCOMPARE(ExtractFixture::Tree(work.path() + QStringLiteral("/keep")).value(QStringLiteral("SETUP.INF")),
+                 QByteArray("mine"));
+    }
+
+    // A folder stands where the file goes: Exist_Frm; Rename restores it under the new
+    // name, Cancel stops before the next file.
+    void fileCreationQuestion()
+    {
+        ScriptedExtractUi ui;
+        QDir().mkpath(work.path() + QStringLiteral("/blocked/SETUP.INF"));
+        QDir().mkpath(work.path() + QStringLiteral("/blocked/README.TXT"));
+        ui.answers = {{2, QStringLiteral("../SETUP.NEW")}, {3, QString()}};
+        const ExpandOutcome outcome = ExpandJob(Options(
+            {QStringLiteral("SETUP.IN_"), QStringLiteral("README.TX_"), QStringLiteral("PLAIN.DA_")},
+            QStringLiteral("blocked")));
+        QCOMPARE(ui.asked.size(), 2);
+        // The new name stays inside the destination.
+        QCOMPARE(outcome.restored, QStringList{QStringLiteral("SETUP.NEW")});
+        QVERIFY(QFileInfo::exists(work.path() + QStringLiteral("/blocked/SETUP.NEW")));
+        QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("/SETUP.NEW")));
+        QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("/blocked/PLAIN.DA_")));
+    }
+
+    void damagedFileIsNotRestored()
+    {
+        ScriptedExtractUi ui;
+        QFile packed(work.path() + QStringLiteral("/src/README.TX_"));
+        QVERIFY(packed.open(QIODevice::ReadOnly));
+        WriteFile(work.path() + QStringLiteral("/src/CUT.TX_"), packed.read(14));
+        const ExpandOutcome outcome = ExpandJob(Options({QStringLiteral("CUT.TX_")}, QStringLiteral("cut")));
+        QVERIFY(outcome.restored.isEmpty());
+        QVERIFY(!MessageScript::Shown().isEmpty());
+        QVERIFY(ExtractFixture::Tree(work.path() + QStringLiteral("/cut")).isEmpty());
+    }
+};
+
+QTEST_MAIN(ExpandJobTest)
+#include "tst_expandjob.moc"
