@@ -160,7 +160,7 @@ public:
     // Rows selected in Lst_Files, by row number.
     QList<int> ListSelectedRows() const;
     void FlushRows();
-    // The listing display; the window's ListingSink forwards to these.
+    // The listing display; the window's listing presenter forwards to these.
     bool ListVisible() const;
     void ClearList();
     void AddRow(const QString &row);
@@ -170,7 +170,7 @@ public:
     void HideListing();
     void SetTotalsLabel(int index, const QString &text);
     void SetCrVisible(bool visible);
-    // Lists the archive named in SourceSpec (the dispatcher with this window as its sink).
+    // Lists the archive named in SourceSpec (the dispatcher reporting to this window).
     void ListArchive();
     ListingSink &Sink();
 

@@ -5,6 +5,7 @@
 #include "app/listview.h"
 #include "app/messages.h"
 #include "listing/listarchive.h"
+#include "listing/listingpresenter.h"
 
 #include <QApplication>
 #include <QListView>
@@ -15,19 +16,18 @@ namespace {
 constexpr int kRowBatch = 4096;
 constexpr int kEntryBatch = 65536;
 
-// The window as the listing engine sees it.
-class WindowSink : public ListingSink {
+// The window's steps for the reports of a listing.
+class WindowPresenter : public ListingPresenter {
 public:
-    explicit WindowSink(frmZarvel &window) : w(window) {}
-    QString SourceSpec() const override { return w.SourceSpec->Text(); }
+    explicit WindowPresenter(frmZarvel &window) : w(window) {}
+
+protected:
     void SetSourceSpec(const QString &text) override { w.SourceSpec->SetText(text); }
-    QString SourceDirPath() const override { return w.SourceDir->Path(); }
-    bool ListModeSelected() const override { return w.bicOption[6]->Value(); }
     bool ListVisible() const override { return w.ListVisible(); }
     void ClearList() override { w.ClearList(); }
     void AddRow(const QString &row) override { w.AddRow(row); }
     // The list draws the entry's fields from the table: no row text is made here.
-    void AddEntry(const ArchiveEntry &, const ListingState &, const RowFields &) override
+    void AddEntryRow(const ArchiveEntry &, const ListingState &, const RowFields &) override
     {
         w.AddEntryRow();
     }
@@ -56,13 +56,14 @@ private:
 ListingSink &frmZarvel::Sink()
 {
     if (!m_sink)
-        m_sink = std::make_unique<WindowSink>(*this);
+        m_sink = std::make_unique<WindowPresenter>(*this);
     return *m_sink;
 }
 
 void frmZarvel::ListArchive()
 {
-    ::ListArchive(Sink(), Listing());
+    ::ListArchive({SourceSpec->Text(), SourceDir->Path(), bicOption[6]->Value()}, Sink(),
+                  Listing());
     FlushRows();
 }
 

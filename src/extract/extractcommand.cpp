@@ -7,6 +7,7 @@
 #include "extract/extractjob.h"
 #include "listing/entries.h"
 #include "listing/listarchive.h"
+#include "listing/listingpresenter.h"
 #include "platform/pathutils.h"
 
 #include <QCoreApplication>
@@ -30,29 +31,8 @@ void Error(const QString &text)
 // A listing without a screen; its messages go to standard error.
 class CommandSink : public ListingSink {
 public:
-    CommandSink(const QString &dir, const QString &name) : m_dir(dir), m_name(name) {}
-    QString SourceSpec() const override { return m_name; }
-    void SetSourceSpec(const QString &text) override { m_name = text; }
-    QString SourceDirPath() const override { return m_dir; }
-    bool ListModeSelected() const override { return true; }
-    bool ListVisible() const override { return true; }
-    void ClearList() override {}
-    void AddRow(const QString &) override {}
-    void ShowListing() override {}
-    void HideListing() override {}
-    void SetTotalsLabel(int, const QString &) override {}
-    void SetCrVisible(bool) override {}
-    void SetBusyPointer(bool) override {}
-    void Beep() override {}
-    int ShowMessage(const QString &text, int, const QString &) override
-    {
-        Error(text.trimmed());
-        return 1;
-    }
-
-private:
-    QString m_dir;
-    QString m_name;
+    void NotThisFormat(NotFormat format) override { Error(NotFormatMessage(format).text.trimmed()); }
+    void Damaged(const QString &text, qint64) override { Error(text.trimmed()); }
 };
 
 // Where the archiver and pkunzip are for a run without a window: the program's folder
@@ -128,8 +108,8 @@ int RunExtractCommand(const QStringList &arguments)
         return ExpandJob(options).restored.size() == 1 ? 0 : 1;
     }
 
-    CommandSink sink(archive.absolutePath(), archive.fileName());
-    ListArchive(sink, Listing());
+    CommandSink sink;
+    ListArchive({archive.fileName(), archive.absolutePath(), true}, sink, Listing());
     const ListingState &state = Listing();
     if (state.EntryCount == 0) {
         Error(QStringLiteral("No entries were read from ") + archive.filePath());

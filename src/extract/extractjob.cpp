@@ -28,28 +28,8 @@ constexpr int kArjPathLimit = 511;
 constexpr int kStopGraceMs = 2000;
 
 // A listing without a screen: the job reads the archive again to check every stored path.
-class QuietSink : public ListingSink {
-public:
-    QuietSink(const QString &dir, const QString &name) : m_dir(dir), m_name(name) {}
-    QString SourceSpec() const override { return m_name; }
-    void SetSourceSpec(const QString &text) override { m_name = text; }
-    QString SourceDirPath() const override { return m_dir; }
-    bool ListModeSelected() const override { return true; }
-    bool ListVisible() const override { return true; }
-    void ClearList() override {}
-    void AddRow(const QString &) override {}
-    void ShowListing() override {}
-    void HideListing() override {}
-    void SetTotalsLabel(int, const QString &) override {}
-    void SetCrVisible(bool) override {}
-    void SetBusyPointer(bool) override {}
-    void Beep() override {}
-    int ShowMessage(const QString &, int, const QString &) override { return 1; }
-
-private:
-    QString m_dir;
-    QString m_name;
-};
+// Nothing of it is shown.
+class QuietSink : public ListingSink {};
 
 // One entry the job is to take: its number (row + 1) and full stored name.
 struct Chosen {
@@ -458,8 +438,8 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
             return outcome;
         }
         zip = road == ExtractRoad::Zip;
-        QuietSink sink(archiveInfo.absolutePath(), archiveName);
-        ListArchive(sink, reread);
+        QuietSink sink;
+        ListArchive({archiveName, archiveInfo.absolutePath(), true}, sink, reread);
         state = &reread;
     } else if (options.rows.isEmpty()) {
         Refuse(QStringLiteral(" No file of the list is selected. ") + CrLf);

@@ -12,7 +12,8 @@ ListingError ListingError::Truncated(qint64 offset, qint64 length, qint64 fileSi
                        "the end of the file (%3 bytes). The entries before that are listed.")
             .arg(length)
             .arg(offset)
-            .arg(fileSize));
+            .arg(fileSize),
+        offset);
 }
 
 ArchiveFile::ArchiveFile(const QString &path) : m_file(path)

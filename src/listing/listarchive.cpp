@@ -3,10 +3,10 @@
 #include "listing/expandedname.h"
 #include "listing/headerhelpers.h"
 #include "listing/listingerror.h"
+#include "listing/listingsink.h"
 #include "listing/readers.h"
 #include "listing/rows.h"
 #include "platform/pathutils.h"
-#include "resources/strings.h"
 
 #include <QFileInfo>
 
@@ -17,8 +17,10 @@ const QString ViewerTitle = QStringLiteral("Zarvel Viewer");
 namespace {
 using Step = void (*)(const QString &, ListingRun &);
 
-// The text number of the message that a file holds no ZIP archive.
-constexpr int kNotZipText = 153;
+// Every central directory header takes at least this many bytes.
+constexpr quint64 kZipCentralHeaderSize = 46;
+// The most entries a table is sized for before it is read.
+constexpr int kMaxReservedEntries = 1 << 20;
 
 // The row an ARJ listing ends with when its headers stop making sense (or when the file
 // held no ARJ archive and was listed as ZIP).
@@ -86,10 +88,8 @@ void ReadStuffItArchive(const QString &path, ListingRun &run)
     run.BeginTable(KindStuffIt, RowLayout::DataFork);
     const qint64 base = FindStuffItArchive(file);
     if (base < 0) {
-        run.HideListing();
-        run.sink.Beep();
-        run.sink.SetBusyPointer(false);
-        run.sink.ShowMessage(QStringLiteral("Not a SIT archive"), StyleExclamation, ViewerTitle);
+        run.DropList();
+        run.sink.NotThisFormat(NotFormat::StuffIt);
         return;
     }
     run.ShowList();
@@ -119,7 +119,7 @@ void ReadExpandFormat(const QString &path, ListingRun &run)
     run.state.ArchiveSize = quint64(file.size());
     run.ShowList();
     // The file is unpacked as a whole, never entry by entry.
-    run.sink.DisableExtractFiles();
+    run.sink.ExtractFilesUnavailable();
     ReadExpandedFile(file, path, run);
 }
 
@@ -172,14 +172,14 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
             continue;
         known = true;
         if (choice.showsCrCheck)
-            run.sink.SetCrVisible(true);
+            run.sink.CrChoiceApplies();
         if (choice.step)
             RunStep(choice.step, archivePath, run);
         break;
     }
     if (!known) {
-        run.sink.SetBusyPointer(false);
-        run.HideListing();
+        run.DropList();
+        run.sink.NotListed();
     }
     if (extension.contains(QLatin1Char('_')))
         RunStep(ReadExpandFormat, archivePath, run);
@@ -189,17 +189,14 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
 
 void ReportNotZip(ListingRun &run)
 {
-    run.HideListing();
-    run.sink.Beep();
-    run.sink.ShowMessage(ResString(kNotZipText), StyleExclamation, ResString(TitleError));
-    run.sink.SetSourceSpec(QString());
-    run.state.ZipListed = false;
+    run.DropList();
+    run.sink.NotThisFormat(NotFormat::Zip);
 }
 } // namespace
 
 void ReadArjArchive(const QString &path, ListingRun &run)
 {
-    if (run.sink.SourceSpec().isEmpty())
+    if (run.spec.isEmpty())
         return;
     ArchiveFile file(path);
     FileInRun inRun(run, file);
@@ -230,14 +227,15 @@ void ReadZipArchive(const QString &path, ListingRun &run)
         ReportNotZip(run);
         return;
     }
-    // Every header takes at least 46 bytes: a count beyond that is not believed when sizing.
-    const quint64 room = quint64(file.size() - dir.start) / 46;
-    run.BeginTable(KindZip, RowLayout::Zip, int(qMin<quint64>(qMin(dir.entries, room), 1 << 20)));
+    // A count beyond what the bytes can hold is not believed when sizing.
+    const quint64 room = quint64(file.size() - dir.start) / kZipCentralHeaderSize;
+    run.BeginTable(KindZip, RowLayout::Zip,
+                   int(qMin<quint64>(qMin(dir.entries, room), kMaxReservedEntries)));
     ReadZipEntries(file, dir, run);
 }
 
-ListingRun::ListingRun(ListingSink &sink, ListingState &state)
-    : sink(sink), state(state), m_keepEntries(sink.KeepsEntries())
+ListingRun::ListingRun(ListingSink &sink, ListingState &state, QString spec)
+    : sink(sink), state(state), spec(std::move(spec)), m_keepEntries(sink.KeepsEntries())
 {
 }
 
@@ -247,7 +245,7 @@ void ListingRun::BeginTable(ArchiveKind kind, RowLayout layout, int expectedEntr
 {
     state.Entries.clear();
     if (m_keepEntries)
-        state.Entries.reserve(qBound(1, expectedEntries + 1, 1 << 20));
+        state.Entries.reserve(qBound(1, expectedEntries + 1, kMaxReservedEntries));
     ArchiveEntry head;
     head.Kind = kind;
     head.Layout = layout;
@@ -263,9 +261,7 @@ void ListingRun::BeginTable(ArchiveKind kind, RowLayout layout, int expectedEntr
 
 void ListingRun::ShowList()
 {
-    sink.ClearList();
-    if (!sink.ListVisible())
-        sink.ShowListing();
+    sink.ListBegins();
     m_listShown = true;
 }
 
@@ -308,67 +304,57 @@ void ListingRun::Passed(qint64 offset)
 
 void ListingRun::WriteTotals()
 {
-    const TotalsTexts totals = TotalsOf(state);
-    sink.SetTotalsLabel(1, totals.files);
-    sink.SetTotalsLabel(2, totals.packed);
-    sink.SetTotalsLabel(3, totals.unpacked);
+    sink.Totals(state);
 }
 
-void ListingRun::HideListing()
+void ListingRun::DropList()
 {
     m_listShown = false;
     state.ZipListed = false;
-    if (sink.ListVisible())
-        sink.HideListing();
 }
 
-void ListArchive(ListingSink &sink, ListingState &state)
+void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &state)
 {
-    ListingRun run(sink, state);
+    // The file system is case-sensitive: the box keeps the name's case, and the reader is
+    // chosen by the lower-case extension.
+    const QString spec = TrimmedRight(request.spec);
+    ListingRun run(sink, state, spec);
     state.ZipListed = false;
-    // Damage ends a reader; the rows read so far stay, with their totals, and the message
-    // says what happened.
-    const auto fail = [&](const QString &text) {
+    // Damage ends a reader; the rows read so far stay, with their totals, and the sink is
+    // told what happened.
+    const auto fail = [&](const QString &text, qint64 offset) {
         if (run.ListShown())
             run.WriteTotals();
-        sink.SetBusyPointer(false);
-        sink.Beep();
-        sink.ShowMessage(text, StyleExclamation, ViewerTitle);
+        sink.Damaged(text, offset);
     };
     try {
-        // The file system is case-sensitive: the box keeps the name's case, and the
-        // reader is chosen by the lower-case extension.
-        const QString spec = TrimmedRight(sink.SourceSpec());
-        if (spec != sink.SourceSpec())
-            sink.SetSourceSpec(spec);
+        if (spec != request.spec)
+            sink.SpecTrimmed(spec);
         if (spec == QLatin1String("*.*"))
             return;
         state.ListedName = spec.toLower();
 
-        if (!sink.ListModeSelected()) {
-            sink.SetBusyPointer(false);
-            run.HideListing();
+        if (!request.listMode) {
+            run.DropList();
+            sink.NotListed();
             return;
         }
 
-        sink.SetCrVisible(false);
         QString extension = spec.contains(QLatin1Char('.')) ? ExtensionOf(spec) : spec.toLower();
-
-        state.ListedDir = sink.SourceDirPath();
+        state.ListedDir = request.sourceDir;
         const QString archivePath = WithBackslash(state.ListedDir) + spec;
         state.ListedPath = archivePath;
-        sink.SetTotalsLabel(0, ArchiveNameLabel(archivePath));
-        sink.SetBusyPointer(true);
+        sink.Started(archivePath);
 
         if (extension != QLatin1String("arc") && LooksLikeArjVolume(archivePath))
             extension = QStringLiteral("arj");
 
         RunReaders(extension, archivePath, run);
-        sink.SetBusyPointer(false);
+        sink.Finished();
     } catch (const ListingError &error) {
-        fail(error.text());
+        fail(error.text(), error.offset());
     } catch (const std::bad_alloc &) {
-        fail(QStringLiteral("Out of memory"));
+        fail(QStringLiteral("Out of memory"), -1);
     }
 }
 

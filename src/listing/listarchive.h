@@ -24,27 +24,29 @@ public:
 
 class ArchiveFile;
 
-// One run of the dispatcher: the sink and the session state it fills.
+// One run of the dispatcher: the sink it reports to, the session state it fills, and the
+// spec being listed.
 class ListingRun : public EntryReport {
 public:
-    ListingRun(ListingSink &sink, ListingState &state);
+    ListingRun(ListingSink &sink, ListingState &state, QString spec = QString());
     ~ListingRun() override;
 
     ListingSink &sink;
     ListingState &state;
+    const QString spec;
 
     // Entries anew with element 0 holding `kind`; counts and totals 0; rows of `layout`.
     void BeginTable(ArchiveKind kind, RowLayout layout, int expectedEntries = 100);
-    // Clears the list and shows it when it is hidden.
+    // A new list begins (the sink is told).
     void ShowList();
     // The shaped name, the totals, the table and the list: the steps of every entry.
     void AddEntry(ArchiveEntry entry) override;
-    void AddNote(const QString &text) override { sink.AddRow(text); }
+    void AddNote(const QString &text) override { sink.AddNote(text); }
     void Passed(qint64 offset) override;
-    // Labels 1 to 3 from the totals of the entries listed.
+    // Reports the totals of the entries listed.
     void WriteTotals();
-    // ZipListed off, then the sink's HideListing when the list is visible.
-    void HideListing();
+    // The list is given up: ZipListed off (the sink is told why by the caller).
+    void DropList();
     // The file being read, so that Passed can release its memory.
     void SetFile(ArchiveFile *file) { m_file = file; }
     // Whether the list was cleared for this run (its totals are then the run's).
@@ -56,8 +58,8 @@ private:
     bool m_keepEntries = true;
 };
 
-// Runs the listing for the file named in the file-spec box in the source directory.
-void ListArchive(ListingSink &sink, ListingState &state = Listing());
+// Lists the file named by the request's spec in its source directory.
+void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &state = Listing());
 
 // Whether the source-file click copies the clicked name into the file-spec box.
 bool ClickCopiesName(bool updating, bool specEmpty, bool listMode, bool hasName);

@@ -1,5 +1,6 @@
 #include "listing/listcommand.h"
 #include "listing/listarchive.h"
+#include "listing/listingpresenter.h"
 #include "listing/rows.h"
 
 #include <QDir>
@@ -8,21 +9,26 @@
 #include <cstdio>
 
 namespace {
-// Collects the output in one buffer and writes it in large pieces.
-class ConsoleSink : public ListingSink {
+// Printed rows are written out in pieces of about this many bytes.
+constexpr qsizetype kOutputPiece = 1 << 20;
+
+// Prints the rows on standard output, collected in one buffer and written in large pieces,
+// and the messages on standard error.
+class ConsolePresenter : public ListingSink {
 public:
-    ConsoleSink(QString spec, QString dir) : m_spec(std::move(spec)), m_dir(std::move(dir))
+    ConsolePresenter() { m_out.reserve(kOutputPiece); }
+    ~ConsolePresenter() override { Flush(); }
+
+    void NotListed() override { DropRows(); }
+    void Started(const QString &archivePath) override
     {
-        m_out.reserve(1 << 20);
+        m_labels[0] = ArchiveNameLabel(archivePath);
     }
-    ~ConsoleSink() override { Flush(); }
-
-    QString SourceSpec() const override { return m_spec; }
-    void SetSourceSpec(const QString &text) override { m_spec = text; }
-    QString SourceDirPath() const override { return m_dir; }
-    bool ListModeSelected() const override { return true; }
-
-    bool ListVisible() const override { return m_visible; }
+    void ListBegins() override
+    {
+        m_out.clear();
+        m_visible = true;
+    }
     // Each row is printed as it is read; the table is not kept.
     bool KeepsEntries() const override { return false; }
     void AddEntry(const ArchiveEntry &entry, const ListingState &state,
@@ -30,38 +36,28 @@ public:
     {
         m_row.clear();
         AppendRowText(m_row, entry, fields, state.ArchiveSize);
-        AddRow(m_row);
+        AddNote(m_row);
     }
-    void ClearList() override { m_out.clear(); }
-    void AddRow(const QString &row) override
+    void AddNote(const QString &row) override
     {
         AppendUtf8(row);
         m_out += '\n';
-        if (m_out.size() > (1 << 20) && m_visible)
+        if (m_out.size() > kOutputPiece && m_visible)
             Flush();
     }
-    void ShowListing() override { m_visible = true; }
-    void HideListing() override
+    void Totals(const ListingState &state) override
     {
-        m_visible = false;
-        m_out.clear();
+        const TotalsTexts totals = TotalsOf(state);
+        m_labels[1] = totals.files;
+        m_labels[2] = totals.packed;
+        m_labels[3] = totals.unpacked;
     }
-    void SetTotalsLabel(int index, const QString &text) override
+    void NotThisFormat(NotFormat format) override
     {
-        if (index >= 0 && index < 4)
-            m_labels[index] = text;
+        DropRows();
+        Print(NotFormatMessage(format));
     }
-    void SetCrVisible(bool) override {}
-    void SetBusyPointer(bool) override {}
-    void Beep() override {}
-    int ShowMessage(const QString &text, int, const QString &title) override
-    {
-        m_failed = m_failed || title == ViewerTitle;
-        ++m_messages;
-        std::fprintf(stderr, "%s: %s\n", title.trimmed().toLocal8Bit().constData(),
-                     text.trimmed().toLocal8Bit().constData());
-        return 1;
-    }
+    void Damaged(const QString &text, qint64) override { Print(DamageMessage(text)); }
 
     void Finish()
     {
@@ -96,6 +92,20 @@ private:
         }
     }
 
+    void DropRows()
+    {
+        m_visible = false;
+        m_out.clear();
+    }
+
+    void Print(const ListingMessage &message)
+    {
+        m_failed = m_failed || message.title == ViewerTitle;
+        ++m_messages;
+        std::fprintf(stderr, "%s: %s\n", message.title.trimmed().toLocal8Bit().constData(),
+                     message.text.trimmed().toLocal8Bit().constData());
+    }
+
     void Flush()
     {
         if (m_visible && !m_out.isEmpty())
@@ -103,8 +113,6 @@ private:
         m_out.clear();
     }
 
-    QString m_spec;
-    QString m_dir;
     QString m_row; // the row being printed, its buffer kept from row to row
     QByteArray m_out;
     QString m_labels[4];
@@ -121,8 +129,8 @@ int RunListCommand(const QString &archivePath)
         std::fprintf(stderr, "%s: no such file\n", archivePath.toLocal8Bit().constData());
         return 1;
     }
-    ConsoleSink sink(info.fileName(), QDir::cleanPath(info.absolutePath()));
-    ListArchive(sink);
+    ConsolePresenter sink;
+    ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
     sink.Finish();
     // A file whose extension has no reader ends silently in the window (the list hides).
     if (!sink.Succeeded() && sink.MessageCount() == 0)

@@ -1,7 +1,7 @@
 #pragma once
-// What a listing needs from the screen. The main window implements it with its list box,
-// labels and message boxes; `zarvel32 --list` and the tests implement it too. Readers
-// never touch it: they report to the dispatcher, which drives the sink.
+// What a listing reports: its entries and notes, its totals, the facts of its kind that the
+// screen needs, and how it ended. The engine only reports; a presenter (the window's, the
+// one of `zarvel32 --list`, the tests') decides what the screen does with each report.
 
 #include "listing/entries.h"
 
@@ -9,44 +9,51 @@
 
 struct RowFields;
 
+// What to list: the text of the file-spec box, the source directory, and whether
+// "List Archive" is the selected operation.
+struct ListRequest {
+    QString spec;
+    QString sourceDir;
+    bool listMode = true;
+};
+
+// The formats whose "not this format" outcome has a message of its own.
+enum class NotFormat { Zip, StuffIt };
+
 class ListingSink {
 public:
     virtual ~ListingSink() = default;
 
-    // The inputs of a listing: the file-spec box, the source directory, and whether
-    // "List Archive" is the selected operation.
-    virtual QString SourceSpec() const = 0;
-    virtual void SetSourceSpec(const QString &text) = 0;
-    virtual QString SourceDirPath() const = 0;
-    virtual bool ListModeSelected() const = 0;
-
-    // The list and its labels.
-    virtual bool ListVisible() const = 0;
-    virtual void ClearList() = 0;
-    // A row of text without an entry (a note such as "Invalid header ID").
-    virtual void AddRow(const QString &row) = 0;
-    // The row of an entry just listed, with its uncut name and folder. By default the
-    // row's text goes to AddRow; the window draws the entry's fields instead.
+    // The spec lost trailing blanks: this is the name that is listed.
+    virtual void SpecTrimmed(const QString &spec) { Q_UNUSED(spec) }
+    // Nothing is listed: list mode is off, or no reader knows the extension.
+    virtual void NotListed() {}
+    // The archive at `archivePath` is about to be read.
+    virtual void Started(const QString &archivePath) { Q_UNUSED(archivePath) }
+    // The line-end choice applies (TAR entries may have their line ends converted).
+    virtual void CrChoiceApplies() {}
+    // A listing begins: the rows of a new list follow.
+    virtual void ListBegins() {}
+    // One entry just listed, with its uncut name and folder.
     virtual void AddEntry(const ArchiveEntry &entry, const ListingState &state,
-                          const RowFields &fields);
+                          const RowFields &fields)
+    {
+        Q_UNUSED(entry) Q_UNUSED(state) Q_UNUSED(fields)
+    }
+    // A row without an entry (a note such as "Invalid header ID").
+    virtual void AddNote(const QString &text) { Q_UNUSED(text) }
     // Whether the entry table is kept (the window and the jobs need it; a printed listing
     // does not, and then holds one entry at a time).
     virtual bool KeepsEntries() const { return true; }
-    // Makes the list, the column heads and the totals visible (the wide Exit button hides).
-    virtual void ShowListing() = 0;
-    // Hides and clears the list, hides the heads and totals, disables "Extract Files".
-    virtual void HideListing() = 0;
-    // Lbl_ArcName(index), 0 to 3.
-    virtual void SetTotalsLabel(int index, const QString &text) = 0;
-    // Chk_CR, the line-end choice shown for TAR archives.
-    virtual void SetCrVisible(bool visible) = 0;
-    // Disables "Extract Files" (bicOption(1)) while the list stays shown; a click on a row
-    // enables it again.
-    virtual void DisableExtractFiles() {}
-
-    // The hourglass while a listing reads; the default pointer after.
-    virtual void SetBusyPointer(bool busy) = 0;
-    virtual void Beep() = 0;
-    // A message box with a style (MessageStyle of resources/strings.h); returns the answer.
-    virtual int ShowMessage(const QString &text, int style, const QString &title) = 0;
+    // The archive is unpacked as a whole: "Extract Files" does not apply to it.
+    virtual void ExtractFilesUnavailable() {}
+    // The totals of the rows listed (state's counts and sums).
+    virtual void Totals(const ListingState &state) { Q_UNUSED(state) }
+    // The file is not of the format its name promised; nothing of it is listed.
+    virtual void NotThisFormat(NotFormat format) { Q_UNUSED(format) }
+    // Damage ended the reader at `offset` (-1 when unknown); the rows before it stay, with
+    // their totals already reported. `text` says what happened.
+    virtual void Damaged(const QString &text, qint64 offset) { Q_UNUSED(text) Q_UNUSED(offset) }
+    // The run is over (after a listing, or after one that stopped without damage).
+    virtual void Finished() {}
 };

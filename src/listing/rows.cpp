@@ -244,11 +244,3 @@ TotalsTexts TotalsOf(const ListingState &state)
     }
     return texts;
 }
-
-void ListingSink::AddEntry(const ArchiveEntry &entry, const ListingState &state,
-                           const RowFields &fields)
-{
-    QString row;
-    AppendRowText(row, entry, fields, state.ArchiveSize);
-    AddRow(row);
-}

@@ -1,8 +1,9 @@
 #pragma once
-// A listing sink that records everything a listing does, for the reader and dispatcher
-// tests, plus a helper that lists one file the way `zarvel32 --list` does.
+// A listing presenter that records every step the window would take, for the reader and
+// dispatcher tests, plus helpers that list one file the way the window does.
 
 #include "listing/listarchive.h"
+#include "listing/listingpresenter.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -13,7 +14,7 @@ struct ShownMessage {
     QString title;
 };
 
-class TestSink : public ListingSink {
+class TestSink : public ListingPresenter {
 public:
     QString spec;
     QString dir;
@@ -28,10 +29,17 @@ public:
     QString labels[4];
     QList<ShownMessage> messages;
 
-    QString SourceSpec() const override { return spec; }
+    // Rows and the four labels, one a line, as `zarvel32 --list` prints them.
+    QString Transcript() const
+    {
+        QStringList lines = rows;
+        for (const QString &label : labels)
+            lines.append(label);
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+
+protected:
     void SetSourceSpec(const QString &text) override { spec = text; }
-    QString SourceDirPath() const override { return dir; }
-    bool ListModeSelected() const override { return listMode; }
     bool ListVisible() const override { return visible; }
     void ClearList() override { rows.clear(); }
     void AddRow(const QString &row) override { rows.append(row); }
@@ -55,16 +63,13 @@ public:
         messages.append({text, style, title});
         return 1;
     }
-
-    // Rows and the four labels, one a line, as `zarvel32 --list` prints them.
-    QString Transcript() const
-    {
-        QStringList lines = rows;
-        for (const QString &label : labels)
-            lines.append(label);
-        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    }
 };
+
+// Lists what the sink's spec, folder and list mode name, as a click in the window does.
+inline void ListArchive(TestSink &sink, ListingState &state = Listing())
+{
+    ListArchive(ListRequest{sink.spec, sink.dir, sink.listMode}, sink, state);
+}
 
 // Lists `path` in list mode through the dispatcher, with a fresh state.
 inline void ListFile(const QString &path, TestSink &sink, ListingState &state)

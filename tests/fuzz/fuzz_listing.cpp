@@ -4,6 +4,7 @@
 // listing with a message.
 
 #include "listing/listarchive.h"
+#include "listing/rows.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -23,28 +24,19 @@ namespace {
 const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar",
                                    "gz",  "z",   "sit", "ex_", "lzs", "a01", "exe"};
 
-// Discards the listing; only what the readers do to memory matters here.
+// Discards the listing; only what the readers do to memory matters here. The row text
+// of each entry is still made, as the printed listing makes it.
 class DiscardSink : public ListingSink {
 public:
-    QString spec;
-    QString dir;
+    void AddEntry(const ArchiveEntry &entry, const ListingState &state,
+                  const RowFields &fields) override
+    {
+        QString row;
+        AppendRowText(row, entry, fields, state.ArchiveSize);
+        AddNote(row);
+    }
+    void AddNote(const QString &row) override { rowChars += size_t(row.size()); }
 
-    QString SourceSpec() const override { return spec; }
-    void SetSourceSpec(const QString &text) override { spec = text; }
-    QString SourceDirPath() const override { return dir; }
-    bool ListModeSelected() const override { return true; }
-    bool ListVisible() const override { return visible; }
-    void ClearList() override {}
-    void AddRow(const QString &row) override { rowChars += size_t(row.size()); }
-    void ShowListing() override { visible = true; }
-    void HideListing() override { visible = false; }
-    void SetTotalsLabel(int, const QString &) override {}
-    void SetCrVisible(bool) override {}
-    void SetBusyPointer(bool) override {}
-    void Beep() override {}
-    int ShowMessage(const QString &, int, const QString &) override { return 1; }
-
-    bool visible = false;
     size_t rowChars = 0;
 };
 
@@ -82,10 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!WriteInput(path, data, size))
             std::abort(); // the disk, not the readers: stop rather than fuzz nothing
         DiscardSink sink;
-        sink.spec = fileName;
-        sink.dir = folder;
         ListingState state;
-        ListArchive(sink, state);
+        ListArchive({fileName, folder, true}, sink, state);
         QFile::remove(path);
     }
     return 0;
