@@ -139,15 +139,18 @@ void frmZarvel::Cmd_View_Click()
         Label13->clear();
         SetMousePointer(PointerDefault);
         if (unpacked.cancelled) {
+            RemoveViewFile(unpacked);
             EndWithoutCancel();
             return;
         }
         if (unpacked.refused) {
+            RemoveViewFile(unpacked);
             ShowMessage(QStringLiteral(" This is NO Text-File "), StyleExclamation, kViewerTitle);
             EndWithoutCancel();
             return;
         }
         if (!unpacked.error.isEmpty()) {
+            RemoveViewFile(unpacked);
             QApplication::beep();
             ShowMessage(unpacked.error, StyleExclamation, ResString(TitleArchiverMessage));
             ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));

@@ -6,6 +6,7 @@
 #include "app/responsive.h"
 #include "app/windowjobui.h"
 #include "extract/extractjob.h"
+#include "extract/viewfile.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -424,8 +425,12 @@ void frmZarvel::ConnectHandlers()
     connect(Cmd_View, &QPushButton::clicked, this, &frmZarvel::Cmd_View_Click);
     connect(Command1, &QPushButton::clicked, this, &frmZarvel::Command1_Click);
     connect(Command4, &QPushButton::clicked, this, &frmZarvel::Command4_Click);
-    // Cancel also stops a running pkunzip (the runner stops arj).
-    connect(Command4, &QPushButton::clicked, this, [] { CancelPkunzip(); });
+    // Cancel also stops a running pkunzip and the arj unpacking for the viewer (the runner
+    // stops the arj of a job).
+    connect(Command4, &QPushButton::clicked, this, [] {
+        CancelPkunzip();
+        CancelView();
+    });
     connect(Command5, &QPushButton::clicked, this, &frmZarvel::Command5_Click);
     InstallJobDisplay();
 

@@ -17,6 +17,11 @@
 namespace {
 const QString kViewName = QStringLiteral("~CVview.tmp");
 
+// The arj unpacking an entry for the viewer, while it runs, and whether Cancel stopped it.
+// Cancel lowers CancelRequested again before the wait below sees it, so the stop is kept here.
+QProcess *gViewProcess = nullptr;
+bool gViewStopped = false;
+
 // Runs arj while events turn; its exit code, -1 when it could not run or was cancelled.
 int RunArjForView(const QStringList &arguments, bool *cancelled)
 {
@@ -28,8 +33,13 @@ int RunArjForView(const QStringList &arguments, bool *cancelled)
     process.start();
     if (!process.waitForStarted(10000))
         return -1;
+    gViewProcess = &process;
+    gViewStopped = false;
+    struct Forget {
+        ~Forget() { gViewProcess = nullptr; }
+    } forget;
     while (process.state() != QProcess::NotRunning) {
-        if (Session().CancelRequested) {
+        if (Session().CancelRequested || gViewStopped) {
             *cancelled = true;
             process.terminate();
             if (!process.waitForFinished(2000))
@@ -43,6 +53,17 @@ int RunArjForView(const QStringList &arguments, bool *cancelled)
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 } // namespace
+
+void CancelView()
+{
+    if (gViewProcess && gViewProcess->state() != QProcess::NotRunning)
+        gViewStopped = true;
+}
+
+bool ViewUnpacking()
+{
+    return gViewProcess && gViewProcess->state() != QProcess::NotRunning;
+}
 
 bool IsProgramName(const QString &name)
 {

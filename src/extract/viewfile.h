@@ -21,6 +21,10 @@ struct ViewUnpack {
 // temporary folder. Remove the result with RemoveViewFile once it is loaded.
 ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, const QString &storedName);
 void RemoveViewFile(const ViewUnpack &unpacked);
+// Stops the arj that unpacks an entry for the viewer, when one runs (the Cancel button).
+void CancelView();
+// True while that arj runs.
+bool ViewUnpacking();
 
 // Whether the viewer refuses an ARJ entry of this name as not being text.
 bool IsProgramName(const QString &name);

@@ -377,6 +377,51 @@ private Q_SLOTS:
         fixture_.Close(w);
     }
 
+    // Cancel while arj unpacks an entry for the viewer: arj stops, the cancel is reported
+    // once, no viewer opens and no unpacked copy stays behind.
+    void cancelStopsViewerUnpack()
+    {
+        const QString dir = MakeViewFixtures();
+        if (!QFileInfo::exists(dir + QStringLiteral("/big.arj"))) {
+            QByteArray noise(64 * 1024 * 1024, '\0');
+            quint32 x = 54321;
+            for (char &c : noise) {
+                x = x * 1103515245u + 12345u;
+                c = char(x >> 24);
+            }
+            WriteFile(dir + QStringLiteral("/c/big.txt"), noise);
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-m0"), QStringLiteral("-y"),
+                                                     QStringLiteral("../big.arj"), QStringLiteral("big.txt")},
+                             dir + QStringLiteral("/c")),
+                     0);
+        }
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(QStringLiteral("big.arj"));
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("big.txt"));
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ViewUnpacking()) {
+                poll.stop();
+                clicked = true;
+                w->Command4->click();
+            }
+        });
+        poll.start();
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        poll.stop();
+        QVERIFY(clicked);
+        QVERIFY(!ViewUnpacking());
+        QVERIFY(!View_Frm::Loaded());
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text, ResString(149));
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
+        fixture_.Close(w);
+    }
+
     // The expand format without a listing: the selected compressed file is restored under
     // its expanded name and frmMBox lists it.
     void continueRestoresExpandFormat()

@@ -89,14 +89,15 @@ View_Frm::View_Frm(QWidget *parent) : QWidget(parent, Qt::Window)
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
         b->setFont(bold);
-        b->resize(Px(735), Px(375));
+        // The designed width, or wider when the caption needs it in this font.
+        b->resize(qMax(Px(735), b->sizeHint().width()), Px(375));
         return b;
     };
     Cmd_Save = button(QStringLiteral("Save"), "Cmd_Save");
     Cmd_Cnvrt[0] = button(QStringLiteral("<cr> -> <cr><lf>"), "Cmd_Cnvrt0");
     Cmd_Cnvrt[1] = button(QStringLiteral("<lf> -> <cr><lf>"), "Cmd_Cnvrt1");
-    Cmd_Cnvrt[0]->resize(Px(1695), Px(375));
-    Cmd_Cnvrt[1]->resize(Px(1695), Px(375));
+    for (QPushButton *b : Cmd_Cnvrt)
+        b->resize(qMax(Px(1695), b->sizeHint().width()), Px(375));
     Cmd_Copy = button(QStringLiteral("C&opy"), "Cmd_Copy");
     Cmd_Print = button(QStringLiteral("&Print"), "Cmd_Print");
     Cmd_Close = button(QStringLiteral("&Close"), "Cmd_Close");
