@@ -353,7 +353,9 @@ int RunPkunzip(const QStringList &arguments, bool *cancelled)
     }
     process.waitForFinished(kStopGraceMs);
     process.readAll();
-    const bool stopped = run.stopped;
+    // A Cancel raised while pkunzip was finishing still ends the job: nothing is placed.
+    CurrentJobUi().ProcessEvents();
+    const bool stopped = run.stopped || session.CancelRequested;
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.process.reset();
     if (cancelled)
