@@ -92,18 +92,11 @@ public:
     // folder inside the destination); `relative` names `from` for messages.
     void PlaceFolder(const QByteArray &from, const QByteArray &to, const QString &relative)
     {
-        DIR *dir = ::opendir(from.constData());
-        if (!dir) {
+        QList<QPair<QByteArray, unsigned char>> names;
+        if (!ReadFolder(from, names)) {
             Fail(QStringLiteral("cannot read ") + QFile::decodeName(from));
             return;
         }
-        QList<QPair<QByteArray, unsigned char>> names;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            names.append({QByteArray(entry->d_name), entry->d_type});
-        }
-        ::closedir(dir);
         for (const auto &[name, type] : std::as_const(names))
             PlaceOne(from + '/' + name, to, name, Kind(from + '/' + name, type),
                      relative.isEmpty() ? QFile::decodeName(name) : relative + QLatin1Char('/') + QFile::decodeName(name));
@@ -111,6 +104,22 @@ public:
 
 private:
     enum class EntryKind { Folder, File, Link, Other };
+
+    // The names in the folder `path` with their directory-entry types, "." and ".." left
+    // out; false when the folder cannot be read.
+    static bool ReadFolder(const QByteArray &path, QList<QPair<QByteArray, unsigned char>> &names)
+    {
+        DIR *dir = ::opendir(path.constData());
+        if (!dir)
+            return false;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            names.append({QByteArray(entry->d_name), entry->d_type});
+        }
+        ::closedir(dir);
+        return true;
+    }
 
     static EntryKind Kind(const QByteArray &path, unsigned char type)
     {
@@ -154,16 +163,9 @@ private:
     // the destination, and counts its files.
     void CheckTree(const QByteArray &from, const QByteArray &to, const QString &relative)
     {
-        DIR *dir = ::opendir(from.constData());
-        if (!dir)
-            return;
         QList<QPair<QByteArray, unsigned char>> names;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            names.append({QByteArray(entry->d_name), entry->d_type});
-        }
-        ::closedir(dir);
+        if (!ReadFolder(from, names))
+            return;
         for (const auto &[name, type] : std::as_const(names)) {
             const QByteArray path = from + '/' + name;
             const QString shown = relative + QLatin1Char('/') + QFile::decodeName(name);

@@ -5,6 +5,7 @@
 #include "extract/entrypaths.h"
 #include "extract/expandjob.h"
 #include "extract/extractjob.h"
+#include "jobs/headlessarjdir.h"
 #include "listing/entries.h"
 #include "listing/listarchive.h"
 #include "listing/listingpresenter.h"
@@ -35,29 +36,6 @@ public:
     void Damaged(const QString &text, qint64) override { Error(text.trimmed()); }
 };
 
-// Where the archiver and pkunzip are for a run without a window: the program's folder
-// when it is writable (the job batch is written there), else the per-user data folder,
-// with links to arj and pkunzip made when missing.
-bool PrepareArjDir()
-{
-    const QString programDir = QCoreApplication::applicationDirPath();
-    QString dir = programDir;
-    if (!QFileInfo(dir).isWritable())
-        dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (dir.isEmpty() || !QDir().mkpath(dir))
-        return false;
-    dir = WithBackslash(dir);
-    if (!QFileInfo(dir + QStringLiteral("arj")).isExecutable()) {
-        const QString arj = QStandardPaths::findExecutable(QStringLiteral("arj"));
-        if (arj.isEmpty() || !QFile::link(arj, dir + QStringLiteral("arj")))
-            return false;
-    }
-    if (!QFileInfo(dir + QStringLiteral("pkunzip")).isExecutable()
-        && !QFile::link(WithBackslash(programDir) + QStringLiteral("pkunzip"), dir + QStringLiteral("pkunzip")))
-        return false;
-    Session().ArjDir = dir;
-    return true;
-}
 } // namespace
 
 int RunExtractCommand(const QStringList &arguments)
@@ -86,7 +64,8 @@ int RunExtractCommand(const QStringList &arguments)
             line.pop_back();
         session.Password = QString::fromLocal8Bit(line.c_str());
     }
-    if (!PrepareArjDir()) {
+    session.ArjDir = PrepareHeadlessArjDir();
+    if (session.ArjDir.isEmpty() || !QFileInfo(session.ArjDir + QStringLiteral("pkunzip")).isExecutable()) {
         Error(QStringLiteral("The archiver (arj) or pkunzip cannot be found or linked beside the program."));
         return 1;
     }

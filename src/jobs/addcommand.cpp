@@ -2,6 +2,7 @@
 #include "app/session.h"
 #include "extract/destination.h"
 #include "jobs/archivejob.h"
+#include "jobs/headlessarjdir.h"
 #include "platform/pathutils.h"
 
 #include <QCoreApplication>
@@ -24,28 +25,6 @@ int Usage(const char *problem)
 {
     std::fprintf(stderr, "zarvel32: %s\n%s", problem, kUsage);
     return 2;
-}
-
-// The program directory, as the window's start finds it: the program's folder when it
-// is writable, else the per-user data folder. The batch and its result file are written
-// there, beside a link to the archiver, as for the window's jobs.
-QString FindArjDir()
-{
-    QString dir = QCoreApplication::applicationDirPath();
-    if (!QFileInfo(dir).isWritable()) {
-        QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
-        QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
-        dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-        QDir().mkpath(dir);
-    }
-    dir = WithBackslash(dir);
-    const QString own = dir + QStringLiteral("arj");
-    if (QFileInfo(own).isExecutable())
-        return dir;
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("arj"));
-    if (found.isEmpty() || !QFile::link(found, own))
-        return QString();
-    return dir;
 }
 } // namespace
 
@@ -93,7 +72,7 @@ int RunAddCommand(const QStringList &arguments)
 
     SessionState &session = Session();
     session.Updating = false;
-    session.ArjDir = FindArjDir();
+    session.ArjDir = PrepareHeadlessArjDir();
     if (session.ArjDir.isEmpty()) {
         std::fprintf(stderr, "zarvel32: arj is not installed\n");
         return 1;
