@@ -1,6 +1,7 @@
 #include "app/frmzarvel.h"
 #include "extract/extractcommand.h"
 #include "jobs/addcommand.h"
+#include "jobs/jobfolder.h"
 #include "listing/listcommand.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
 {
     if (argc >= 2 && std::strcmp(argv[1], "--extract-to") == 0) {
         QCoreApplication app(argc, argv);
+        InstallStopSignals();
         return RunExtractCommand(QCoreApplication::arguments().mid(2));
     }
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
@@ -24,9 +26,11 @@ int main(int argc, char *argv[])
     }
     if (argc >= 2 && std::strcmp(argv[1], "--add-to") == 0) {
         QCoreApplication app(argc, argv);
+        InstallStopSignals();
         return RunAddCommand(QCoreApplication::arguments().mid(2));
     }
     QApplication app(argc, argv);
+    InstallStopSignals();
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
     // One optional archive path.

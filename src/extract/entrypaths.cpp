@@ -1,5 +1,6 @@
 #include "extract/entrypaths.h"
 
+#include "jobs/jobfolder.h"
 #include "listing/headerhelpers.h"
 #include "resources/strings.h"
 
@@ -10,42 +11,60 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <optional>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-const QString kWorkFolderName = QStringLiteral("~zvtem");
 // How many refused names one message lists before it gives the rest as a count.
 constexpr int kNamesShown = 20;
 
-// Whether `path` lies inside `root` (both clean absolute paths, root without a trailing "/").
-bool Inside(const QString &path, const QString &root)
+QString SystemError(int error, const QString &what)
 {
-    return path == root || path.startsWith(root + QLatin1Char('/'));
+    return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + what;
 }
 
-// Places one file or link at `target`, replacing a file or link there (never writing
-// through a link). Returns an empty text when done, else the error.
-QString MoveInto(const QString &source, const QString &target)
+// Opens `path` below the folder `dirFd` as the kernel resolves it, links included, but never
+// past `dirFd`: a link or ".." that leads out fails with EXDEV.
+int OpenBeneath(int dirFd, const QByteArray &path, int flags)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
-    struct stat existing;
-    if (::lstat(to.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
-        return QStringLiteral("a folder of that name exists: ") + target;
-    // rename() replaces a file or a link itself, not what a link points to.
-    if (::rename(from.constData(), to.constData()) == 0)
-        return QString();
-    const int error = errno;
-    if (error != EXDEV)
-        return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + target;
-    // Another volume mounted inside the destination: copy, then remove the source.
-    ::unlink(to.constData());
-    if (!QFile::copy(source, target))
-        return QStringLiteral("cannot copy to ") + target;
-    QFile::remove(source);
-    return QString();
+    open_how how{};
+    how.flags = quint64(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const QByteArray relative = path.isEmpty() ? QByteArrayLiteral(".") : path;
+    for (;;) {
+        const long fd = ::syscall(SYS_openat2, dirFd, relative.constData(), &how, sizeof how);
+        if (fd >= 0 || errno != EAGAIN)
+            return int(fd);
+    }
+}
+
+// Whether the stored link target `target`, standing in the folder `linkDir` (relative to
+// the folder `rootFd`), leads to a place inside it, judged by what is on the disk now: a
+// target that exists is resolved by the kernel; one that does not may not climb with "..",
+// since a link placed later could turn the missing level into a way out.
+bool LinkTargetInside(int rootFd, const QByteArray &linkDir, const QByteArray &target)
+{
+    if (target.isEmpty() || target.startsWith('/'))
+        return false;
+    const QByteArray joined = linkDir.isEmpty() ? target : linkDir + '/' + target;
+    const int fd = OpenBeneath(rootFd, joined, O_PATH);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != ENOENT)
+        return false;
+    for (const QByteArray &level : target.split('/')) {
+        if (level == "..")
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -73,45 +92,65 @@ QString UnsafePathReason(const QString &storedName)
     return QString();
 }
 
-QString WorkFolderOf(const QString &destination)
+QString MakeWorkFolder(const QString &destination, QString *error)
 {
-    return destination + kWorkFolderName;
+    return MakePrivateFolder(destination, QStringLiteral("~zvtem"), error);
 }
 
 namespace {
-// Walks the work folder with readdir (the kinds come with the names, so 100,000 files
-// cost no stat each) and moves what it finds to its place.
+// Walks the work folder with readdir (the kinds come with the names, so 100,000 files cost
+// no stat each) and moves what it finds to its place. Every folder of the destination is
+// opened by the kernel beneath the destination's own descriptor, so neither a link that
+// stood there before nor one the archive stored can lead a write outside.
 class Placer {
 public:
-    Placer(const QString &root, bool keepFolders, PlaceReport &report)
-        : m_root(QFile::encodeName(root)), m_keepFolders(keepFolders), m_report(report)
+    Placer(int rootFd, int workFd, bool keepFolders, bool replace, PlaceReport &report)
+        : m_rootFd(rootFd), m_workFd(workFd), m_keepFolders(keepFolders), m_replace(replace), m_report(report)
     {
     }
 
-    // Moves the contents of `from` (a folder of the work folder) into `to` (a real
-    // folder inside the destination); `relative` names `from` for messages.
-    void PlaceFolder(const QByteArray &from, const QByteArray &to, const QString &relative)
+    // Moves the contents of the work folder's `from` (relative to it, empty for the work
+    // folder itself) into the destination's `to` (relative to the destination).
+    void PlaceFolder(const QByteArray &from, const QByteArray &to)
     {
         QList<QPair<QByteArray, unsigned char>> names;
-        if (!ReadFolder(from, names)) {
-            Fail(QStringLiteral("cannot read ") + QFile::decodeName(from));
+        if (!ReadFolder(m_workFd, from, names)) {
+            Fail(QStringLiteral("cannot read ") + Shown(from));
             return;
         }
-        for (const auto &[name, type] : std::as_const(names))
-            PlaceOne(from + '/' + name, to, name, Kind(from + '/' + name, type),
-                     relative.isEmpty() ? QFile::decodeName(name) : relative + QLatin1Char('/') + QFile::decodeName(name));
+        for (const auto &[name, type] : std::as_const(names)) {
+            const QByteArray source = Join(from, name);
+            PlaceOne(source, m_keepFolders ? Join(to, name) : name, Kind(m_workFd, source, type));
+        }
     }
 
 private:
     enum class EntryKind { Folder, File, Link, Other };
 
-    // The names in the folder `path` with their directory-entry types, "." and ".." left
-    // out; false when the folder cannot be read.
-    static bool ReadFolder(const QByteArray &path, QList<QPair<QByteArray, unsigned char>> &names)
+    static QByteArray Join(const QByteArray &folder, const QByteArray &name)
     {
-        DIR *dir = ::opendir(path.constData());
-        if (!dir)
+        return folder.isEmpty() ? name : folder + '/' + name;
+    }
+    static QByteArray FolderPart(const QByteArray &path)
+    {
+        const int slash = path.lastIndexOf('/');
+        return slash < 0 ? QByteArray() : path.left(slash);
+    }
+    static QByteArray NamePart(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+    static QString Shown(const QByteArray &path) { return DecodeName(path, NameCoding::Utf8); }
+
+    // The names in the folder `path` below `dirFd` with their directory-entry types, "."
+    // and ".." left out; false when the folder cannot be read.
+    static bool ReadFolder(int dirFd, const QByteArray &path, QList<QPair<QByteArray, unsigned char>> &names)
+    {
+        const int fd = ::openat(dirFd, path.isEmpty() ? "." : path.constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (!dir) {
+            if (fd >= 0)
+                ::close(fd);
             return false;
+        }
         while (const dirent *entry = ::readdir(dir)) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
@@ -121,11 +160,11 @@ private:
         return true;
     }
 
-    static EntryKind Kind(const QByteArray &path, unsigned char type)
+    static EntryKind Kind(int dirFd, const QByteArray &path, unsigned char type)
     {
         if (type == DT_UNKNOWN) {
             struct stat st;
-            if (::lstat(path.constData(), &st) != 0)
+            if (::fstatat(dirFd, path.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return EntryKind::Other;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
         }
@@ -147,144 +186,208 @@ private:
         m_report.lastError = error;
     }
 
-    // Whether the link `source`, once at `folder`/name, points inside the destination.
-    bool LinkStaysInside(const QByteArray &source, const QByteArray &folder) const
+    static QByteArray LinkText(int dirFd, const QByteArray &path)
     {
         char buffer[4096];
-        const ssize_t length = ::readlink(source.constData(), buffer, sizeof buffer);
+        const ssize_t length = ::readlinkat(dirFd, path.constData(), buffer, sizeof buffer);
         if (length <= 0 || length >= ssize_t(sizeof buffer))
-            return false;
-        const QString target = QFile::decodeName(QByteArray(buffer, int(length)));
-        const QString resolved = QDir::cleanPath(QDir(QFile::decodeName(folder)).absoluteFilePath(target));
-        return Inside(resolved, QFile::decodeName(m_root));
+            return QByteArray();
+        return QByteArray(buffer, int(length));
     }
 
-    // Removes the links in a folder that is moved whole whose targets would lie outside
-    // the destination, and counts its files.
-    void CheckTree(const QByteArray &from, const QByteArray &to, const QString &relative)
+    // Opens the destination's folder `folder` (relative), making the levels it lacks; -1 when
+    // that cannot be, with the reason told.
+    int OpenFolder(const QByteArray &folder)
+    {
+        int fd = OpenBeneath(m_rootFd, folder, O_PATH | O_DIRECTORY);
+        if (fd >= 0 || errno != ENOENT)
+            return fd >= 0 ? fd : FolderError(errno, folder);
+        const QByteArray parent = FolderPart(folder);
+        const int parentFd = OpenFolder(parent);
+        if (parentFd < 0)
+            return -1;
+        if (::mkdirat(parentFd, NamePart(folder).constData(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            ::close(parentFd);
+            Fail(SystemError(error, Shown(folder)));
+            return -1;
+        }
+        ::close(parentFd);
+        fd = OpenBeneath(m_rootFd, folder, O_PATH | O_DIRECTORY);
+        return fd >= 0 ? fd : FolderError(errno, folder);
+    }
+
+    int FolderError(int error, const QByteArray &folder)
+    {
+        if (error == EXDEV || error == ELOOP)
+            Fail(QStringLiteral("the folder is a link that leads outside the destination: ") + Shown(folder));
+        else if (error == ENOTDIR)
+            Fail(QStringLiteral("a file stands where a folder is needed: ") + Shown(folder));
+        else
+            Fail(SystemError(error, Shown(folder)));
+        return -1;
+    }
+
+    // The links of a folder that is to move whole are judged inside the work folder, which
+    // holds that folder as the destination will; those that lead out are removed and named.
+    void CheckTree(const QByteArray &from)
     {
         QList<QPair<QByteArray, unsigned char>> names;
-        if (!ReadFolder(from, names))
+        if (!ReadFolder(m_workFd, from, names))
             return;
         for (const auto &[name, type] : std::as_const(names)) {
-            const QByteArray path = from + '/' + name;
-            const QString shown = relative + QLatin1Char('/') + QFile::decodeName(name);
-            switch (Kind(path, type)) {
+            const QByteArray path = Join(from, name);
+            switch (Kind(m_workFd, path, type)) {
             case EntryKind::Folder:
-                CheckTree(path, to + '/' + name, shown);
+                CheckTree(path);
                 break;
             case EntryKind::File:
                 ++m_report.placed;
                 break;
             case EntryKind::Link:
-                if (LinkStaysInside(path, to)) {
+                if (LinkTargetInside(m_workFd, from, LinkText(m_workFd, path))) {
                     ++m_report.placed;
                 } else {
-                    m_report.refused << shown;
-                    ::unlink(path.constData());
+                    m_report.refused << Shown(path);
+                    ::unlinkat(m_workFd, path.constData(), 0);
                 }
                 break;
             case EntryKind::Other:
-                ::unlink(path.constData());
+                ::unlinkat(m_workFd, path.constData(), 0);
                 break;
             }
         }
     }
 
-    // The folder `to`/name as a real folder inside the destination, made when missing;
-    // empty when it cannot be.
-    QByteArray FolderFor(const QByteArray &to, const QByteArray &name, const QString &relative)
+    // Moves the work folder's `source` to the destination's `target`, replacing a file or
+    // a link there (never writing through it), never a folder.
+    void MoveInto(const QByteArray &source, const QByteArray &target, int folderFd)
     {
-        const QByteArray folder = to + '/' + name;
-        struct stat st;
-        if (::lstat(folder.constData(), &st) != 0) {
-            if (::mkdir(folder.constData(), 0777) != 0) {
-                Fail(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + QFile::decodeName(folder));
-                return QByteArray();
-            }
-            return folder;
+        const QByteArray name = NamePart(target);
+        struct stat existing;
+        if (::fstatat(folderFd, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
+            Fail(QStringLiteral("a folder of that name exists: ") + Shown(target));
+            return;
         }
-        if (S_ISDIR(st.st_mode))
-            return folder;
-        if (S_ISLNK(st.st_mode)) {
-            // A link may stand here when it leads to a folder inside the destination.
-            const QString resolved = QFileInfo(QFile::decodeName(folder)).canonicalFilePath();
-            if (!resolved.isEmpty() && Inside(resolved, QFile::decodeName(m_root)) && QFileInfo(resolved).isDir())
-                return QFile::encodeName(resolved);
-            Fail(QStringLiteral("the folder is a link that leads outside the destination: ") + relative);
-            return QByteArray();
+        const unsigned flags = m_replace ? 0 : RENAME_NOREPLACE;
+        if (::renameat2(m_workFd, source.constData(), folderFd, name.constData(), flags) == 0) {
+            ++m_report.placed;
+            return;
         }
-        Fail(QStringLiteral("a file stands where a folder is needed: ") + QFile::decodeName(folder));
-        return QByteArray();
+        if (errno == EEXIST && !m_replace) {
+            ++m_report.kept;
+            return;
+        }
+        Fail(SystemError(errno, Shown(target)));
     }
 
-    void PlaceOne(const QByteArray &source, const QByteArray &to, const QByteArray &name, EntryKind kind,
-                  const QString &relative)
+    void PlaceOne(const QByteArray &source, const QByteArray &target, EntryKind kind)
     {
         switch (kind) {
         case EntryKind::Folder: {
             if (!m_keepFolders) {
-                PlaceFolder(source, to, relative);
+                PlaceFolder(source, QByteArray());
                 return;
             }
-            const QByteArray target = to + '/' + name;
+            const int parentFd = OpenFolder(FolderPart(target));
+            if (parentFd < 0)
+                return;
             struct stat st;
-            if (::lstat(target.constData(), &st) != 0 && errno == ENOENT) {
+            const QByteArray name = NamePart(target);
+            const bool missing = ::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+            // Only where the folder lands at the same place as in the work folder (no link on
+            // the way) do its links lead where they were judged to.
+            const std::optional<QByteArray> parentPlace = RelativeTo(parentFd);
+            if (missing && parentPlace && *parentPlace == FolderPart(source)) {
                 // A folder the destination lacks moves whole, once its links are checked.
-                CheckTree(source, target, relative);
-                if (::rename(source.constData(), target.constData()) == 0)
+                const PlaceReport before = m_report;
+                CheckTree(source);
+                if (::renameat(m_workFd, source.constData(), parentFd, name.constData()) == 0) {
+                    ::close(parentFd);
                     return;
+                }
+                m_report.placed = before.placed;
             }
-            const QByteArray folder = FolderFor(to, name, relative);
-            if (!folder.isEmpty())
-                PlaceFolder(source, folder, relative);
+            ::close(parentFd);
+            PlaceFolder(source, target);
             return;
         }
         case EntryKind::Link:
-            if (!LinkStaysInside(source, to)) {
-                m_report.refused << relative;
-                ::unlink(source.constData());
-                return;
-            }
-            Q_FALLTHROUGH();
         case EntryKind::File: {
-            const QString error = MoveInto(QFile::decodeName(source), QFile::decodeName(to + '/' + name));
-            if (error.isEmpty())
-                ++m_report.placed;
-            else
-                Fail(error);
+            const int folderFd = OpenFolder(FolderPart(target));
+            if (folderFd < 0)
+                return;
+            const std::optional<QByteArray> place = RelativeTo(folderFd);
+            if (kind == EntryKind::Link
+                && (!place || !LinkTargetInside(m_rootFd, *place, LinkText(m_workFd, source)))) {
+                m_report.refused << Shown(target);
+                ::unlinkat(m_workFd, source.constData(), 0);
+            } else {
+                MoveInto(source, target, folderFd);
+            }
+            ::close(folderFd);
             return;
         }
         case EntryKind::Other:
-            ::unlink(source.constData());
+            ::unlinkat(m_workFd, source.constData(), 0);
             return;
         }
     }
 
-    QByteArray m_root;
+    // Where the open folder `fd` stands below the destination, as the disk has it (a link
+    // in the way already resolved).
+    std::optional<QByteArray> RelativeTo(int fd) const
+    {
+        const QByteArray here = FdPath(fd);
+        const QByteArray root = FdPath(m_rootFd);
+        if (here.isEmpty() || root.isEmpty())
+            return std::nullopt;
+        if (here == root)
+            return QByteArray();
+        if (root == "/")
+            return here.mid(1);
+        if (here.startsWith(root + '/'))
+            return here.mid(root.size() + 1);
+        return std::nullopt;
+    }
+    static QByteArray FdPath(int fd)
+    {
+        char buffer[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t length = ::readlink(link.constData(), buffer, sizeof buffer);
+        return length > 0 ? QByteArray(buffer, int(length)) : QByteArray();
+    }
+
+    int m_rootFd;
+    int m_workFd;
     bool m_keepFolders;
+    bool m_replace;
     PlaceReport &m_report;
 };
 } // namespace
 
-PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders)
+PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders, bool replace)
 {
     PlaceReport report;
-    const QString root = QFileInfo(destination).canonicalFilePath();
-    const QString work = QFileInfo(workFolder).canonicalFilePath();
-    if (root.isEmpty() || work.isEmpty()) {
+    const int rootFd = ::open(QFile::encodeName(destination).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int workFd = ::open(QFile::encodeName(workFolder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (rootFd < 0 || workFd < 0) {
         report.errors = 1;
-        report.lastError = QStringLiteral("the destination folder cannot be read: ") + destination;
-        return report;
+        report.lastError = SystemError(errno, destination);
+    } else {
+        Placer(rootFd, workFd, keepFolders, replace, report).PlaceFolder(QByteArray(), QByteArray());
     }
-    Placer(root, keepFolders, report).PlaceFolder(QFile::encodeName(work), QFile::encodeName(root), QString());
+    if (rootFd >= 0)
+        ::close(rootFd);
+    if (workFd >= 0)
+        ::close(workFd);
     return report;
 }
 
 void RemoveWorkFolder(const QString &workFolder)
 {
     if (!workFolder.isEmpty())
-        QDir(workFolder).removeRecursively();
+        RemoveTree(workFolder);
 }
 
 QString RefusedEntriesText(const QStringList &names)
@@ -292,8 +395,24 @@ QString RefusedEntriesText(const QStringList &names)
     QString text = QStringLiteral(" These entries were not extracted: their paths lead outside the destination folder. ")
                    + CrLf2;
     for (int i = 0; i < names.size() && i < kNamesShown; ++i)
-        text += names.at(i) + CrLf;
+        text += EscapedName(names.at(i)) + CrLf;
     if (names.size() > kNamesShown)
         text += QStringLiteral("... and %1 more").arg(names.size() - kNamesShown) + CrLf;
     return text;
+}
+
+QString EscapedName(const QString &name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        const ushort code = c.unicode();
+        // Control characters (an escape sequence among them) could rewrite the terminal or
+        // the message; they are shown as their numbers.
+        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))
+            shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }

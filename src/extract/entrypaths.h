@@ -17,8 +17,10 @@ QString EntryFullName(const ArchiveEntry &entry);
 // reason ("absolute path", "climbs out with ..").
 QString UnsafePathReason(const QString &storedName);
 
-// The work folder of an extraction inside `destination` (which ends in "/").
-QString WorkFolderOf(const QString &destination);
+// Makes the work folder of an extraction inside `destination` (which ends in "/"): a new
+// folder "~zvtem" + six random characters, made exclusively and owner-only, so that nothing
+// standing in the destination is ever taken for it. Its path, or empty with `*error` set.
+QString MakeWorkFolder(const QString &destination, QString *error = nullptr);
 
 // What placing the work folder's contents did.
 struct PlaceReport {
@@ -26,16 +28,23 @@ struct PlaceReport {
     int errors = 0;            // files that could not be placed
     QString lastError;         // the text of the last such error
     QStringList refused;       // names refused because they would lead outside
+    int kept = 0;              // existing files left as they were (a failed run)
 };
 
 // Moves every file of `workFolder` into `destination` (ending in "/"): under its folders
 // when `keepFolders`, else under its name alone. A symbolic link is placed only when it
 // points inside the destination; a folder of the destination that is a link leading out
-// is never written through. The work folder itself stays (RemoveWorkFolder removes it).
-PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders);
+// is never written through. Without `replace` (what a failed run wrote) nothing takes the
+// place of a file or link that stands there. The work folder itself stays (RemoveWorkFolder
+// removes it).
+PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders,
+                            bool replace = true);
 
 // Removes the work folder and everything in it, never following links out of it.
 void RemoveWorkFolder(const QString &workFolder);
+
+// A name as a message may show it: control characters as "\xNN".
+QString EscapedName(const QString &name);
 
 // The message that names entries refused for their paths.
 QString RefusedEntriesText(const QStringList &names);

@@ -4,6 +4,7 @@
 #include "extract/entrypaths.h"
 #include "extract/tempfiles.h"
 #include "jobs/jobdisplay.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
 #include "jobs/jobui.h"
 #include "listing/entries.h"
@@ -22,8 +23,10 @@
 #include <unistd.h>
 
 namespace {
-// arj crashes on a path of 512 bytes or more.
+// arj crashes on a path of 512 bytes or more, and cuts a longer stored name.
 constexpr int kArjPathLimit = 511;
+// The longest name one level of a Linux path may have.
+constexpr int kNameLimit = 255;
 // The grace a stopped pkunzip gets before it is killed.
 constexpr int kStopGraceMs = 2000;
 
@@ -36,12 +39,30 @@ struct Chosen {
     int number = 0;
     QString name;
     bool folder = false;
+    QByteArray stored;  // the name's bytes as the archive holds them
 };
 
-// The entries to take, the refused ones aside. `all` is set when every entry of the
-// archive is taken (arj and pkunzip then get no names at all).
-QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &state, bool &all,
-                            QStringList &refused)
+// Why an entry cannot be written as it is stored, on the road taken: empty when it can.
+QString UnwritableReason(const ArchiveEntry &entry, const QString &name, bool arj, bool flatten)
+{
+    const QByteArray stored = entry.StoredName;
+    if (arj && stored.size() > kArjPathLimit)
+        return QStringLiteral("the name is too long for the archiver (512 bytes or more)");
+    for (const QByteArray &level : QFile::encodeName(name).split('/')) {
+        if (level.size() > kNameLimit)
+            return QStringLiteral("a part of the name is longer than 255 bytes");
+    }
+    // arj loops for ever taking such a name out without its folders.
+    if (arj && flatten && FileNamePart(name).startsWith(QLatin1Char('.')))
+        return QStringLiteral("a name that begins with a dot can only be extracted with its path");
+    return QString();
+}
+
+// The entries to take, the refused ones aside: `refused` for paths that lead outside,
+// `unwritable` ("name: reason") for names that cannot be written on this road. `all` is set
+// when every entry of the archive is taken (arj and pkunzip then get no names at all).
+QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &state, bool arj, bool &all,
+                            QStringList &refused, QStringList &unwritable)
 {
     QList<Chosen> chosen;
     const int entries = state.EntryCount;
@@ -51,16 +72,23 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
         for (int k = 0; k < entries; ++k)
             rows << k;
     }
+    const bool flatten = !(options.includePath || options.recurse);
     for (const int row : std::as_const(rows)) {
         if (row < 0 || row >= entries)
             continue;
-        const QString name = EntryFullName(state.Entries.at(row + 1));
-        if (!UnsafePathReason(name).isEmpty())
+        const ArchiveEntry &entry = state.Entries.at(row + 1);
+        const QString name = EntryFullName(entry);
+        const bool folder = entry.IsDirectory || name.endsWith(QLatin1Char('/'));
+        if (!UnsafePathReason(name).isEmpty()) {
             refused << name;
-        else
-            chosen << Chosen{row + 1, name, state.Entries.at(row + 1).IsDirectory || name.endsWith(QLatin1Char('/'))};
+        } else if (const QString why = folder ? QString() : UnwritableReason(entry, name, arj, flatten); !why.isEmpty()) {
+            unwritable << name + QStringLiteral(": ") + why;
+        } else {
+            chosen << Chosen{row + 1, name, folder, entry.StoredName};
+        }
     }
-    all = refused.isEmpty() && (options.wholeArchive || (entries > 0 && chosen.size() == entries));
+    all = refused.isEmpty() && unwritable.isEmpty()
+          && (options.wholeArchive || (entries > 0 && chosen.size() == entries));
     return chosen;
 }
 
@@ -70,14 +98,6 @@ int CountFiles(const QList<Chosen> &chosen)
     for (const Chosen &c : chosen)
         files += c.folder ? 0 : 1;
     return files;
-}
-
-// Removes a leftover work folder, makes a fresh one; empty when that failed.
-QString MakeWorkFolder(const QString &destination)
-{
-    const QString work = WorkFolderOf(destination);
-    RemoveWorkFolder(work);
-    return QDir().mkpath(work) ? work : QString();
 }
 
 struct RunState {
@@ -93,6 +113,7 @@ void AddPlaced(RunState &state, const PlaceReport &report)
     if (!report.lastError.isEmpty())
         state.placed.lastError = report.lastError;
     state.placed.refused += report.refused;
+    state.placed.kept += report.kept;
 }
 
 // The archive path as arj gets it: relative to the work folder when that is shorter.
@@ -100,6 +121,14 @@ QString ArjArchivePath(const QString &archive, const QString &work)
 {
     const QString relative = QDir(work).relativeFilePath(archive);
     return relative.size() < archive.size() ? relative : archive;
+}
+
+// Whether the user cancelled: the events pending are handled first, so that a Cancel
+// pressed while the archiver was ending is seen before anything is placed.
+bool CancelSeen()
+{
+    CurrentJobUi().ProcessEvents();
+    return Session().CancelRequested;
 }
 
 void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
@@ -120,58 +149,58 @@ void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
             CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
                                      + line.mid(11).section(QLatin1String("  "), 0, 0).trimmed());
     });
+    // The command file (it may hold the password), the batch and its result: the job's own.
+    const JobFolder job;
     int next = 0;
     do {
         const QList<int> piece = numbers.mid(next, kNumbersPerRun);
         next += piece.size();
-        QString tempDir;
-        QString name;
-        MakeTempFile(tempDir, name);
-        if (tempDir.trimmed().isEmpty()) {
+        const QString commandFile = job.NewTempFile();
+        if (commandFile.isEmpty()) {
             state.failureLine = ResString(116);
             break;
         }
-        const QString commandFile = tempDir + name;
         const QString part = ExtractCommandPart(all, options.recurse, options.includePath, options.includeDir,
-                                                options.multiple, removable, tempDir);
+                                                options.multiple, removable, job.Path());
         QFile file(commandFile);
         const QByteArray text = ExtractCommandFile(part, archive, piece, removable, session.Password);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
             file.remove();
             state.failureLine = ResString(116);
             break;
         }
         file.close();
         if (session.CancelRequested) {
-            EndJob(session.CancelRequested, tempDir, commandFile);
+            EndJob(session.CancelRequested, job.Path(), commandFile);
             state.cancelled = true;
             break;
         }
         CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \" "));
-        if (!WriteJobBatch(JobVariant::Extract) || !StartJob(commandFile, work)) {
+        if (!WriteJobBatch(JobVariant::Extract, job.Path()) || !StartJob(commandFile, work, job.Path())) {
             QFile::remove(commandFile);
             state.failureLine = QStringLiteral(" The archiver could not be started. ");
             break;
         }
-        if (WaitForJob(JobVariant::Extract, commandFile, work) == JobWait::Cancelled) {
+        if (WaitForJob(JobVariant::Extract, commandFile, job.Path()) == JobWait::Cancelled) {
             QFile::remove(commandFile);
             state.cancelled = true;
             break;
         }
         QFile::remove(commandFile);
         const QString line = ReadJobResult();
-        // A run that failed is told even when a later run of the same job succeeds.
-        if (!JobSucceeded(line) && state.failureLine.isEmpty())
-            state.failureLine = line.isEmpty() ? QStringLiteral(" The archiver ended without a result. ") : line;
-        AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders));
-        if (session.CancelRequested) {
-            EndJob(session.CancelRequested, work, QString());
+        if (CancelSeen()) {
+            EndJob(session.CancelRequested, job.Path(), QString());
             state.cancelled = true;
             break;
         }
+        // What a run that failed wrote may be cut short: it never replaces a file that stands
+        // in the destination. The failure is told even when a later run of the same job succeeds.
+        const bool succeeded = JobSucceeded(line);
+        if (!succeeded && state.failureLine.isEmpty())
+            state.failureLine = line.isEmpty() ? QStringLiteral(" The archiver ended without a result. ") : line;
+        AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, succeeded));
     } while (next < numbers.size());
     SetJobOutputHandler(nullptr);
-    RemoveJobFiles();
 }
 
 // The line the ZIP road shows for pkunzip's exit status (unzip's codes).
@@ -199,14 +228,15 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     QStringList arguments{QStringLiteral("-d"), QStringLiteral("-o"), options.archivePath, work + QLatin1Char('/')};
-    QString tempDir;
-    QString listName;
+    const JobFolder job;
+    QString listFile;
     if (all) {
         arguments << QStringLiteral("*.*");
     } else {
-        // The names go one a line into a list file, so that one run takes them all.
-        MakeTempFile(tempDir, listName);
-        if (tempDir.trimmed().isEmpty()) {
+        // The names go one a line into a list file, so that one run takes them all; as the
+        // archive stores them, so that a name in an old code page still matches.
+        listFile = job.NewTempFile();
+        if (listFile.isEmpty()) {
             state.failureLine = ResString(116);
             return;
         }
@@ -214,22 +244,24 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
         for (const Chosen &c : chosen) {
             if (!keepFolders && c.folder)
                 continue;
-            names += c.name.toUtf8() + '\n';
+            QByteArray stored = c.stored;
+            stored.replace('\\', '/');
+            names += stored + '\n';
         }
-        QFile list(tempDir + listName);
+        QFile list(listFile);
         if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(names) != names.size()) {
             list.remove();
             state.failureLine = ResString(116);
             return;
         }
         list.close();
-        arguments << QStringLiteral("@") + tempDir + listName;
+        arguments << QStringLiteral("@") + listFile;
     }
     CurrentJobUi().SetStatus(QStringLiteral("Extracting Files from Archive ") + FileNamePart(options.archivePath));
     bool cancelled = false;
     const int code = RunPkunzip(arguments, &cancelled);
-    if (!listName.isEmpty())
-        QFile::remove(tempDir + listName);
+    if (!cancelled && CancelSeen())
+        cancelled = true;
     if (cancelled) {
         // A cancel seen here is reported here; the Cancel button reports its own.
         state.cancelled = true;
@@ -237,9 +269,10 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
         EndJob(Session().CancelRequested ? Session().CancelRequested : reported, work, QString());
         return;
     }
+    // What a failed run half-wrote never replaces a file that stands in the destination.
     if (code != 0)
         state.failureLine = code < 0 ? QStringLiteral(" pkunzip could not be started. ") : PkunzipResultLine(code);
-    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders));
+    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0));
 }
 
 struct PkunzipRun {
@@ -333,15 +366,20 @@ int RunPkunzip(const QStringList &arguments, bool *cancelled)
     QProcess &process = *run.process;
     process.setProgram(session.ArjDir + QStringLiteral("pkunzip"));
     process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
     // Its own process group, so that Cancel stops unzip with it.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    PrepareChild(process);
     process.start();
     if (!process.waitForStarted(10000)) {
         run.process.reset();
         return -1;
     }
+    const qint64 pid = process.processId();
+    RegisterChild(pid);
+    struct Forget {
+        qint64 pid;
+        ~Forget() { ForgetChild(pid); }
+    } forget{pid};
     while (process.state() != QProcess::NotRunning) {
         if (session.CancelRequested)
             CancelPkunzip();
@@ -383,13 +421,16 @@ void CancelPkunzip()
 }
 
 namespace {
-ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStringList &refused)
+ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStringList &refused,
+                      const QStringList &unwritable)
 {
     SessionState &session = Session();
     const int errors = state.placed.errors + state.placed.refused.size();
     QString line = state.failureLine;
     if (line.isEmpty() && !refused.isEmpty())
         line = QStringLiteral(" Entries with paths outside the destination were not extracted. ");
+    if (line.isEmpty() && !unwritable.isEmpty())
+        line = QStringLiteral(" Entries whose names cannot be written were not extracted. ");
     if (line.isEmpty() && outcome.expected >= 0 && outcome.written < outcome.expected)
         line = QStringLiteral(" Only %1 of %2 files were written. ").arg(outcome.written).arg(outcome.expected);
     if (line.isEmpty() && errors == 0)
@@ -410,6 +451,16 @@ ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStri
     bool flag = false;
     EndJob(flag, QString(), QString());
     return outcome;
+}
+
+QString UnwritableEntriesText(const QStringList &names)
+{
+    QString text = QStringLiteral(" These entries were not extracted: ") + CrLf2;
+    for (int i = 0; i < names.size() && i < 20; ++i)
+        text += EscapedName(names.at(i)) + CrLf;
+    if (names.size() > 20)
+        text += QStringLiteral("... and %1 more").arg(names.size() - 20) + CrLf;
+    return text;
 }
 
 void Refuse(const QString &text)
@@ -454,26 +505,32 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
 
     bool all = false;
     QStringList refused;
-    const QList<Chosen> chosen = ChooseEntries(options, *state, all, refused);
+    QStringList unwritable;
+    const QList<Chosen> chosen = ChooseEntries(options, *state, !zip, all, refused, unwritable);
     // A whole archive that could not be read is still handed to the archiver whole.
     if (options.wholeArchive && state->EntryCount == 0)
         all = true;
     outcome.expected = all && state->EntryCount == 0 ? -1 : CountFiles(chosen);
     if (!refused.isEmpty())
         CurrentJobUi().ShowMessage(RefusedEntriesText(refused), StyleExclamation, ResString(TitleArchiverMessage));
+    if (!unwritable.isEmpty())
+        CurrentJobUi().ShowMessage(UnwritableEntriesText(unwritable), StyleExclamation, ResString(TitleArchiverMessage));
     if (chosen.isEmpty() && !all) {
         RunState none;
-        return Finish(outcome, none, refused);
+        return Finish(outcome, none, refused, unwritable);
     }
+    // The work folder's name has this length; arj is handed the archive relative to it.
+    const QString workLike = options.destination + QStringLiteral("~zvtemXXXXXX");
     if (!zip && QFile::encodeName(options.archivePath).size() > kArjPathLimit
-        && QFile::encodeName(ArjArchivePath(options.archivePath, WorkFolderOf(options.destination))).size()
-               > kArjPathLimit) {
+        && QFile::encodeName(ArjArchivePath(options.archivePath, workLike)).size() > kArjPathLimit) {
         Refuse(QStringLiteral(" The archive's path is too long for the archiver (512 bytes or more). ") + CrLf);
         return outcome;
     }
-    const QString work = MakeWorkFolder(options.destination);
+    QString reason;
+    const QString work = MakeWorkFolder(options.destination, &reason);
     if (work.isEmpty()) {
-        Refuse(ResString(131) + CrLf + WorkFolderOf(options.destination) + CrLf);
+        // The user's folder and the system's reason; the work folder's name means nothing to them.
+        Refuse(QStringLiteral(" Files cannot be written into ") + options.destination + CrLf + reason + CrLf);
         return outcome;
     }
     session.CancelRequested = false;
@@ -495,5 +552,5 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
         outcome.cancelled = true;
         return outcome;
     }
-    return Finish(outcome, run, refused);
+    return Finish(outcome, run, refused, unwritable);
 }

@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "extract/extractjob.h"
 #include "extract/expandjob.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobui.h"
 #include "listing/headerhelpers.h"
 #include "resources/strings.h"
@@ -28,23 +29,27 @@ int RunArjForView(const QStringList &arguments, bool *cancelled)
     QProcess process;
     process.setProgram(Session().ArjDir + QStringLiteral("arj"));
     process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
+    PrepareChild(process);
     process.start();
     if (!process.waitForStarted(10000))
         return -1;
+    const qint64 pid = process.processId();
+    RegisterChild(pid);
     gViewProcess = &process;
     gViewStopped = false;
     struct Forget {
-        ~Forget() { gViewProcess = nullptr; }
-    } forget;
+        qint64 pid;
+        ~Forget()
+        {
+            gViewProcess = nullptr;
+            ForgetChild(pid);
+        }
+    } forget{pid};
     while (process.state() != QProcess::NotRunning) {
         if (Session().CancelRequested || gViewStopped) {
             *cancelled = true;
-            process.terminate();
-            if (!process.waitForFinished(2000))
-                process.kill();
-            process.waitForFinished(2000);
+            StopProcessGroup(process, 2000);
             return -1;
         }
         CurrentJobUi().ProcessEvents();

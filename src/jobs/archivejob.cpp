@@ -4,6 +4,7 @@
 #include "jobs/archivecommand.h"
 #include "jobs/archiveexists.h"
 #include "jobs/diskplan.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobdisplay.h"
 #include "jobs/jobrunner.h"
 #include "jobs/jobui.h"
@@ -38,13 +39,26 @@ ArchiveJobResult Stop()
     return ArchiveJobResult::Stopped;
 }
 
-// Removes the command file however the job ends: it may hold the password.
-struct CommandFileGuard {
-    QString path;
-    ~CommandFileGuard()
+// arj's temporary archives ("ARJTEMP.$nn") that stand in `dir` now.
+QStringList ArjTempFilesIn(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("arjtemp.$*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// However the job ends, the temporary archives its arj left beside the archive go, and only
+// those: one that stood there before the job is somebody else's. The job's folder (command
+// file, batch, result) goes with the JobFolder.
+struct ArjTempGuard {
+    QString dir;
+    QStringList before;
+    ~ArjTempGuard()
     {
-        if (!path.isEmpty())
-            QFile::remove(path);
+        if (dir.isEmpty())
+            return;
+        for (const QString &name : ArjTempFilesIn(dir)) {
+            if (!before.contains(name))
+                QFile::remove(dir + name);
+        }
     }
 };
 
@@ -118,10 +132,11 @@ ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QStrin
     SessionState &session = Session();
     CurrentJobDisplay().ShowFinished();
     AddBackslash(session.DestPath);
-    if (!CopyWorkArchive(tempDir, session.DestPath, request.archiveName))
+    const QString line = ReadJobResult();
+    // Only a finished archive is copied over the destination's.
+    if (JobSucceeded(line) && !CopyWorkArchive(tempDir, session.DestPath, request.archiveName))
         return ArchiveJobResult::Stopped;
 
-    const QString line = ReadJobResult();
     if (!JobSucceeded(line)) {
         // No line, or a success line from a run that did not end well: the exit status tells.
         QString shown = line;
@@ -189,14 +204,12 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
             return Stop();
     }
 
-    QString tempDir, commandName;
-    MakeTempFile(tempDir, commandName);
-    CommandFileGuard guard;
-    if (!tempDir.isEmpty()) {
-        guard.path = tempDir + commandName;
-        DeleteArjWorkFiles(tempDir);
-    }
-    if (tempDir.isEmpty() || commandName.isEmpty()) {
+    // The command file (it may hold the password), the batch and its result live in the
+    // job's own folder, which goes with the job however it ends.
+    const JobFolder job;
+    const QString tempDir = job.Path();
+    const QString commandFile = job.NewTempFile();
+    if (commandFile.isEmpty()) {
         display.Beep();
         ui.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
         return Stop();
@@ -266,17 +279,19 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
 
     const QString caption = QStringLiteral("  Files to Archive ") + session.ArchiveBase.toUpper()
                             + request.archiveExt.toUpper() + QStringLiteral("  ") + QStringLiteral("  Adding:  ");
-    // arj's temporary archive stands beside the archive, or in the work folder.
-    const QString workFiles = removable ? tempDir : dest;
+    // arj's temporary archive stands beside the archive, or in the job's folder.
+    ArjTempGuard arjTemp;
+    if (!removable)
+        arjTemp = {dest, ArjTempFilesIn(dest)};
     session.SelectedNames.clear();
     for (const QStringList &names : std::as_const(runs)) {
-        if (!WriteCommandFile(guard.path, CommandFileText(command, names))) {
+        if (!WriteCommandFile(commandFile, CommandFileText(command, names))) {
             display.Beep();
             ui.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
             return Stop();
         }
         if (session.CancelRequested) {
-            EndJob(session.CancelRequested, workFiles, guard.path);
+            EndJob(session.CancelRequested, tempDir, commandFile);
             return ArchiveJobResult::Cancelled;
         }
         if (!patternRoute) {
@@ -287,14 +302,14 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
         display.ShowProgress(caption);
         ui.SetStatus(caption);
         SetJobOutputHandler([&ui, &caption](const QString &line) { ui.SetStatus(caption + NameInLine(line)); });
-        if (!WriteJobBatch(JobVariant::Archive) || !StartJob(guard.path, layout.workDir)) {
+        if (!WriteJobBatch(JobVariant::Archive, tempDir) || !StartJob(commandFile, layout.workDir, tempDir)) {
             SetJobOutputHandler(nullptr);
-            ui.ShowMessage(QStringLiteral("File not found") + CrLf + session.ArjDir + kJobBatchName + CrLf
+            ui.ShowMessage(QStringLiteral("File not found") + CrLf + tempDir + kJobBatchName + CrLf
                                + ResString(127),
                            StyleOk + StyleExclamation, ResString(TitleMessage));
             return Stop();
         }
-        const JobWait wait = WaitForJob(JobVariant::Archive, guard.path, workFiles);
+        const JobWait wait = WaitForJob(JobVariant::Archive, commandFile, tempDir);
         SetJobOutputHandler(nullptr);
         if (wait == JobWait::Cancelled)
             return ArchiveJobResult::Cancelled;
@@ -302,6 +317,6 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
         if (!JobSucceeded(ReadJobResult()))
             break;
     }
-    QFile::remove(guard.path);
+    QFile::remove(commandFile);
     return FinishArchiveJob(request, tempDir, removable);
 }

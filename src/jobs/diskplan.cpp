@@ -1,4 +1,5 @@
 #include "jobs/diskplan.h"
+#include "jobs/jobfolder.h"
 #include "app/session.h"
 #include "extract/tempfiles.h"
 #include "jobs/jobdisplay.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <cstdio>
 
 namespace {
 struct FixedSize {
@@ -148,7 +151,6 @@ bool CopyWorkArchive(const QString &tempDir, const QString &destPath, const QStr
     const QString work = WorkArchiveIn(tempDir);
     if (work.isEmpty())
         return true;
-    QFile::remove(destPath + archiveName);
     CurrentJobDisplay().Beep();
     for (;;) {
         const qint64 free = FreeSpace(destPath);
@@ -161,15 +163,42 @@ bool CopyWorkArchive(const QString &tempDir, const QString &destPath, const QStr
                              + FormatThousands(double(length / 1024), 0) + ResString(125) + CrLf2;
         if (CurrentJobUi().ShowMessage(text, StyleOkCancel + StyleQuestion, ResString(TitleArchiverMessage))
             != AnswerOk) {
-            QFile::remove(work);
+            // The new archive is kept where the user can reach it; the destination's stays too.
+            const QString kept = KeepWorkArchive(work, archiveName);
+            CurrentJobUi().ShowMessage(kept.isEmpty() ? QStringLiteral(" The new archive could not be kept. ")
+                                                      : QStringLiteral(" The new archive stays in ") + kept,
+                                       StyleOk + StyleInformation, ResString(TitleArchiverMessage));
             return Ended();
         }
         if (FreeSpace(destPath) < length)
             continue;
-        QFile::remove(destPath + archiveName);
-        if (QFile::copy(work, destPath + archiveName)) {
+        // Copied beside the archive under a name of its own first: the archive on the disk is
+        // replaced only by a complete copy.
+        QString error;
+        const QString part = MakePrivateFolder(destPath, QStringLiteral(".~zvcopy"), &error);
+        if (part.isEmpty())
+            continue;
+        const QString copy = part + QStringLiteral("/") + archiveName;
+        const bool copied = QFile::copy(work, copy) && QFileInfo(copy).size() == length
+                            && ::rename(QFile::encodeName(copy).constData(),
+                                        QFile::encodeName(destPath + archiveName).constData()) == 0;
+        RemoveTree(part);
+        if (copied) {
             QFile::remove(work);
             return true;
         }
     }
+}
+
+QString KeepWorkArchive(const QString &work, const QString &archiveName)
+{
+    const QString folder = MakePrivateFolder(TempDir(), QStringLiteral("zarvel-archive-"));
+    if (folder.isEmpty())
+        return QString();
+    // No longer a job's: it stays after the job.
+    ForgetPrivateFolder(folder);
+    const QString kept = folder + QLatin1Char('/') + archiveName;
+    if (QFile::rename(work, kept) || (QFile::copy(work, kept) && QFile::remove(work)))
+        return kept;
+    return QString();
 }

@@ -41,7 +41,12 @@ struct SummaryInput {
 QString CompletionText(const SummaryInput &input, const QString &previous, bool *hasLength = nullptr);
 
 // Copies the work archive arj left in `tempDir` ("ArjTemp.$??") to the destination,
-// asking for a disk with room. False when the user ended the job.
+// asking for a disk with room; the destination's archive is replaced only by a complete
+// copy. False when the user ended the job: the work archive is then kept (KeepWorkArchive)
+// and the user told where.
 bool CopyWorkArchive(const QString &tempDir, const QString &destPath, const QString &archiveName);
+// Moves a work archive out of the job's folder into a folder of its own in the temporary
+// directory that outlives the job; its new path, or empty when it could not be kept.
+QString KeepWorkArchive(const QString &work, const QString &archiveName);
 // The work archive arj left in `tempDir`, empty for none.
 QString WorkArchiveIn(const QString &tempDir);

@@ -1,6 +1,7 @@
 #include "jobs/jobrunner.h"
 #include "app/session.h"
 #include "extract/tempfiles.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobui.h"
 
 #include <QDeadlineTimer>
@@ -46,6 +47,9 @@ const char *const kExtractLadder[] = {
 // The grace a stopped arj gets to leave on its own before it is killed.
 constexpr int kTerminateGraceMs = 2000;
 constexpr int kTailLines = 20;
+// arj's output of the running job, in the job's folder.
+const QString kOutputName = QStringLiteral("arj.out");
+int gStallLimitMs = 120 * 1000;
 
 struct Runner {
     std::unique_ptr<QProcess> process;
@@ -57,10 +61,13 @@ struct Runner {
     QByteArray pending;       // output not yet ended by a line feed
     QStringList tail;
     QString lastReported;
+    QString jobDir;           // the folder of the job: batch, result, output
     qint64 pid = 0;           // the batch, leader of the job's process group
     int exitStatus = -1;
     bool stopped = false;     // Cancel ended the processes
     bool stopping = false;
+    bool stalled = false;     // stopped for making no progress
+    QString current;          // the last file arj named
 };
 
 Runner &TheRunner()
@@ -106,6 +113,7 @@ void Report(Runner &runner, const QString &line)
     if (!runner.handler || !IsFileLine(line) || line == runner.lastReported)
         return;
     runner.lastReported = line;
+    runner.current = line;
     runner.handler(line);
 }
 
@@ -144,6 +152,8 @@ void CloseOutput()
     if (!runner.outputPath.isEmpty())
         QFile::remove(runner.outputPath);
     runner.outputPath.clear();
+    if (runner.pid > 0)
+        ForgetChild(runner.pid);
 }
 } // namespace
 
@@ -168,15 +178,17 @@ QString LadderMessage(JobVariant variant, int code)
     return messages.at(top - level);
 }
 
-QByteArray JobBatchText(JobVariant variant, const QString &arjDir)
+QByteArray JobBatchText(JobVariant variant, const QString &arjDir, const QString &jobDir)
 {
     const QStringList messages = LadderMessages(variant);
     const int top = messages.size() - 1;
-    const QString result = ShellQuote(arjDir + kJobResultName);
+    const QString result = ShellQuote(jobDir + kJobResultName);
     QString text;
     text += QStringLiteral("#!/bin/sh\n");
     // "-+" after the command file: ARJ_SW and arj's configuration cannot change the job.
-    text += ShellQuote(arjDir + QStringLiteral("arj")) + QStringLiteral(" \"$1\" -+\n");
+    // arj dies with the batch, and the batch with Zarvel, however Zarvel ends.
+    text += QStringLiteral("setpriv --pdeathsig KILL ") + ShellQuote(arjDir + QStringLiteral("arj"))
+            + QStringLiteral(" \"$1\" -+\n");
     text += QStringLiteral("level=$?\n");
     for (int level = top; level >= 0; --level) {
         text += level == top ? QStringLiteral("if") : QStringLiteral("elif");
@@ -190,31 +202,38 @@ QByteArray JobBatchText(JobVariant variant, const QString &arjDir)
     return text.toLocal8Bit();
 }
 
-bool WriteJobBatch(JobVariant variant)
+bool WriteJobBatch(JobVariant variant, const QString &jobDir)
 {
-    const QString arjDir = Session().ArjDir;
-    QFile batch(arjDir + kJobBatchName);
+    if (jobDir.isEmpty())
+        return false;
+    // The job's own folder: nobody else can have put anything at this name.
+    QFile batch(jobDir + kJobBatchName);
     if (!batch.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray text = JobBatchText(variant, arjDir);
-    return batch.write(text) == text.size();
+    const QByteArray text = JobBatchText(variant, Session().ArjDir, jobDir);
+    return batch.write(text) == text.size() && batch.flush();
 }
 
-bool StartJob(const QString &commandFile, const QString &workDir)
+bool StartJob(const QString &commandFile, const QString &workDir, const QString &jobDir)
 {
     Runner &runner = TheRunner();
+    CloseOutput();
     runner.process = std::make_unique<QProcess>();
     runner.pending.clear();
     runner.tail.clear();
     runner.lastReported.clear();
+    runner.current.clear();
     runner.exitStatus = -1;
     runner.stopped = false;
-    CloseOutput();
-    QString tempDir, outputName;
-    MakeTempFile(tempDir, outputName);
-    if (tempDir.isEmpty())
+    runner.stalled = false;
+    runner.pid = 0;
+    runner.jobDir = jobDir;
+    if (jobDir.isEmpty())
         return false;
-    runner.outputPath = tempDir + outputName;
+    // A result left by an earlier run of the same job is never read as this run's.
+    QFile::remove(jobDir + kJobResultName);
+    runner.outputPath = jobDir + kOutputName;
+    QFile(runner.outputPath).open(QIODevice::WriteOnly | QIODevice::Truncate);
     runner.output = std::make_unique<QFile>(runner.outputPath);
     if (!runner.output->open(QIODevice::ReadOnly)) {
         CloseOutput();
@@ -222,20 +241,19 @@ bool StartJob(const QString &commandFile, const QString &workDir)
     }
     QProcess &process = *runner.process;
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({Session().ArjDir + kJobBatchName, QStringLiteral("@") + commandFile});
+    process.setArguments({jobDir + kJobBatchName, QStringLiteral("@") + commandFile});
     process.setWorkingDirectory(workDir);
-    process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(runner.outputPath, QIODevice::Truncate);
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    PrepareChild(process);
     process.start();
     if (!process.waitForStarted(10000)) {
         runner.process.reset();
-        runner.pid = 0;
         CloseOutput();
         return false;
     }
     runner.pid = process.processId();
+    RegisterChild(runner.pid);
     return true;
 }
 
@@ -248,7 +266,20 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
 {
     Runner &runner = TheRunner();
     SessionState &session = Session();
+    qint64 lastSize = -1;
+    QDeadlineTimer stall(gStallLimitMs);
     while (runner.process && runner.process->state() != QProcess::NotRunning) {
+        // arj redraws its percentage as it works; output that stands still that long means
+        // arj is stuck (it loops without a word on some names).
+        if (const qint64 size = runner.output ? runner.output->size() : 0; size != lastSize) {
+            lastSize = size;
+            stall.setRemainingTime(gStallLimitMs);
+        } else if (stall.hasExpired()) {
+            CancelJob();
+            runner.stopped = false;
+            runner.stalled = true;
+            break;
+        }
         if (session.CancelRequested) {
             CancelJob();
             CloseOutput();
@@ -266,6 +297,11 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
         return JobWait::Cancelled;
     ReadOutput();
     CloseOutput();
+    if (runner.stalled) {
+        runner.exitStatus = -1;
+        runner.pid = 0;
+        return JobWait::Finished;
+    }
     if (runner.stopped) {
         // Cancel has reported itself already; what is left is the job's files.
         if (!commandFile.isEmpty())
@@ -287,7 +323,14 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
 
 QString ReadJobResult()
 {
-    QFile result(Session().ArjDir + kJobResultName);
+    Runner &runner = TheRunner();
+    if (runner.jobDir.isEmpty())
+        return QString();
+    if (runner.stalled)
+        return QStringLiteral("The archiver made no progress and was stopped") +
+               (runner.current.isEmpty() ? QString() : QStringLiteral(" at: ") + runner.current) +
+               QLatin1Char(' ');
+    QFile result(runner.jobDir + kJobResultName);
     if (!result.open(QIODevice::ReadOnly))
         return QString();
     QByteArray line = result.readLine(4096);
@@ -313,10 +356,16 @@ bool JobSucceeded(const QString &resultLine)
 
 void RemoveJobFiles()
 {
-    const QString arjDir = Session().ArjDir;
-    QFile::remove(arjDir + kJobBatchName);
-    QFile::remove(arjDir + QStringLiteral("JAR32.bat"));
-    QFile::remove(arjDir + kJobResultName);
+    const QString jobDir = TheRunner().jobDir;
+    if (jobDir.isEmpty())
+        return;
+    QFile::remove(jobDir + kJobBatchName);
+    QFile::remove(jobDir + kJobResultName);
+}
+
+void SetJobStallLimit(int ms)
+{
+    gStallLimitMs = ms;
 }
 
 bool JobRunning()

@@ -1,8 +1,9 @@
 #pragma once
 // The one road by which the jobs run arj over a command file: the job batch "ARJ32.bat"
-// in ArjDir (a /bin/sh script) runs arj with "@" + the command file and turns arj's exit
-// code into a one-line message in "~ZV1998.TXT" beside it; the runner starts the batch,
-// waits for it while the window stays live, and reads the message back.
+// in the job's own folder (a /bin/sh script) runs ArjDir's arj with "@" + the command file
+// and turns arj's exit code into a one-line message in "~ZV1998.TXT" beside it; the runner
+// starts the batch, waits for it while the window stays live, and reads the message back.
+// Nothing of a job lives at a fixed place that another job or process could share.
 
 #include <QString>
 #include <QStringList>
@@ -23,15 +24,16 @@ QStringList LadderMessages(JobVariant variant);
 // The message the ladder writes for arj's exit code `code` (a code above the top level,
 // or a signal's 128 + n, gives the top level's message).
 QString LadderMessage(JobVariant variant, int code);
-// The whole batch for `arjDir` (ending in "/").
-QByteArray JobBatchText(JobVariant variant, const QString &arjDir);
+// The whole batch for the arj in `arjDir` writing its result into `jobDir` (both ending in "/").
+QByteArray JobBatchText(JobVariant variant, const QString &arjDir, const QString &jobDir);
 
-// Writes ArjDir + "ARJ32.bat"; false when it cannot be written.
-bool WriteJobBatch(JobVariant variant);
+// Writes `jobDir` + "ARJ32.bat" (`jobDir` is the job's own folder, JobFolder); false when
+// it cannot be written.
+bool WriteJobBatch(JobVariant variant, const QString &jobDir);
 
-// Starts the batch with "@" + `commandFile` as its one argument, in `workDir`, standard
-// input from /dev/null; returns at once. False when the batch could not be started.
-bool StartJob(const QString &commandFile, const QString &workDir);
+// Starts `jobDir`'s batch with "@" + `commandFile` as its one argument, in `workDir`,
+// standard input from /dev/null; returns at once. False when the batch could not be started.
+bool StartJob(const QString &commandFile, const QString &workDir, const QString &jobDir);
 
 // Called with each line arj prints about a file it handles ("Adding    NAME" ...), as the
 // line comes; nullptr for none.
@@ -43,8 +45,12 @@ void SetJobOutputHandler(std::function<void(const QString &line)> handler);
 // `commandFile` and the work files in `workDir`) or when Cancel stopped the job.
 JobWait WaitForJob(JobVariant variant, const QString &commandFile = QString(), const QString &workDir = QString());
 
-// The first line of ArjDir + "~ZV1998.TXT" without its line break; empty when missing.
+// The first line of the last started job's "~ZV1998.TXT" without its line break; empty
+// when missing. When arj was stopped for making no progress, a line that says so and names
+// the file it was handling.
 QString ReadJobResult();
+// How long arj may go without printing before it counts as stuck (2 minutes).
+void SetJobStallLimit(int ms);
 // How the last batch ended: arj's exit code, 128 + n for a signal, -1 when it did not run
 // or was stopped.
 int JobExitStatus();
@@ -53,7 +59,7 @@ QString JobOutputTail();
 // A job succeeded only with the line "No Errors " and exit status 0.
 bool JobSucceeded(const QString &resultLine);
 
-// Deletes the runner's files: ArjDir + "ARJ32.bat", "JAR32.bat", "~ZV1998.TXT".
+// Deletes the last started job's "ARJ32.bat" and "~ZV1998.TXT".
 void RemoveJobFiles();
 
 // True while a batch started by the runner is running.

@@ -7,6 +7,8 @@
 #include "resources/strings.h"
 
 #include <QDeadlineTimer>
+#include "jobs/jobfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +19,7 @@ constexpr int kTerminateGraceMs = 2000;
 
 void Stop(QProcess &process)
 {
-    process.terminate();
-    if (!process.waitForFinished(kTerminateGraceMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    StopProcessGroup(process, kTerminateGraceMs);
 }
 } // namespace
 
@@ -52,12 +50,13 @@ SelfExtResult ConvertToSelfExtracting(const QString &sourceDir, const QString &a
     if (ok) {
         QProcess process;
         process.setWorkingDirectory(dir);
-        process.setStandardInputFile(QProcess::nullDevice());
         process.setProcessChannelMode(QProcess::MergedChannels);
+        PrepareChild(process);
         process.start(session.ArjDir + QStringLiteral("arj"),
                       {QStringLiteral("y"), QStringLiteral("-je"), QStringLiteral("-y"), QStringLiteral("./") + target,
                        QStringLiteral("-+")});
         if (process.waitForStarted(10000)) {
+            RegisterChild(process.processId());
             while (process.state() != QProcess::NotRunning) {
                 ui.ProcessEvents();
                 if (session.CancelRequested) {
@@ -68,6 +67,7 @@ SelfExtResult ConvertToSelfExtracting(const QString &sourceDir, const QString &a
                 process.waitForFinished(20);
             }
             process.readAll();
+            ForgetChild(process.processId());
             if (!cancelled && process.exitStatus() == QProcess::NormalExit)
                 status = process.exitCode();
         }

@@ -17,7 +17,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 // The longest argument text one unzip run gets; the system allows about 2 MB with the
@@ -66,6 +69,13 @@ int RunUnzip(const QString &unzip, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // unzip goes when pkunzip goes, however pkunzip ends.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     process.start(unzip, arguments);
     if (!process.waitForStarted()) {
         std::fprintf(stderr, "pkunzip: cannot start unzip\n");

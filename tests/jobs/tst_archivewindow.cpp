@@ -246,9 +246,14 @@ private Q_SLOTS:
         bool sawCommandLine = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            QFile file(Session().ArjDir + kJobBatchName);
-            if (file.open(QIODevice::ReadOnly))
-                batch = file.readAll();
+            // The batch stands in the job's own folder, never in the archiver's.
+            const QDir temp(QDir::tempPath());
+            for (const QString &job : temp.entryList({QStringLiteral("~zvjob*")}, QDir::Dirs | QDir::Hidden)) {
+                QFile file(temp.filePath(job) + QLatin1Char('/') + kJobBatchName);
+                if (file.open(QIODevice::ReadOnly))
+                    batch = file.readAll();
+            }
+            QVERIFY(!QFileInfo::exists(Session().ArjDir + kJobBatchName));
             if (ProcessesNaming("sesame") > 0)
                 sawCommandLine = true;
         });

@@ -5,12 +5,14 @@
 #include "app/session.h"
 #include "extract/destination.h"
 #include "extract/tempfiles.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
 #include "jobtestui.h"
 #include "platform/drives.h"
 #include "tools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -87,17 +89,18 @@ private Q_SLOTS:
 
     void batchText()
     {
-        const QString archive = QString::fromLocal8Bit(JobBatchText(JobVariant::Archive, QStringLiteral("/opt/z/")));
+        const QString archive = QString::fromLocal8Bit(
+            JobBatchText(JobVariant::Archive, QStringLiteral("/opt/z/"), QStringLiteral("/tmp/~zvjobA/")));
         const QStringList lines = archive.split(QLatin1Char('\n'));
         QCOMPARE(lines.at(0), QStringLiteral("#!/bin/sh"));
-        QCOMPARE(lines.at(1), QStringLiteral("'/opt/z/arj' \"$1\" -+"));
+        QCOMPARE(lines.at(1), QStringLiteral("setpriv --pdeathsig KILL '/opt/z/arj' \"$1\" -+"));
         QCOMPARE(lines.at(3), QStringLiteral("if [ $level -ge 8 ]; then"));
-        QCOMPARE(lines.at(4), QStringLiteral("    printf '%s\\r\\n' \"Not enough available memory \" > '/opt/z/~ZV1998.TXT'"));
+        QCOMPARE(lines.at(4), QStringLiteral("    printf '%s\\r\\n' \"Not enough available memory \" > '/tmp/~zvjobA/~ZV1998.TXT'"));
         QCOMPARE(archive.count(QStringLiteral("printf")), 9);
         QVERIFY(archive.endsWith(QStringLiteral("elif [ $level -ge 0 ]; then\n"
-                                                "    printf '%s\\r\\n' \"No Errors \" > '/opt/z/~ZV1998.TXT'\n"
+                                                "    printf '%s\\r\\n' \"No Errors \" > '/tmp/~zvjobA/~ZV1998.TXT'\n"
                                                 "fi\nexit $level\n")));
-        const QString extract = QString::fromLocal8Bit(JobBatchText(JobVariant::Extract, QStringLiteral("/o'q/")));
+        const QString extract = QString::fromLocal8Bit(JobBatchText(JobVariant::Extract, QStringLiteral("/a/"), QStringLiteral("/o'q/")));
         QCOMPARE(extract.count(QStringLiteral("printf")), 10);
         QVERIFY(extract.contains(QStringLiteral("if [ $level -ge 9 ]; then\n    printf '%s\\r\\n' \"This is NO 'Arj' Archive \" > '/o'\\''q/~ZV1998.TXT'")));
         QVERIFY(extract.contains(QStringLiteral("\"Can not open the Archive!! \"")));
@@ -136,17 +139,21 @@ private Q_SLOTS:
         QFETCH(QString, line);
         UseCodeArj();
         const JobVariant kind = variant ? JobVariant::Extract : JobVariant::Archive;
-        QVERIFY(WriteJobBatch(kind));
+        const JobFolder job;
+        QVERIFY(WriteJobBatch(kind, job.Path()));
         const QString command = CommandFile(QByteArray::number(code) + '\n');
-        QVERIFY(StartJob(command, QDir::tempPath()));
+        QVERIFY(StartJob(command, QDir::tempPath(), job.Path()));
         QCOMPARE(WaitForJob(kind, command), JobWait::Finished);
-        QCOMPARE(ReadAll(Session().ArjDir + kJobResultName), line.toLatin1() + "\r\n");
+        QCOMPARE(ReadAll(job.Path() + kJobResultName), line.toLatin1() + "\r\n");
         QCOMPARE(ReadJobResult(), line);
         QCOMPARE(JobExitStatus(), code);
         QCOMPARE(JobSucceeded(ReadJobResult()), code == 0);
         QFile::remove(command);
         RemoveJobFiles();
+        QVERIFY(!QFile::exists(job.Path() + kJobBatchName));
+        // Nothing of the job ever stands in the archiver's folder.
         QVERIFY(!QFile::exists(Session().ArjDir + kJobBatchName));
+        QVERIFY(!QFile::exists(Session().ArjDir + kJobResultName));
     }
 
     void missingResultIsFailure()
@@ -166,9 +173,10 @@ private Q_SLOTS:
         Session().ArjDir = dir.path() + QLatin1Char('/');
         QFile::link(QStandardPaths::findExecutable(QStringLiteral("arj")), dir.path() + QStringLiteral("/arj"));
         WriteFile(dir.path() + QStringLiteral("/junk.arj"), "no archive\n");
-        QVERIFY(WriteJobBatch(JobVariant::Extract));
+        const JobFolder job;
+        QVERIFY(WriteJobBatch(JobVariant::Extract, job.Path()));
         const QString command = CommandFile("t\njunk.arj\n");
-        QVERIFY(StartJob(command, dir.path()));
+        QVERIFY(StartJob(command, dir.path(), job.Path()));
         QCOMPARE(WaitForJob(JobVariant::Extract, command), JobWait::Finished);
         QCOMPARE(ReadJobResult(), QStringLiteral("This is NO 'Arj' Archive "));
         QCOMPARE(JobExitStatus(), 9);
@@ -186,11 +194,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, button);
         UseCodeArj();
-        QVERIFY(WriteJobBatch(JobVariant::Archive));
+        const JobFolder job;
+        QVERIFY(WriteJobBatch(JobVariant::Archive, job.Path()));
         const QString command = CommandFile("sleep\n");
         QTemporaryDir work;
         WriteFile(work.path() + QStringLiteral("/ARJTEMP.$01"), "half");
-        QVERIFY(StartJob(command, work.path()));
+        QVERIFY(StartJob(command, work.path(), job.Path()));
         qint64 group = 0;
         int turns = 0;
         m_ui->onEvents = [&] {
@@ -216,6 +225,27 @@ private Q_SLOTS:
         const QList<ShownBox> shown = MessageScript::Shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).text, ResString(149));
+    }
+
+    // An arj that prints nothing for the stall limit is stopped, and the result says so.
+    void stalledJobIsStopped()
+    {
+        UseCodeArj();
+        const JobFolder job;
+        QVERIFY(WriteJobBatch(JobVariant::Extract, job.Path()));
+        const QString command = CommandFile("sleep\n");
+        QVERIFY(StartJob(command, QDir::tempPath(), job.Path()));
+        SetJobStallLimit(500);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(WaitForJob(JobVariant::Extract, command), JobWait::Finished);
+        SetJobStallLimit(120 * 1000);
+        QVERIFY(clock.elapsed() < 30000);
+        QVERIFY(!JobRunning());
+        QCOMPARE(ProcessesNaming(command), 0);
+        QVERIFY(ReadJobResult().startsWith(QStringLiteral("The archiver made no progress")));
+        QVERIFY(!JobSucceeded(ReadJobResult()));
+        QFile::remove(command);
     }
 
     void cancelWithoutJob()

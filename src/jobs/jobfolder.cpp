@@ -1,0 +1,230 @@
+#include "jobs/jobfolder.h"
+#include "platform/drives.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// The process groups a stop signal ends; the handler reads this table, so it holds plain
+// numbers in fixed places.
+constexpr int kMaxGroups = 16;
+std::atomic<pid_t> gGroups[kMaxGroups];
+int gSignalPipe[2] = {-1, -1};
+
+// The folders a stop signal removes.
+QStringList &CleanupFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+void OnStopSignal(int signal)
+{
+    const int saved = errno;
+    for (auto &group : gGroups) {
+        const pid_t pid = group.load();
+        if (pid > 0)
+            ::kill(-pid, SIGTERM);
+    }
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    if (gSignalPipe[1] >= 0)
+        (void)!::write(gSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Removes what `dirFd` holds, never following a link; false when something stayed.
+bool EmptyFolder(int dirFd)
+{
+    DIR *dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        if (::unlinkat(dirfd(dir), name, 0) == 0)
+            continue;
+        if (errno != EISDIR && errno != EPERM) {
+            ok = false;
+            continue;
+        }
+        const int child = ::openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            ok = false;
+            continue;
+        }
+        // A folder without write or search permission (unpacked from an archive) is opened up first.
+        ::fchmod(child, 0700);
+        ok = EmptyFolder(child) && ok;
+        if (::unlinkat(dirfd(dir), name, AT_REMOVEDIR) != 0)
+            ok = false;
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+void StopAllAndExit(int signal)
+{
+    for (auto &group : gGroups) {
+        const pid_t pid = group.exchange(0);
+        if (pid > 0) {
+            ::kill(-pid, SIGTERM);
+            ::usleep(100 * 1000);
+            ::kill(-pid, SIGKILL);
+        }
+    }
+    const QStringList folders = CleanupFolders();
+    for (const QString &folder : folders)
+        RemoveTree(folder);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+} // namespace
+
+QString MakePrivateFolder(const QString &parent, const QString &prefix, QString *error)
+{
+    QByteArray templ = QFile::encodeName(parent + prefix) + "XXXXXX";
+    if (!::mkdtemp(templ.data())) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    const QString path = QFile::decodeName(templ);
+    CleanupFolders().append(path);
+    return path;
+}
+
+void ForgetPrivateFolder(const QString &path)
+{
+    CleanupFolders().removeAll(path);
+}
+
+bool RemoveTree(const QString &path)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    CleanupFolders().removeAll(clean);
+    if (clean.isEmpty())
+        return true;
+    const QByteArray bytes = QFile::encodeName(clean);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool emptied = EmptyFolder(fd);
+    return ::rmdir(bytes.constData()) == 0 && emptied;
+}
+
+JobFolder::JobFolder()
+{
+    const QString path = MakePrivateFolder(TempDir(), QStringLiteral("~zvjob"));
+    if (!path.isEmpty())
+        m_path = path + QLatin1Char('/');
+}
+
+JobFolder::~JobFolder()
+{
+    if (!m_path.isEmpty())
+        RemoveTree(m_path);
+}
+
+QString JobFolder::NewTempFile() const
+{
+    if (m_path.isEmpty())
+        return QString();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral("~CV")
+                             + QString::number(QRandomGenerator::global()->generate() & 0xFFFFF, 16).toUpper()
+                             + QStringLiteral(".tmp");
+        const QByteArray path = QFile::encodeName(m_path + name);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return m_path + name;
+        }
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+void PrepareChild(QProcess &process)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        // Never outlive Zarvel, however it ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+}
+
+void RegisterChild(qint64 pid)
+{
+    for (auto &group : gGroups) {
+        pid_t expected = 0;
+        if (group.compare_exchange_strong(expected, pid_t(pid)))
+            return;
+    }
+}
+
+void ForgetChild(qint64 pid)
+{
+    for (auto &group : gGroups) {
+        pid_t expected = pid_t(pid);
+        group.compare_exchange_strong(expected, 0);
+    }
+}
+
+void StopProcessGroup(QProcess &process, int graceMs)
+{
+    const qint64 pid = process.processId();
+    if (pid <= 0 || process.state() == QProcess::NotRunning)
+        return;
+    ::kill(-pid_t(pid), SIGTERM);
+    if (!process.waitForFinished(graceMs))
+        ::kill(-pid_t(pid), SIGKILL);
+    // A program the leader started may still be in the group when the leader has gone.
+    ::kill(-pid_t(pid), SIGKILL);
+    process.waitForFinished(5000);
+}
+
+void InstallStopSignals()
+{
+    if (gSignalPipe[0] >= 0)
+        return;
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char byte = 0;
+        if (::read(gSignalPipe[0], &byte, 1) == 1)
+            StopAllAndExit(byte);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}

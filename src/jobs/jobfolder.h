@@ -1,0 +1,58 @@
+#pragma once
+// What every job owns and nobody else may touch: a private folder for its batch, result,
+// command files and arj's output, the process groups of the programs it runs, and any work
+// folder it made inside a destination. Everything here is made exclusively and removed
+// without following a link; a stop signal or the death of this process takes it all along.
+
+#include <QString>
+
+class QProcess;
+
+// A folder of the job's own in the system's temporary directory, made with mkdtemp (owner
+// only). It and everything in it go when the object goes.
+class JobFolder {
+public:
+    JobFolder();
+    ~JobFolder();
+    JobFolder(const JobFolder &) = delete;
+    JobFolder &operator=(const JobFolder &) = delete;
+
+    bool IsValid() const { return !m_path.isEmpty(); }
+    // The folder, ending in "/"; empty when it could not be made.
+    const QString &Path() const { return m_path; }
+    // Makes a new empty file "~CV" + hexadecimal digits + ".tmp" in the folder; its full
+    // path, or empty when it could not be made.
+    QString NewTempFile() const;
+
+private:
+    QString m_path;
+};
+
+// Makes a folder `prefix` + six random characters inside `parent` (ending in "/"),
+// exclusively and owner-only, and registers it for clean-up on a stop signal. Its full path
+// without a trailing "/", or empty with `*error` set (the system's reason).
+QString MakePrivateFolder(const QString &parent, const QString &prefix, QString *error = nullptr);
+
+// The folder made by MakePrivateFolder is no longer removed on a stop signal.
+void ForgetPrivateFolder(const QString &path);
+
+// Removes `path` and everything below it. Links are removed, never followed; names are taken
+// as the bytes they are. The folder is no longer cleaned up on a stop signal. False when
+// something stayed.
+bool RemoveTree(const QString &path);
+
+// Sets up `process` as a job's program: standard input from /dev/null, its own process
+// group (so that Cancel reaches everything it starts), killed when this process dies, and
+// its group stopped on a stop signal while it runs (call ForgetChild when it has ended).
+void PrepareChild(QProcess &process);
+// The group of a started child is stopped by a stop signal from now on.
+void RegisterChild(qint64 pid);
+void ForgetChild(qint64 pid);
+
+// Ends the process group led by `pid`: terminate, then kill after `graceMs`.
+void StopProcessGroup(QProcess &process, int graceMs);
+
+// SIGTERM, SIGINT and SIGHUP stop every running job's process group, remove the job
+// folders and work folders, and then end this process as the signal would. Call once the
+// application object exists.
+void InstallStopSignals();
