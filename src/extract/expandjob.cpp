@@ -18,7 +18,21 @@
 
 #include <mspack.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 const QString kFileErrorTitle = QStringLiteral("File Error");
 const QString kPathErrorTitle = QStringLiteral("Path Error");
 
@@ -93,43 +107,62 @@ QString RestoreFile(const QString &source, const QString &target)
 {
     const ExpandedName header = ExpandedNameOf(source);
     if (!header.compressed) {
+        // Not compressed: copied as it is, the same way beside the target first.
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             return in.errorString();
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            return out.errorString();
-        while (!in.atEnd()) {
+        QByteArray part = QFile::encodeName(target) + ".~partXXXXXX";
+        const int fd = ::mkstemp(part.data());
+        if (fd < 0)
+            return QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + target;
+        QFile out;
+        bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        while (ok && !in.atEnd()) {
             const QByteArray piece = in.read(1 << 20);
-            if (piece.isEmpty() && in.error() != QFile::NoError)
-                return in.errorString();
-            if (out.write(piece) != piece.size())
-                return out.errorString();
+            ok = !(piece.isEmpty() && in.error() != QFile::NoError) && out.write(piece) == piece.size();
         }
-        return out.commit() ? QString() : out.errorString();
+        ok = ok && out.flush();
+        const QString error = out.error() != QFile::NoError ? out.errorString() : in.errorString();
+        out.close();
+        ::fchmodat(AT_FDCWD, part.constData(), 0666 & ~CurrentUmask(), 0);
+        if (!ok || ::rename(part.constData(), QFile::encodeName(target).constData()) != 0) {
+            ::unlink(part.constData());
+            return ok ? QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + target : error;
+        }
+        return QString();
     }
     msszdd_decompressor *decompressor = mspack_create_szdd_decompressor(nullptr);
     if (!decompressor)
         return QStringLiteral("out of memory");
-    // Decoded beside the target first, so that a failure leaves no half file.
-    const QString part = target + QStringLiteral(".~part");
-    const int error = decompressor->decompress(decompressor, QFile::encodeName(source).constData(),
-                                               QFile::encodeName(part).constData());
+    // Decoded beside the target first, into a file made here and now under a name of its own
+    // (never one that may already stand there as a link), so that a failure leaves no half file.
+    QByteArray part = QFile::encodeName(target) + ".~partXXXXXX";
+    const int fd = ::mkstemp(part.data());
+    if (fd < 0) {
+        mspack_destroy_szdd_decompressor(decompressor);
+        return QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + target;
+    }
+    ::close(fd);
+    const int error = decompressor->decompress(decompressor, QFile::encodeName(source).constData(), part.constData());
     mspack_destroy_szdd_decompressor(decompressor);
     if (error != MSPACK_ERR_OK) {
-        QFile::remove(part);
+        ::unlink(part.constData());
         return QStringLiteral("the file is damaged (decoder error %1)").arg(error);
     }
     // The decoder stops quietly at the end of a cut file; the header says how long the
     // restored file must be.
-    if (const qint64 written = QFileInfo(part).size(); quint64(written) != header.length) {
-        QFile::remove(part);
+    struct stat st;
+    if (::lstat(part.constData(), &st) != 0 || quint64(st.st_size) != header.length) {
+        const qint64 written = ::lstat(part.constData(), &st) == 0 ? qint64(st.st_size) : 0;
+        ::unlink(part.constData());
         return QStringLiteral("the file is cut short (%1 of %2 bytes)").arg(written).arg(header.length);
     }
-    QFile::remove(target);
-    if (!QFile::rename(part, target)) {
-        QFile::remove(part);
-        return QStringLiteral("cannot write ") + target;
+    ::fchmodat(AT_FDCWD, part.constData(), 0666 & ~CurrentUmask(), 0);
+    // rename() replaces a file or a link at the target itself, never what a link points to.
+    if (::rename(part.constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(part.constData());
+        return reason + QStringLiteral(": ") + target;
     }
     return QString();
 }

@@ -9,6 +9,7 @@
 #include "platform/pathutils.h"
 #include "resources/strings.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 namespace {
@@ -23,7 +24,43 @@ QByteArray Noise(int size, quint32 seed)
 
 QStringList TempJobFiles()
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Files | QDir::Dirs | QDir::Hidden);
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*"), QStringLiteral("~zvjob*")},
+                                            QDir::Files | QDir::Dirs | QDir::Hidden);
+}
+
+// A ZIP of (name, content) pairs; a content starting with "-> " makes a symbolic link.
+QString LinkZip(const QString &path, const QList<QPair<QString, QString>> &entries)
+{
+    QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
+    for (const auto &[name, content] : entries) {
+        if (content.startsWith(QLatin1String("-> ")))
+            script += QStringLiteral("i=zipfile.ZipInfo(%1);i.create_system=3;i.external_attr=(0o120777<<16);z.writestr(i,%2)\n")
+                          .arg(QLatin1Char('"') + name + QLatin1Char('"'), QLatin1Char('"') + content.mid(3) + QLatin1Char('"'));
+        else
+            script += QStringLiteral("z.writestr(%1,%2)\n").arg(QLatin1Char('"') + name + QLatin1Char('"'),
+                                                                 QLatin1Char('"') + content + QLatin1Char('"'));
+    }
+    script += QStringLiteral("z.close()\n");
+    return RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, path}, QDir::tempPath()) == 0 ? path
+                                                                                                     : QString();
+}
+
+// Every link below `dir` that resolves to a place outside it.
+QStringList LinksLeadingOut(const QString &dir)
+{
+    QStringList out;
+    const QString root = QFileInfo(dir).canonicalFilePath();
+    QDirIterator it(dir, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isSymLink())
+            continue;
+        const QString target = it.fileInfo().canonicalFilePath();
+        if (!target.isEmpty() && target != root && !target.startsWith(root + QLatin1Char('/')))
+            out << path;
+    }
+    return out;
 }
 
 using Tree = QMap<QString, QByteArray>;
@@ -334,6 +371,147 @@ private Q_SLOTS:
         QCOMPARE(UnsafePathReason(name).isEmpty(), safe);
     }
 
+    // Stored links judged by what they lead to on the disk once the links before them stand:
+    // chains, "..", absolute targets, a missing level climbed out of. Into a fresh destination
+    // (folders move whole) and into one that holds the folder already (entry by entry).
+    void storedLinkChains_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // name=content pairs, "-> x" a link
+        QTest::addColumn<bool>("premade");
+        const QStringList chain{QStringLiteral("d/l=-> .."), QStringLiteral("d/m=-> l/.."),
+                                QStringLiteral("d/m/evil.txt=evil"), QStringLiteral("d/ok.txt=ok")};
+        const QStringList absolute{QStringLiteral("d/a=-> /tmp"), QStringLiteral("d/a/evil.txt=evil"),
+                                   QStringLiteral("d/ok.txt=ok")};
+        const QStringList missingLevel{QStringLiteral("d/a=-> b/.."), QStringLiteral("d/b=-> ."),
+                                       QStringLiteral("d/a/../evil.txt=evil"), QStringLiteral("d/ok.txt=ok")};
+        const QStringList planted{QStringLiteral("d/l=-> .."), QStringLiteral("d/~zvtem=-> l/.."),
+                                  QStringLiteral("d/ok.txt=ok")};
+        for (const bool premade : {false, true}) {
+            const char *how = premade ? "existing folder" : "fresh folder";
+            QTest::addRow("chain, %s", how) << chain << premade;
+            QTest::addRow("absolute, %s", how) << absolute << premade;
+            QTest::addRow("missing level, %s", how) << missingLevel << premade;
+            QTest::addRow("planted work name, %s", how) << planted << premade;
+        }
+    }
+    void storedLinkChains()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(bool, premade);
+        REQUIRE_TOOL("python3");
+        QList<QPair<QString, QString>> pairs;
+        for (const QString &entry : entries)
+            pairs << qMakePair(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        const QString archive = LinkZip(work.path() + QStringLiteral("/chain.zip"), pairs);
+        QVERIFY(!archive.isEmpty());
+        // The destination sits in a folder of its own with a file beside it that must stay.
+        const QString parent = work.path() + QStringLiteral("/chainparent");
+        QDir(parent).removeRecursively();
+        const QString dest = parent + QStringLiteral("/dest/");
+        QDir().mkpath(dest + (premade ? QStringLiteral("d") : QString()));
+        WriteFile(parent + QStringLiteral("/keep.txt"), "keep");
+        const Tree before = ExtractFixture::Tree(parent);
+
+        Run(archive, {}, true, dest, true);
+        QCOMPARE(LinksLeadingOut(dest), QStringList());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/evil.txt")));
+        QCOMPARE(ExtractFixture::Tree(dest + QStringLiteral("d")).value(QStringLiteral("ok.txt")), QByteArray("ok"));
+        // A second, ordinary extraction into the folder the first one filled.
+        const ExtractOutcome again = Run(arjArchive, {}, true, dest + QStringLiteral("d/"), true);
+        QVERIFY2(again.success, qPrintable(again.message));
+        Tree after = ExtractFixture::Tree(parent);
+        for (auto it = after.begin(); it != after.end();) {
+            if (it.key().startsWith(QLatin1String("dest/")))
+                it = after.erase(it);
+            else
+                ++it;
+        }
+        QCOMPARE(after, before);
+        QCOMPARE(LinksLeadingOut(dest), QStringList());
+    }
+
+    // Whatever stands at the work folder's old fixed name (a link out, the user's own folder,
+    // a file) is neither used, emptied nor removed, on both roads.
+    void destinationHazards_data()
+    {
+        QTest::addColumn<bool>("zip");
+        QTest::addColumn<QString>("kind");
+        for (const bool zip : {false, true}) {
+            for (const char *kind : {"link", "folder", "file"})
+                QTest::addRow("%s, %s at ~zvtem", zip ? "ZIP" : "ARJ", kind) << zip << QString::fromLatin1(kind);
+        }
+    }
+    void destinationHazards()
+    {
+        QFETCH(bool, zip);
+        QFETCH(QString, kind);
+        const QString outside = work.path() + QStringLiteral("/hazard-outside");
+        QDir(outside).removeRecursively();
+        WriteFile(outside + QStringLiteral("/precious.txt"), "precious");
+        const QString dest = Dest(QStringLiteral("hazard"));
+        const QString fixed = dest + QStringLiteral("~zvtem");
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(outside, fixed));
+        else if (kind == QLatin1String("folder"))
+            WriteFile(fixed + QStringLiteral("/mine.txt"), "mine");
+        else
+            WriteFile(fixed, "a file");
+        const ExtractOutcome outcome = Run(zip ? zipArchive : arjArchive, {}, true, dest, true);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(ExtractFixture::Tree(outside), (Tree{{QStringLiteral("precious.txt"), "precious"}}));
+        if (kind == QLatin1String("folder"))
+            QCOMPARE(ExtractFixture::Tree(fixed), (Tree{{QStringLiteral("mine.txt"), "mine"}}));
+        else if (kind == QLatin1String("file"))
+            QVERIFY(QFileInfo(fixed).isFile());
+        else
+            QVERIFY(QFileInfo(fixed).isSymLink());
+        // The job's own work folder went.
+        QCOMPARE(QDir(dest).entryList({QStringLiteral("~zvtem?*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+
+    // A failed run (an archive cut short) never replaces a file that stood in the destination.
+    void failedRunKeepsFiles()
+    {
+        QFile full(arjArchive);
+        QVERIFY(full.open(QIODevice::ReadOnly));
+        const QByteArray bytes = full.readAll();
+        const QString cut = work.path() + QStringLiteral("/cut.arj");
+        WriteFile(cut, bytes.left(bytes.size() - 2000));
+        const QString dest = Dest(QStringLiteral("cut"));
+        WriteFile(dest + QStringLiteral("sub/deep/c.txt"), "good old file");
+        const ExtractOutcome outcome = Run(cut, {}, true, dest, true);
+        QVERIFY(!outcome.success);
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("sub/deep/c.txt")), QByteArray("good old file"));
+    }
+
+    // A dot name that arj would loop on without its folders is refused and named; the rest comes out.
+    void dotNameFlat()
+    {
+        const QString src = work.path() + QStringLiteral("/dotsrc");
+        WriteFile(src + QStringLiteral("/d/.hidden"), "hidden\n");
+        WriteFile(src + QStringLiteral("/plain.txt"), "plain\n");
+        const QString archive = work.path() + QStringLiteral("/dots.arj");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-y"),
+                                                 QStringLiteral("-+"), archive, QStringLiteral("*")},
+                         src),
+                 0);
+        const QString dest = Dest(QStringLiteral("dots"));
+        QElapsedTimer clock;
+        clock.start();
+        const ExtractOutcome outcome = Run(archive, {}, true, dest);
+        QVERIFY(clock.elapsed() < 60000);
+        QVERIFY(!outcome.success);
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), (Tree{{QStringLiteral("plain.txt"), "plain\n"}}));
+        bool named = false;
+        for (const ShownBox &box : MessageScript::Shown())
+            named = named || box.text.contains(QStringLiteral("d/.hidden"));
+        QVERIFY(named);
+        // With its path it comes out whole.
+        const QString withPath = Dest(QStringLiteral("dotspath"));
+        QVERIFY(Run(archive, {}, true, withPath, true).success);
+        QCOMPARE(ExtractFixture::Tree(withPath.chopped(1)).value(QStringLiteral("d/.hidden")), QByteArray("hidden\n"));
+    }
+
     void cancelLeavesNothing()
     {
         const QStringList before = TempJobFiles();
@@ -344,7 +522,8 @@ private Q_SLOTS:
         fixture.ui.onEvents = nullptr;
         QVERIFY(arj.cancelled);
         QVERIFY(zip.cancelled);
-        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("~zvtem")));
+        // Nothing placed, no work folder, no job folder left.
+        QVERIFY(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(TempJobFiles(), before);
         QVERIFY(!Session().CancelRequested);
     }
