@@ -1,0 +1,143 @@
+// `zarvel32 --extract-to` as a crowded machine meets it: stopped by a signal mid-job, and
+// run twice at the same moment from one program folder. Each run gets a temporary folder of
+// its own, so what is left there is its own doing.
+
+#include "tools.h"
+
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+const QString kProgram = QStringLiteral(ZARVEL_BIN_DIR "/zarvel32");
+
+// Processes whose command line names `text`.
+int ProcessesNaming(const QByteArray &text)
+{
+    int count = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().replace('\0', ' ').contains(text))
+            ++count;
+    }
+    return count;
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+} // namespace
+
+class JobFaultsTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir work;
+    QString bigArchive;   // zero.bin, long enough for arj to take a few seconds
+    QString goodArchive;  // a.txt, b.txt, c.txt
+    QString cutArchive;   // the good one cut short
+
+    // Starts `zarvel32 --extract-to` with its own temporary folder `temp`.
+    void Start(QProcess &process, const QStringList &arguments, const QString &temp)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(kProgram, QStringList{QStringLiteral("--extract-to")} + arguments);
+        process.closeWriteChannel();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        REQUIRE_TOOL("arj");
+        const QString src = work.path() + QStringLiteral("/src");
+        QDir().mkpath(src);
+        QFile zero(src + QStringLiteral("/zero.bin"));
+        QVERIFY(zero.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < 600; ++i)
+            QCOMPARE(zero.write(block), qint64(block.size()));
+        zero.close();
+        bigArchive = work.path() + QStringLiteral("/big.arj");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"), bigArchive,
+                                                 QStringLiteral("zero.bin")},
+                         src),
+                 0);
+        QFile::remove(src + QStringLiteral("/zero.bin"));
+
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            WriteFile(src + QLatin1Char('/') + QLatin1String(name), QByteArray(20000, name[0]));
+        goodArchive = work.path() + QStringLiteral("/good.arj");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"), goodArchive,
+                                                 QStringLiteral("*.txt")},
+                         src),
+                 0);
+        const QByteArray good = Read(goodArchive);
+        cutArchive = work.path() + QStringLiteral("/cut.arj");
+        WriteFile(cutArchive, good.left(good.size() / 2));
+    }
+
+    // A stop signal ends arj with Zarvel and keeps what stood in the destination; the
+    // catchable ones also take the job's folders along.
+    void stopSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+    void stopSignal()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir temp;
+        QTemporaryDir dest;
+        WriteFile(dest.filePath(QStringLiteral("zero.bin")), "the user's file");
+        QProcess process;
+        Start(process, {dest.path(), bigArchive}, temp.path());
+        QVERIFY(process.waitForStarted(10000));
+        // arj runs over a command file in the job's folder, inside this run's temporary folder.
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessesNaming(temp.path().toLocal8Bit()) > 0, 20000);
+        QTest::qWait(300);
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(temp.path().toLocal8Bit()), 0, 5000);
+        QCOMPARE(Read(dest.filePath(QStringLiteral("zero.bin"))), QByteArray("the user's file"));
+        if (signal != SIGKILL) {
+            QCOMPARE(Entries(temp.path()), QStringList());
+            QCOMPARE(Entries(dest.path()), QStringList{QStringLiteral("zero.bin")});
+        }
+    }
+
+    // Two runs at the same moment, one of a good archive and one of a broken one, into one
+    // folder: each exit status tells the truth about its own archive.
+    void twoAtOnce()
+    {
+        for (int round = 0; round < 10; ++round) {
+            QTemporaryDir temp1, temp2, dest;
+            QProcess good, cut;
+            Start(good, {dest.path(), goodArchive}, temp1.path());
+            Start(cut, {dest.path(), cutArchive}, temp2.path());
+            QVERIFY(good.waitForFinished(60000));
+            QVERIFY(cut.waitForFinished(60000));
+            QCOMPARE(good.exitCode(), 0);
+            QVERIFY(cut.exitCode() != 0);
+            for (const char *name : {"a.txt", "b.txt", "c.txt"})
+                QCOMPARE(Read(dest.filePath(QLatin1String(name))), QByteArray(20000, name[0]));
+            QCOMPARE(Entries(temp1.path()), QStringList());
+            QCOMPARE(Entries(temp2.path()), QStringList());
+        }
+    }
+};
+
+QTEST_MAIN(JobFaultsTest)
+#include "tst_jobfaults.moc"
