@@ -69,6 +69,9 @@ using Tree = QMap<QString, QByteArray>;
 class ExtractJobTest : public QObject {
     Q_OBJECT
 private:
+    // A temporary folder of this test's own: what is left there is this test's doing alone.
+    QTemporaryDir ownTemp{QDir::tempPath() + QStringLiteral("/zarvel-extract-XXXXXX")};
+    bool tempSet = qputenv("TMPDIR", ownTemp.path().toLocal8Bit());
     ExtractFixture fixture;
     QTemporaryDir work;
     QString arjArchive;   // a.txt, sub/b.txt, sub/deep/c.txt
