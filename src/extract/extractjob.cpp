@@ -435,6 +435,9 @@ ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStri
         line = QStringLiteral(" Only %1 of %2 files were written. ").arg(outcome.written).arg(outcome.expected);
     if (line.isEmpty() && errors == 0)
         line = kNoErrors;
+    // The archiver's success is no success of the job while files could not be placed.
+    if (line.isEmpty() || (line == kNoErrors && errors > 0))
+        line = QStringLiteral(" Some files could not be placed in the destination. ");
     outcome.success = line == kNoErrors && errors == 0;
     CurrentJobDisplay().Beep();
     if (outcome.success) {

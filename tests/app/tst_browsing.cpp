@@ -9,6 +9,7 @@
 #include "resources/strings.h"
 
 #include <QDir>
+#include <QProcess>
 #include <unistd.h>
 
 namespace K = SettingsKeys;
@@ -302,8 +303,29 @@ private Q_SLOTS:
     void aFolderThatCannotBeReadIsLeft()
     {
         QFETCH(bool, destination);
-        if (::geteuid() == 0)
-            QSKIP("permissions do not stop the superuser");
+        if (::geteuid() == 0) {
+            // Permissions do not stop the superuser: the case runs again as an ordinary user,
+            // from a copy of this program that user may run.
+            QTemporaryDir copy;
+            QVERIFY(copy.isValid());
+            const QString program = copy.filePath(QStringLiteral("tst_browsing"));
+            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+            QFile::setPermissions(copy.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                   | QFile::ExeOther);
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), QDir::tempPath());
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                         program,
+                         QStringLiteral("aFolderThatCannotBeReadIsLeft:") + QString::fromLatin1(QTest::currentDataTag())});
+            QVERIFY(child.waitForFinished(120000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
         const QString locked = places.filePath(QStringLiteral("locked"));
         QDir().mkpath(locked);
         QFile::setPermissions(locked, QFile::WriteOwner);

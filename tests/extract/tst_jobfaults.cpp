@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <tuple>
 
 namespace {
 const QString kProgram = QStringLiteral(ZARVEL_BIN_DIR "/zarvel32");
@@ -133,6 +134,40 @@ private Q_SLOTS:
             QVERIFY(cut.exitCode() != 0);
             for (const char *name : {"a.txt", "b.txt", "c.txt"})
                 QCOMPARE(Read(dest.filePath(QLatin1String(name))), QByteArray(20000, name[0]));
+            QCOMPARE(Entries(temp1.path()), QStringList());
+            QCOMPARE(Entries(temp2.path()), QStringList());
+        }
+    }
+
+    // Two archive jobs at once into one folder from one program folder: each archive holds
+    // exactly its own files, and no job file is left.
+    void twoAddsAtOnce()
+    {
+        const QString src = work.path() + QStringLiteral("/src");
+        for (int round = 0; round < 10; ++round) {
+            QTemporaryDir temp1, temp2, dest;
+            QProcess first, second;
+            for (auto [process, temp, name] : {std::tuple{&first, &temp1, "one.arj"}, std::tuple{&second, &temp2, "two.arj"}}) {
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("TMPDIR"), temp->path());
+                process->setProcessEnvironment(environment);
+                process->start(kProgram, {QStringLiteral("--add-to"), dest.filePath(QLatin1String(name)),
+                                          src + QStringLiteral("/a.txt"), src + QStringLiteral("/b.txt")});
+                process->closeWriteChannel();
+            }
+            QVERIFY(first.waitForFinished(60000));
+            QVERIFY(second.waitForFinished(60000));
+            QCOMPARE(first.exitCode(), 0);
+            QCOMPARE(second.exitCode(), 0);
+            for (const char *name : {"one.arj", "two.arj"}) {
+                QTemporaryDir out;
+                QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("e"), QStringLiteral("-y"),
+                                                         dest.filePath(QLatin1String(name))},
+                                 out.path()),
+                         0);
+                QCOMPARE(Entries(out.path()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+            }
+            QCOMPARE(Entries(dest.path()), (QStringList{QStringLiteral("one.arj"), QStringLiteral("two.arj")}));
             QCOMPARE(Entries(temp1.path()), QStringList());
             QCOMPARE(Entries(temp2.path()), QStringList());
         }

@@ -70,6 +70,27 @@ private Q_SLOTS:
         if (status != 0)
             QVERIFY(!errors.isEmpty());
     }
+
+    // Volumes of 50 KB: the archive really is split, and the volumes give the file back whole.
+    void volumesAreMade()
+    {
+        QByteArray noise(200000, '\0');
+        quint32 x = 12345;
+        for (char &c : noise) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24);
+        }
+        WriteFile(dir.filePath(QStringLiteral("big/noise.bin")), noise);
+        const QString archive = dir.filePath(QStringLiteral("vol/v.arj"));
+        QCOMPARE(RunZarvel({"--add-to", archive, "--volume-size", "50", dir.filePath("big")}, QByteArray()), 0);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("vol/v.a01"))));
+        QVERIFY(QFileInfo(archive).size() <= 50 * 1024);
+        QTemporaryDir out;
+        QCOMPARE(RunTool(QStringLiteral("arj"), {"e", "-v", "-y", archive}, out.path()), 0);
+        QFile back(out.filePath(QStringLiteral("noise.bin")));
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QVERIFY(back.readAll() == noise);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAddCommand)

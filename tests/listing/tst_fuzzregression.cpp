@@ -1,6 +1,7 @@
 // Every input that ever made a reader crash, hang or trip a sanitizer, kept in
-// tests/data/regression and listed again under every extension the dispatcher knows:
-// each must end with rows or a message, and the pointer must be back to normal.
+// tests/data/regression, and the fuzzer's hand-made seeds, listed again under every
+// extension the dispatcher knows: each must end with rows or a message, and the pointer
+// must be back to normal.
 
 #include "testsink.h"
 #include "tools.h"
@@ -16,6 +17,11 @@ const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "ta
 QDir RegressionDir()
 {
     return QDir(QStringLiteral(ZARVEL_TEST_DATA "/regression"));
+}
+
+QDir SeedDir()
+{
+    return QDir(QStringLiteral(ZARVEL_TEST_DATA "/../fuzz/seeds"));
 }
 
 QStringList Inputs()
@@ -47,11 +53,12 @@ void TestFuzzRegression::everyInputIsDescribed()
 void TestFuzzRegression::listsWithoutCrashing_data()
 {
     QTest::addColumn<QString>("input");
-    const QStringList inputs = Inputs();
-    if (inputs.isEmpty())
-        QSKIP("no regression inputs kept yet");
-    for (const QString &name : inputs)
+    for (const QString &name : Inputs())
         QTest::newRow(qPrintable(name)) << RegressionDir().filePath(name);
+    const QStringList seeds = SeedDir().entryList(QDir::Files, QDir::Name);
+    QVERIFY2(!seeds.isEmpty(), "the fuzzer's seeds are missing");
+    for (const QString &name : seeds)
+        QTest::newRow(qPrintable(QStringLiteral("seed ") + name)) << SeedDir().filePath(name);
 }
 
 void TestFuzzRegression::listsWithoutCrashing()
