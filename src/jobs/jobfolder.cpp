@@ -32,6 +32,51 @@ QStringList &CleanupFolders()
     return folders;
 }
 
+// A small shell that outlives a Zarvel killed outright (SIGKILL, a crash): it is told each
+// folder a job makes ("+PATH") and removes ("-PATH"), and removes what is left when its
+// input ends, which happens only when this process has gone. Paths reach it as arguments
+// of rm, never as shell text.
+const char kWatcherScript[] =
+    "set --\n"
+    "while IFS= read -r line; do\n"
+    "  case $line in\n"
+    "    +*) set -- \"$@\" \"${line#+}\" ;;\n"
+    "    -*) p=${line#-}; for a do shift; [ \"$a\" = \"$p\" ] || set -- \"$@\" \"$a\"; done ;;\n"
+    "  esac\n"
+    "done\n"
+    "[ $# -gt 0 ] && exec rm -rf -- \"$@\"\n"
+    "exit 0\n";
+
+QProcess *Watcher()
+{
+    static QProcess *watcher = [] {
+        auto *process = new QProcess;
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        // A session of its own: a terminal's Ctrl+C or hang-up does not end it with Zarvel.
+        process->setChildProcessModifier([] { ::setsid(); });
+        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(kWatcherScript)});
+        if (!process->waitForStarted(5000)) {
+            delete process;
+            return static_cast<QProcess *>(nullptr);
+        }
+        return process;
+    }();
+    return watcher;
+}
+
+void TellWatcher(char what, const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    // A line break in a path would read as two paths: such a folder is not watched.
+    if (bytes.contains('\n') || bytes.isEmpty())
+        return;
+    if (QProcess *watcher = Watcher()) {
+        watcher->write(what + bytes + '\n');
+        watcher->waitForBytesWritten(1000);
+    }
+}
+
 void OnStopSignal(int signal)
 {
     const int saved = errno;
@@ -109,12 +154,14 @@ QString MakePrivateFolder(const QString &parent, const QString &prefix, QString 
     }
     const QString path = QFile::decodeName(templ);
     CleanupFolders().append(path);
+    TellWatcher('+', path);
     return path;
 }
 
 void ForgetPrivateFolder(const QString &path)
 {
-    CleanupFolders().removeAll(path);
+    if (CleanupFolders().removeAll(path) > 0)
+        TellWatcher('-', path);
 }
 
 bool RemoveTree(const QString &path)
@@ -122,7 +169,7 @@ bool RemoveTree(const QString &path)
     QString clean = path;
     while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
         clean.chop(1);
-    CleanupFolders().removeAll(clean);
+    ForgetPrivateFolder(clean);
     if (clean.isEmpty())
         return true;
     const QByteArray bytes = QFile::encodeName(clean);

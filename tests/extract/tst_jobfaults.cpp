@@ -113,10 +113,9 @@ private Q_SLOTS:
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
         QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(temp.path().toLocal8Bit()), 0, 5000);
         QCOMPARE(Read(dest.filePath(QStringLiteral("zero.bin"))), QByteArray("the user's file"));
-        if (signal != SIGKILL) {
-            QCOMPARE(Entries(temp.path()), QStringList());
-            QCOMPARE(Entries(dest.path()), QStringList{QStringLiteral("zero.bin")});
-        }
+        // The job's folder (with its command file) and its work folder go, even after SIGKILL.
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(dest.path()), QStringList{QStringLiteral("zero.bin")}, 10000);
     }
 
     // Two runs at the same moment, one of a good archive and one of a broken one, into one
