@@ -425,12 +425,6 @@ void frmZarvel::ConnectHandlers()
     connect(Cmd_View, &QPushButton::clicked, this, &frmZarvel::Cmd_View_Click);
     connect(Command1, &QPushButton::clicked, this, &frmZarvel::Command1_Click);
     connect(Command4, &QPushButton::clicked, this, &frmZarvel::Command4_Click);
-    // Cancel also stops a running pkunzip and the arj unpacking for the viewer (the runner
-    // stops the arj of a job).
-    connect(Command4, &QPushButton::clicked, this, [] {
-        CancelPkunzip();
-        CancelView();
-    });
     connect(Command5, &QPushButton::clicked, this, &frmZarvel::Command5_Click);
     InstallJobDisplay();
 

@@ -6,7 +6,10 @@
 #include "extract/destination.h"
 #include "extract/tempfiles.h"
 #include "jobs/archivejob.h"
+#include "extract/extractjob.h"
+#include "extract/viewfile.h"
 #include "jobs/forms/arjmsg.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobdisplay.h"
 #include "jobs/jobrunner.h"
 #include "jobs/password.h"
@@ -148,7 +151,12 @@ void frmZarvel::Command4_Click()
 {
     SessionState &session = Session();
     session.CancelRequested = true;
+    // Every process of the job is stopped before the report is shown: while the box waits,
+    // nothing of the job may go on.
+    RaiseJobCancel();
     CancelJob();
+    CancelPkunzip();
+    CancelView();
     EndJob(session.CancelRequested, QString(), QString());
 }
 

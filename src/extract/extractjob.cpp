@@ -8,17 +8,21 @@
 #include "jobs/jobrunner.h"
 #include "jobs/jobui.h"
 #include "listing/entries.h"
+#include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <climits>
 #include <csignal>
+#include <dirent.h>
 #include <memory>
 #include <unistd.h>
 
@@ -128,7 +132,7 @@ QString ArjArchivePath(const QString &archive, const QString &work)
 bool CancelSeen()
 {
     CurrentJobUi().ProcessEvents();
-    return Session().CancelRequested;
+    return Session().CancelRequested || JobCancelRaised();
 }
 
 void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
@@ -257,9 +261,11 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
         list.close();
         arguments << QStringLiteral("@") + listFile;
     }
-    CurrentJobUi().SetStatus(QStringLiteral("Extracting Files from Archive ") + FileNamePart(options.archivePath));
+    const QString listedName = FileNamePart(options.archivePath);
     bool cancelled = false;
-    const int code = RunPkunzip(arguments, &cancelled);
+    const int code = RunPkunzip(arguments, &cancelled, QFileInfo(work).canonicalFilePath(), [&](const QString &file) {
+        CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ") + file);
+    });
     if (!cancelled && CancelSeen())
         cancelled = true;
     if (cancelled) {
@@ -284,6 +290,38 @@ PkunzipRun &ThePkunzip()
 {
     static PkunzipRun run;
     return run;
+}
+
+// The file below `folder` that a child of `pid` (unzip under pkunzip) has open for writing
+// now, relative to `folder`; empty when none.
+QString FileBeingWritten(qint64 pid, const QByteArray &folder)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QByteArray &child : children.readAll().split(' ')) {
+        if (child.trimmed().isEmpty())
+            continue;
+        const QByteArray fdDir = "/proc/" + child.trimmed() + "/fd";
+        DIR *dir = ::opendir(fdDir.constData());
+        if (!dir)
+            continue;
+        QString found;
+        while (const dirent *entry = ::readdir(dir)) {
+            char target[PATH_MAX];
+            const QByteArray link = fdDir + '/' + entry->d_name;
+            const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+            if (length > folder.size() && QByteArray::fromRawData(target, int(length)).startsWith(folder + '/')) {
+                found = DecodeName(QByteArray(target + folder.size() + 1, int(length) - folder.size() - 1),
+                                   NameCoding::Utf8);
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
 }
 
 void SignalGroup(qint64 pid, int signal)
@@ -355,7 +393,8 @@ QString ShortForm83(const QString &name)
     return name.left(qMin(dot, 8)) + QLatin1Char('.') + name.mid(dot + 1, 3);
 }
 
-int RunPkunzip(const QStringList &arguments, bool *cancelled)
+int RunPkunzip(const QStringList &arguments, bool *cancelled, const QString &watched,
+               const std::function<void(const QString &file)> &onFile)
 {
     PkunzipRun &run = ThePkunzip();
     SessionState &session = Session();
@@ -380,6 +419,10 @@ int RunPkunzip(const QStringList &arguments, bool *cancelled)
         qint64 pid;
         ~Forget() { ForgetChild(pid); }
     } forget{pid};
+    const QByteArray folder = QFile::encodeName(watched);
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    QString shown;
     while (process.state() != QProcess::NotRunning) {
         if (session.CancelRequested)
             CancelPkunzip();
@@ -388,12 +431,18 @@ int RunPkunzip(const QStringList &arguments, bool *cancelled)
             break;
         CurrentJobUi().ProcessEvents();
         process.waitForFinished(20);
+        if (onFile && !folder.isEmpty() && sinceLook.elapsed() > 200) {
+            sinceLook.restart();
+            const QString file = FileBeingWritten(pid, folder);
+            if (!file.isEmpty() && file != shown)
+                onFile(shown = file);
+        }
     }
     process.waitForFinished(kStopGraceMs);
     process.readAll();
     // A Cancel raised while pkunzip was finishing still ends the job: nothing is placed.
     CurrentJobUi().ProcessEvents();
-    const bool stopped = run.stopped || session.CancelRequested;
+    const bool stopped = run.stopped || session.CancelRequested || JobCancelRaised();
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.process.reset();
     if (cancelled)
@@ -537,8 +586,10 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
         return outcome;
     }
     session.CancelRequested = false;
+    ClearJobCancel();
     CurrentJobUi().SetBusy(11);
-    CurrentJobUi().SetStatus(QStringLiteral("Extracting Files from Archive ") + archiveName);
+    // The red status line with the animation, as the archive job shows it.
+    CurrentJobDisplay().ShowProgress(QStringLiteral("Extracting from \"") + archiveName + QLatin1Char('"'));
     RunState run;
     outcome.started = true;
     if (zip)

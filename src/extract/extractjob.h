@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What the window (or `zarvel32 --extract-to`) hands the job.
 struct ExtractOptions {
     QString archivePath;      // the archive's full path
@@ -54,7 +56,10 @@ QString ShortForm83(const QString &name);
 
 // Runs pkunzip with `arguments` (ArjDir + "pkunzip"), waiting while events turn; the exit
 // code, or -1 when it could not run or was cancelled (*cancelled set).
-int RunPkunzip(const QStringList &arguments, bool *cancelled = nullptr);
+// While it runs, `onFile` gets each file unzip writes below `watched` (relative to it), as
+// unzip opens it.
+int RunPkunzip(const QStringList &arguments, bool *cancelled = nullptr, const QString &watched = QString(),
+               const std::function<void(const QString &file)> &onFile = nullptr);
 // Whether pkunzip runs for a job now, and stopping it (the Cancel button).
 bool PkunzipRunning();
 void CancelPkunzip();

@@ -256,6 +256,25 @@ void StopProcessGroup(QProcess &process, int graceMs)
     process.waitForFinished(5000);
 }
 
+namespace {
+bool gCancelRaised = false;
+} // namespace
+
+void RaiseJobCancel()
+{
+    gCancelRaised = true;
+}
+
+void ClearJobCancel()
+{
+    gCancelRaised = false;
+}
+
+bool JobCancelRaised()
+{
+    return gCancelRaised;
+}
+
 void InstallStopSignals()
 {
     if (gSignalPipe[0] >= 0)

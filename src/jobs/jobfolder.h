@@ -52,6 +52,13 @@ void ForgetChild(qint64 pid);
 // Ends the process group led by `pid`: terminate, then kill after `graceMs`.
 void StopProcessGroup(QProcess &process, int graceMs);
 
+// Cancel as the user pressed it: raised by the Cancel button before anything else (the
+// cancel report it shows lowers CancelRequested again), cleared when a job starts. A job
+// that sees it places nothing more.
+void RaiseJobCancel();
+void ClearJobCancel();
+bool JobCancelRaised();
+
 // SIGTERM, SIGINT and SIGHUP stop every running job's process group, remove the job
 // folders and work folders, and then end this process as the signal would. Call once the
 // application object exists.
