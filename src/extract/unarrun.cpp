@@ -251,57 +251,91 @@ void UnpackWithUnar(UnpackContext &context)
     QByteArray staging;
     do {
         staging = "~zvunar" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-    } while (context.writer.HasFile({staging}));
+    } while (QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).exists()
+             || QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).isSymLink());
     if (context.Note(staging, context.writer.MakeFolder({staging}, 0700, archiveTime)))
         return;
 
-    QStringList arguments{QStringLiteral("-nr"), QStringLiteral("-D"), QStringLiteral("-f"),
-                          QStringLiteral("-k"), QStringLiteral("visible"), QStringLiteral("-e"),
-                          kByteEncoding, QStringLiteral("-o"),
-                          request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging),
-                          QStringLiteral("-i"), request.archivePath};
-    for (const ToolEntry *entry : std::as_const(files))
-        arguments.append(QString::number(entry->index));
-
-    ToolProcess unar;
-    bool finished = false;
-    if (unar.Start(QStringLiteral("unar"), arguments, &result.error)) {
-        // unar prints one line ("  name  (13 B)... OK.") as it starts each file, in the
-        // order of the indexes.
-        int announced = 0;
+    // unar reports each file on a line of its own, in the order of the indexes:
+    // "  name  (13 B)... OK." or "... Failed! (reason)". Only files reported OK are
+    // taken. unar 1.10 sometimes crashes inside an archive (crunched ARC entries): the
+    // files not yet reported then get another run, as long as runs make progress.
+    constexpr int kRunsWithoutProgress = 3;
+    QVector<const ToolEntry *> remaining = files;
+    QVector<const ToolEntry *> whole;
+    QString complaint;
+    int fruitless = 0;
+    while (!remaining.isEmpty()) {
+        QStringList arguments{QStringLiteral("-nr"), QStringLiteral("-D"), QStringLiteral("-f"),
+                              QStringLiteral("-k"), QStringLiteral("visible"), QStringLiteral("-e"),
+                              kByteEncoding, QStringLiteral("-o"),
+                              request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging),
+                              QStringLiteral("-i"), request.archivePath};
+        for (const ToolEntry *entry : std::as_const(remaining))
+            arguments.append(QString::number(entry->index));
+        ToolProcess unar;
+        if (!unar.Start(QStringLiteral("unar"), arguments, &result.error))
+            break;
+        int reported = 0;
+        int wholeBefore = whole.size();
+        QVector<const ToolEntry *> failedNow;
         QByteArray pending;
-        finished = unar.Wait(context, [&](const QByteArray &chunk) {
+        const bool finished = unar.Wait(context, [&](const QByteArray &chunk) {
             pending += chunk;
             int end;
             while ((end = pending.indexOf('\n')) >= 0) {
-                const QByteArray line = pending.left(end);
+                const QByteArray line = pending.left(end).trimmed();
+                const bool fileLine = pending.startsWith("  ") && line.contains("... ");
                 pending.remove(0, end + 1);
-                if (line.startsWith("  ") && announced < files.size())
-                    context.Progress(files.at(announced++)->stored);
+                if (!fileLine || reported >= remaining.size())
+                    continue;
+                const ToolEntry *entry = remaining.at(reported++);
+                context.Progress(entry->stored);
+                if (line.endsWith("... OK.")) {
+                    whole.append(entry);
+                } else {
+                    failedNow.append(entry);
+                    const int reason = line.lastIndexOf("... ");
+                    result.failed.append(NameText(entry->stored) + QStringLiteral(": ")
+                                         + QString::fromUtf8(line.mid(reason + 4)));
+                }
             }
             return true;
         });
+        if (!finished)
+            break; // cancelled
+        QVector<const ToolEntry *> left;
+        for (int i = reported; i < remaining.size(); ++i)
+            left.append(remaining.at(i));
+        const bool crashed = !unar.Succeeded(1) && !left.isEmpty();
+        if (!crashed || left.isEmpty() || (whole.size() == wholeBefore && ++fruitless >= kRunsWithoutProgress)) {
+            if (!left.isEmpty())
+                complaint = unar.Errors();
+            for (const ToolEntry *entry : std::as_const(left))
+                result.failed.append(NameText(entry->stored) + QStringLiteral(": not unpacked by unar (%1)").arg(complaint));
+            break;
+        }
+        if (whole.size() > wholeBefore)
+            fruitless = 0;
+        remaining = left;
     }
-    if (finished) {
-        const QString complaint = unar.Succeeded() ? QString() : unar.Errors();
-        for (const ToolEntry *entry : std::as_const(files)) {
-            const QList<QByteArray> from = StagedLevels(staging, *entry);
+
+    if (!result.cancelled) {
+        for (const ToolEntry *entry : std::as_const(whole)) {
             QList<QByteArray> to = WorkWriter::Placement(SplitStoredName(entry->stored).levels, request.keepFolders);
             if (entry->isResource)
                 to.last() += kResourceSuffix;
-            if (!context.writer.HasFile(from)) {
-                result.failed.append(NameText(entry->stored) + QStringLiteral(": not unpacked by unar")
-                                     + (complaint.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(complaint)));
-                continue;
-            }
-            const WorkWriter::Step step = context.writer.MoveFile(from, to);
+            const WorkWriter::Step step = context.writer.MoveFile(StagedLevels(staging, *entry), to);
             if (context.Note(entry->stored, step))
                 break;
             if (step.outcome == WorkWriter::Outcome::Done)
                 ++result.written;
         }
-        if (!complaint.isEmpty() && result.error.isEmpty())
-            result.error = QStringLiteral("unar could not unpack the archive whole: %1").arg(complaint);
+        const int notUnpacked = files.size() - whole.size();
+        if (notUnpacked > 0 && result.error.isEmpty())
+            result.error = QStringLiteral("unar could not unpack %1 of the %2 files; the archive may be damaged.")
+                               .arg(notUnpacked)
+                               .arg(files.size());
     }
     context.writer.RemoveTree({staging});
 }

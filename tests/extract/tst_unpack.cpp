@@ -135,8 +135,15 @@ private:
             return tar(QStringLiteral("-cjf"), QStringLiteral("x.tar.bz2"));
         if (kind == QLatin1String("tar.xz"))
             return tar(QStringLiteral("-cJf"), QStringLiteral("x.tar.xz"));
-        if (kind == QLatin1String("tar.Z"))
-            return tar(QStringLiteral("-cZf"), QStringLiteral("x.tar.Z"));
+        if (kind == QLatin1String("tar.Z")) {
+            // Not through tar -Z: compress says "no gain" in its exit code for the random file.
+            const QString plain = tar(QStringLiteral("-cf"), QStringLiteral("z.tar"));
+            return !plain.isEmpty()
+                           && RunToFile(QStringLiteral("compress"), {QStringLiteral("-f"), QStringLiteral("-c"), plain},
+                                        out, out + "x.tar.Z") == 0
+                       ? out + "x.tar.Z"
+                       : QString();
+        }
         if (kind == QLatin1String("lzh") || kind == QLatin1String("lzh level 0")) {
             const QString name = out + (kind == QLatin1String("lzh") ? QStringLiteral("x.lzh") : QStringLiteral("x0.lzh"));
             const QString command = kind == QLatin1String("lzh") ? QStringLiteral("aq") : QStringLiteral("a0q");
@@ -166,6 +173,17 @@ private:
                            source) == 0
                        ? out + "x.arc"
                        : QString();
+        if (kind == QLatin1String("arc, forty crunched files")) {
+            const QString many = temp.path() + QStringLiteral("/many");
+            QStringList names;
+            for (int i = 0; i < 40; ++i) {
+                names << QStringLiteral("f%1.txt").arg(i);
+                WriteFile(many + QLatin1Char('/') + names.last(), TextLines(40000 + i).left(1000000));
+            }
+            return RunTool(QStringLiteral("arc"), QStringList{QStringLiteral("a"), out + "many.arc"} + names, many) == 0
+                       ? out + "many.arc"
+                       : QString();
+        }
         if (kind == QLatin1String("sco lzh")) {
             // SCO's compress -H: 1F A0, then the -lh5- bit stream of LHa, which lha writes.
             if (RunTool(QStringLiteral("lha"), {QStringLiteral("a0q"), out + "one.lzh", QStringLiteral("a.txt")}, source) != 0)
@@ -200,6 +218,8 @@ private:
         int code = -1;
         if (tool == QLatin1String("bsdtar"))
             code = RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive}, ref);
+        else if (tool == QLatin1String("arc"))
+            code = RunTool(QStringLiteral("arc"), {QStringLiteral("x"), archive}, ref);
         else if (tool == QLatin1String("unar"))
             code = RunTool(QStringLiteral("unar"),
                            QStringList{QStringLiteral("-q"), QStringLiteral("-nr"), QStringLiteral("-D"),
@@ -251,6 +271,10 @@ private Q_SLOTS:
         QTest::newRow("sco lzh") << "sco lzh" << "gzip" << QStringList{"lha", "gzip"} << none << none
                                  << QStringLiteral("a.txt");
         QTest::newRow("arc") << "arc" << "unar" << QStringList{"arc", "unar"} << none << none << QString();
+        // unar 1.10 often crashes part way through such an archive; the files it did not
+        // report whole get another run.
+        QTest::newRow("arc, forty crunched files")
+            << "arc, forty crunched files" << "arc" << QStringList{"arc", "unar"} << none << none << QString();
         QTest::newRow("zoo") << "zoo" << "unar" << QStringList{"unar"}
                              << QStringList{"README.DOC", "docs/manual/A long name.text"} << QStringList{"0", "1"}
                              << QString();
@@ -526,21 +550,28 @@ private Q_SLOTS:
         NEED_TOOL("arc");
         NEED_TOOL("unar");
         const QString folder = temp.path() + QStringLiteral("/big%1").arg(++runs);
+        QStringList files;
         {
-            // 256 MB of one repeated text packs small and takes long to unpack.
+            // Much text that packs small and takes a while to unpack: 256 MB in one file for
+            // the TAR; eight files of 15 MB for unar (which takes no ARC entry of 16 MiB or more).
             QDir().mkpath(folder);
-            QFile big(folder + "/big.txt");
-            QVERIFY(big.open(QIODevice::WriteOnly));
-            const QByteArray block = TextLines(20000).left(1 << 20);
-            for (int i = 0; i < (tool == QLatin1String("arc") ? 64 : 256); ++i)
-                big.write(block);
+            const QByteArray block = TextLines(20000).left(1000000);
+            const bool arc = tool == QLatin1String("arc");
+            for (int f = 0; f < (arc ? 8 : 1); ++f) {
+                files << QStringLiteral("big%1.txt").arg(f);
+                QFile big(folder + QLatin1Char('/') + files.last());
+                QVERIFY(big.open(QIODevice::WriteOnly));
+                for (int i = 0; i < (arc ? 15 : 256); ++i)
+                    big.write(block);
+            }
         }
         const QString archive = folder + (tool == QLatin1String("arc") ? "/big.arc" : "/big.tar.gz");
         if (tool == QLatin1String("arc"))
-            QCOMPARE(RunTool(QStringLiteral("arc"), {QStringLiteral("a"), archive, QStringLiteral("big.txt")}, folder), 0);
+            QCOMPARE(RunTool(QStringLiteral("arc"), QStringList{QStringLiteral("a"), archive} + files, folder), 0);
         else
-            QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-czf"), archive, QStringLiteral("big.txt")}, folder), 0);
-        QFile::remove(folder + "/big.txt");
+            QCOMPARE(RunTool(QStringLiteral("tar"), QStringList{QStringLiteral("-czf"), archive} + files, folder), 0);
+        for (const QString &file : std::as_const(files))
+            QFile::remove(folder + QLatin1Char('/') + file);
 
         const QString work = NewWorkFolder();
         bool cancel = false;
@@ -557,11 +588,11 @@ private Q_SLOTS:
                 started << name;
                 cancel = fromProgress;
             });
-        QVERIFY(result.cancelled);
+        QVERIFY2(result.cancelled, qPrintable(result.error + " | " + result.failed.join(", ")));
         QVERIFY(!result.ok);
         QCOMPARE(result.written, 0);
         if (fromProgress)
-            QCOMPARE(started, QStringList{QStringLiteral("big.txt")});
+            QCOMPARE(started, QStringList{QStringLiteral("big0.txt")});
         // No half file, and nothing of the tool's own folder left behind.
         QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
