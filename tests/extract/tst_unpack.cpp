@@ -417,6 +417,22 @@ private Q_SLOTS:
         }
     }
 
+    void lzhMethodUnarAlone()
+    {
+        // -lh1- is beyond libarchive: unar takes the archive again from an empty work folder.
+        // PLAY.EXE holds filler, not -lh1- data, so it fails and is not left half written.
+        NEED_TOOL("unar");
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(kData + QStringLiteral("/lzh/dos-level0.lzh"), work);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.failed.size(), 1);
+        QVERIFY2(result.failed.first().startsWith(QLatin1String("GAMES/SUB/PLAY.EXE: ")), qPrintable(result.failed.first()));
+        QCOMPARE(result.written, 2);
+        const QMap<QString, QByteArray> expected =
+            Reference(QStringLiteral("unar"), kData + QStringLiteral("/lzh/dos-level0.lzh"), {"0", "1"}, QString());
+        QCOMPARE(Tree(work), expected);
+    }
+
     void encryptedZip()
     {
         NEED_TOOL("zip");
