@@ -54,9 +54,9 @@ public:
     {
         const QString path = QStandardPaths::findExecutable(program);
         if (path.isEmpty()) {
-            *error = QStringLiteral("%1 is not installed (Debian package unar, gzip); it is needed to "
-                                    "unpack this kind of archive.")
-                         .arg(program);
+            *error = QStringLiteral("%1 is not installed; it is needed to unpack this kind of archive "
+                                    "(Debian package %2).")
+                         .arg(program, program == QLatin1String("gzip") ? program : QStringLiteral("unar"));
             return false;
         }
         m_process.start(path, arguments);
