@@ -1,0 +1,403 @@
+// The roads that run an outside tool: unar (with lsar to read its entry list) for ARC,
+// PAK, ZOO and StuffIt, and gzip for pack and SCO LZH single files.
+
+#include "extract/unpackroutes.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// unar and lsar decode names as Latin-1 when told to: every byte becomes the character of
+// the same number, so the stored bytes come back whole from the decoded text.
+const QString kByteEncoding = QStringLiteral("ISO-8859-1");
+// How long a tool may take to end after TERM before it is killed.
+constexpr int kGraceMs = 500;
+constexpr int kPollMs = 50;
+constexpr qint64 kOutputChunk = 1024 * 1024;
+// unar writes a resource fork beside its file, as an AppleDouble file of this extension.
+const QByteArray kResourceSuffix = ".rsrc";
+
+// One run of an outside tool: an argument list, no shell, standard input from /dev/null
+// (or a file), in a process group of its own so that Cancel ends it and all it started,
+// and killed by the kernel should Zarvel die first.
+class ToolProcess {
+public:
+    explicit ToolProcess(const QString &input = QString())
+    {
+        m_process.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : input);
+        m_process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
+    }
+    ~ToolProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            KillGroup();
+    }
+
+    bool Start(const QString &program, const QStringList &arguments, QString *error)
+    {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty()) {
+            *error = QStringLiteral("%1 is not installed; it is needed to unpack this kind of archive "
+                                    "(Debian package %2).")
+                         .arg(program, program == QLatin1String("gzip") ? program : QStringLiteral("unar"));
+            return false;
+        }
+        m_process.start(path, arguments);
+        if (!m_process.waitForStarted(10000)) {
+            *error = QStringLiteral("%1 could not be started: %2").arg(program, m_process.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for the end, handing standard output on as it comes. False when the context
+    // was cancelled or `onOutput` said stop: the tool's whole group is then ended.
+    bool Wait(UnpackContext &context, const std::function<bool(const QByteArray &)> &onOutput)
+    {
+        for (;;) {
+            if (context.Cancelled()) {
+                KillGroup();
+                return false;
+            }
+            if (m_process.bytesAvailable() == 0 && m_process.state() != QProcess::NotRunning)
+                m_process.waitForReadyRead(kPollMs);
+            const QByteArray chunk = m_process.read(kOutputChunk);
+            if (!chunk.isEmpty() && onOutput && !onOutput(chunk)) {
+                KillGroup();
+                return false;
+            }
+            if (m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0)
+                break;
+        }
+        m_errors += m_process.readAllStandardError();
+        return true;
+    }
+
+    bool Succeeded(int warningCode = -1) const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit
+               && (m_process.exitCode() == 0 || m_process.exitCode() == warningCode);
+    }
+
+    // The tool's complaint, its last lines, for a message.
+    QString Errors()
+    {
+        m_errors += m_process.readAllStandardError();
+        QStringList lines = QString::fromLocal8Bit(m_errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() > 3)
+            lines = lines.mid(lines.size() - 3);
+        QString text = lines.join(QStringLiteral("; ")).trimmed();
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("the tool crashed");
+        else if (text.isEmpty())
+            text = QStringLiteral("exit code %1").arg(m_process.exitCode());
+        return text;
+    }
+
+private:
+    void KillGroup()
+    {
+        const qint64 pid = m_process.processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGTERM);
+        if (!m_process.waitForFinished(kGraceMs) && pid > 0) {
+            ::kill(-pid_t(pid), SIGKILL);
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_errors;
+};
+
+// One entry as lsar lists it.
+struct ToolEntry {
+    int index = 0;
+    QByteArray stored;
+    bool isFolder = false;
+    bool isResource = false;
+    bool isLink = false;
+    bool encrypted = false;
+    QByteArray linkTarget;
+    qint64 mtime = 0;
+};
+
+// "1990-02-03 04:05:06 +0000" as seconds since 1970.
+qint64 ToolTime(const QString &text, qint64 fallback)
+{
+    QDateTime time = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!time.isValid())
+        return fallback;
+    time.setTimeSpec(Qt::UTC);
+    qint64 seconds = time.toSecsSinceEpoch();
+    const QString zone = text.mid(20).trimmed();
+    if (zone.size() == 5 && (zone.at(0) == QLatin1Char('+') || zone.at(0) == QLatin1Char('-'))) {
+        const int offset = zone.mid(1, 2).toInt() * 3600 + zone.mid(3, 2).toInt() * 60;
+        seconds += zone.at(0) == QLatin1Char('+') ? -offset : offset;
+    }
+    return seconds;
+}
+
+QList<QByteArray> StagedLevels(const QByteArray &staging, const ToolEntry &entry)
+{
+    // unar writes the decoded name in UTF-8.
+    QList<QByteArray> levels = SplitStoredName(QString::fromLatin1(entry.stored).toUtf8()).levels;
+    if (entry.isResource && !levels.isEmpty())
+        levels.last() += kResourceSuffix;
+    levels.prepend(staging);
+    return levels;
+}
+} // namespace
+
+void UnpackWithUnar(UnpackContext &context)
+{
+    UnpackResult &result = context.result;
+    const UnpackRequest &request = context.request;
+    const qint64 archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
+
+    // The entry list, names decoded byte for byte.
+    QByteArray listing;
+    {
+        ToolProcess lsar;
+        if (!lsar.Start(QStringLiteral("lsar"),
+                        {QStringLiteral("-j"), QStringLiteral("-nr"), QStringLiteral("-e"), kByteEncoding,
+                         request.archivePath},
+                        &result.error))
+            return;
+        if (!lsar.Wait(context, [&](const QByteArray &chunk) {
+                listing += chunk;
+                return true;
+            }))
+            return;
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(listing, &parseError);
+        if (document.isNull() || !lsar.Succeeded()) {
+            result.error = QStringLiteral("unar cannot read the archive: %1").arg(lsar.Errors());
+            return;
+        }
+        listing = document.toJson(QJsonDocument::Compact);
+    }
+    const QJsonArray contents = QJsonDocument::fromJson(listing).object().value(QStringLiteral("lsarContents")).toArray();
+    QVector<ToolEntry> entries;
+    entries.reserve(contents.size());
+    for (const QJsonValue &value : contents) {
+        const QJsonObject item = value.toObject();
+        ToolEntry entry;
+        entry.index = item.value(QStringLiteral("XADIndex")).toInt();
+        entry.stored = item.value(QStringLiteral("XADFileName")).toString().toLatin1();
+        entry.isFolder = item.value(QStringLiteral("XADIsDirectory")).toInt() != 0;
+        entry.isResource = item.value(QStringLiteral("XADIsResourceFork")).toInt() != 0;
+        entry.isLink = item.value(QStringLiteral("XADIsLink")).toInt() != 0;
+        entry.encrypted = item.value(QStringLiteral("XADIsEncrypted")).toInt() != 0;
+        entry.linkTarget = item.value(QStringLiteral("XADLinkDestination")).toString().toLatin1();
+        entry.mtime = ToolTime(item.value(QStringLiteral("XADLastModificationDate")).toString(), archiveTime);
+        entries.append(entry);
+    }
+
+    // Folders and links are made here; unar gets only the files, so it never meets a
+    // link it could write through.
+    QVector<const ToolEntry *> files;
+    for (const ToolEntry &entry : std::as_const(entries)) {
+        if (!context.Take(entry.stored))
+            continue;
+        const EntryPath path = SplitStoredName(entry.stored);
+        if (!path.refusal.isEmpty() || (path.levels.isEmpty() && !entry.isFolder)) {
+            if (!entry.isResource)
+                result.refused.append(NameText(entry.stored));
+            continue;
+        }
+        if (path.levels.isEmpty())
+            continue;
+        if (entry.isFolder) {
+            if (request.keepFolders && context.Note(entry.stored, context.writer.MakeFolder(path.levels, 0755, entry.mtime)))
+                return;
+        } else if (entry.encrypted) {
+            result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; passwords of this kind "
+                                                                         "of archive are not supported"));
+        } else if (entry.isLink) {
+            context.Progress(entry.stored);
+            const WorkWriter::Step step = context.writer.MakeSymlink(
+                WorkWriter::Placement(path.levels, request.keepFolders), entry.linkTarget, entry.mtime);
+            if (context.Note(entry.stored, step))
+                return;
+            if (step.outcome == WorkWriter::Outcome::Done)
+                ++result.written;
+        } else {
+            files.append(&entry);
+        }
+    }
+    if (files.isEmpty() || context.Cancelled())
+        return;
+
+    // unar writes into a folder of its own inside the work folder; the files move from
+    // there to their places.
+    QByteArray staging;
+    do {
+        staging = "~zvunar" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    } while (QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).exists()
+             || QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).isSymLink());
+    if (context.Note(staging, context.writer.MakeFolder({staging}, 0700, archiveTime)))
+        return;
+
+    // unar reports each file on a line of its own, in the order of the indexes:
+    // "  name  (13 B)... OK." or "... Failed! (reason)". Only files reported OK are
+    // taken. unar 1.10 sometimes crashes inside an archive (crunched ARC entries): the
+    // files not yet reported then get another run, as long as runs make progress.
+    constexpr int kRunsWithoutProgress = 3;
+    QVector<const ToolEntry *> remaining = files;
+    QVector<const ToolEntry *> whole;
+    QString complaint;
+    int fruitless = 0;
+    while (!remaining.isEmpty()) {
+        QStringList arguments{QStringLiteral("-nr"), QStringLiteral("-D"), QStringLiteral("-f"),
+                              QStringLiteral("-k"), QStringLiteral("visible"), QStringLiteral("-e"),
+                              kByteEncoding, QStringLiteral("-o"),
+                              request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging),
+                              QStringLiteral("-i"), request.archivePath};
+        for (const ToolEntry *entry : std::as_const(remaining))
+            arguments.append(QString::number(entry->index));
+        ToolProcess unar;
+        if (!unar.Start(QStringLiteral("unar"), arguments, &result.error))
+            break;
+        int reported = 0;
+        int wholeBefore = whole.size();
+        QVector<const ToolEntry *> failedNow;
+        QByteArray pending;
+        const bool finished = unar.Wait(context, [&](const QByteArray &chunk) {
+            pending += chunk;
+            int end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(end).trimmed();
+                const bool fileLine = pending.startsWith("  ") && line.contains("... ");
+                pending.remove(0, end + 1);
+                if (!fileLine || reported >= remaining.size())
+                    continue;
+                const ToolEntry *entry = remaining.at(reported++);
+                context.Progress(entry->stored);
+                if (line.endsWith("... OK.")) {
+                    whole.append(entry);
+                } else {
+                    failedNow.append(entry);
+                    const int reason = line.lastIndexOf("... ");
+                    result.failed.append(NameText(entry->stored) + QStringLiteral(": ")
+                                         + QString::fromUtf8(line.mid(reason + 4)));
+                }
+            }
+            return true;
+        });
+        if (!finished)
+            break; // cancelled
+        QVector<const ToolEntry *> left;
+        for (int i = reported; i < remaining.size(); ++i)
+            left.append(remaining.at(i));
+        const bool crashed = !unar.Succeeded(1) && !left.isEmpty();
+        if (!crashed || left.isEmpty() || (whole.size() == wholeBefore && ++fruitless >= kRunsWithoutProgress)) {
+            if (!left.isEmpty())
+                complaint = unar.Errors();
+            for (const ToolEntry *entry : std::as_const(left))
+                result.failed.append(NameText(entry->stored) + QStringLiteral(": not unpacked by unar (%1)").arg(complaint));
+            break;
+        }
+        if (whole.size() > wholeBefore)
+            fruitless = 0;
+        remaining = left;
+    }
+
+    if (!result.cancelled) {
+        for (const ToolEntry *entry : std::as_const(whole)) {
+            QList<QByteArray> to = WorkWriter::Placement(SplitStoredName(entry->stored).levels, request.keepFolders);
+            if (entry->isResource)
+                to.last() += kResourceSuffix;
+            const WorkWriter::Step step = context.writer.MoveFile(StagedLevels(staging, *entry), to);
+            if (context.Note(entry->stored, step))
+                break;
+            if (step.outcome == WorkWriter::Outcome::Done)
+                ++result.written;
+        }
+        const int notUnpacked = files.size() - whole.size();
+        if (notUnpacked > 0 && result.error.isEmpty())
+            result.error = QStringLiteral("unar could not unpack %1 of the %2 files; the archive may be damaged.")
+                               .arg(notUnpacked)
+                               .arg(files.size());
+    }
+    context.writer.RemoveTree({staging});
+}
+
+void UnpackWithGzip(UnpackContext &context)
+{
+    UnpackResult &result = context.result;
+    const UnpackRequest &request = context.request;
+    const QByteArray name = context.SingleName();
+    const QList<QByteArray> levels{name};
+    context.found = context.wanted;
+
+    ToolProcess gzip(request.archivePath);
+    // gzip decodes pack and SCO LZH files by their magic bytes, from its standard input.
+    if (!gzip.Start(QStringLiteral("gzip"), {QStringLiteral("-dc")}, &result.error))
+        return;
+    context.Progress(name);
+    int fd = -1;
+    const WorkWriter::Step created = context.writer.CreateFile(levels, &fd);
+    if (context.Note(name, created) || created.outcome != WorkWriter::Outcome::Done)
+        return;
+    int writeError = 0;
+    const bool finished = gzip.Wait(context, [&](const QByteArray &chunk) {
+        const char *data = chunk.constData();
+        qint64 left = chunk.size();
+        while (left > 0) {
+            const ssize_t done = ::write(fd, data, size_t(left));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done < 0) {
+                writeError = errno;
+                return false;
+            }
+            data += done;
+            left -= done;
+        }
+        return true;
+    });
+    // Exit code 2 is a warning only (such as trailing bytes after the data).
+    if (!finished || !gzip.Succeeded(2)) {
+        context.writer.AbandonFile(levels, fd);
+        if (writeError) {
+            WorkWriter::Step step;
+            step.outcome = WorkWriter::Outcome::Failed;
+            step.error = writeError;
+            step.reason = QString::fromLocal8Bit(std::strerror(writeError));
+            context.Note(name, step);
+        } else if (!result.cancelled) {
+            result.error = QStringLiteral("The file is damaged or cut short: gzip says %1").arg(gzip.Errors());
+            result.failed.append(NameText(name) + QStringLiteral(": ") + gzip.Errors());
+        }
+        return;
+    }
+    // These formats keep no time and no mode: the file gets the archive's.
+    const QFileInfo archive(request.archivePath);
+    struct stat info;
+    const mode_t mode = ::stat(QFile::encodeName(request.archivePath).constData(), &info) == 0
+                            ? (info.st_mode & 0666)
+                            : 0644;
+    const qint64 mtime = archive.lastModified().toSecsSinceEpoch();
+    const WorkWriter::Step step = context.writer.FinishFile(levels, fd, mode, mtime, mtime);
+    context.Note(name, step);
+    if (step.outcome == WorkWriter::Outcome::Done)
+        ++result.written;
+}

@@ -1,0 +1,513 @@
+#include "extract/unpack.h"
+
+#include "extract/unpackroutes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+constexpr size_t kReadBlock = 64 * 1024;
+
+// First bytes that name the kinds libarchive does not read.
+//
+// | Offset | Bytes            | Kind                                         |
+// |--------|------------------|----------------------------------------------|
+// | 0      | 1F 1E            | pack                                         |
+// | 0      | 1F A0            | SCO LZH (compress -H)                        |
+// | 20     | DC A7 C4 FD      | ZOO (the archive header's magic, little end) |
+// | 0      | "SIT!" + "rLau" at 10 | StuffIt, also 128 bytes in (MacBinary)  |
+// | 0      | "StuffIt (c)1997" | StuffIt 5                                   |
+// | 0      | 1A, method 1..11, then a name | ARC and PAK                     |
+constexpr int kSniffSize = 256;
+constexpr int kMacBinarySize = 128;
+constexpr int kZooMagicOffset = 20;
+constexpr int kStuffItSecondSignature = 10;
+constexpr int kArcNameOffset = 2;
+constexpr int kArcNameLength = 13;
+constexpr int kArcLastMethod = 11;
+
+bool StuffItAt(const QByteArray &head, int at)
+{
+    return (head.mid(at, 4) == "SIT!" && head.mid(at + kStuffItSecondSignature, 4) == "rLau")
+           || head.mid(at, 15) == "StuffIt (c)1997";
+}
+
+// An ARC or PAK entry header: the marker, a method, a name of printable bytes ended by 0.
+bool ArcAt(const QByteArray &head)
+{
+    if (head.size() < kArcNameOffset + kArcNameLength || uchar(head.at(0)) != 0x1A)
+        return false;
+    const int method = uchar(head.at(1));
+    if (method < 1 || method > kArcLastMethod)
+        return false;
+    const QByteArray name = head.mid(kArcNameOffset, kArcNameLength);
+    const int end = name.indexOf('\0');
+    if (end <= 0)
+        return false;
+    for (int i = 0; i < end; ++i) {
+        if (uchar(name.at(i)) < 0x20)
+            return false;
+    }
+    return true;
+}
+
+// Whether libarchive reads the file as an archive, or as a compressed single file.
+bool LibarchiveReads(const QString &path)
+{
+    archive *a = archive_read_new();
+    archive_read_support_filter_all(a);
+    archive_read_support_format_all(a);
+    archive_read_support_format_raw(a);
+    bool reads = false;
+    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), kReadBlock) == ARCHIVE_OK) {
+        archive_entry *entry = nullptr;
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_EOF) {
+            // The raw format takes any file at all: only a compressed one is a single file.
+            reads = archive_format(a) != ARCHIVE_FORMAT_RAW || archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
+        }
+    }
+    archive_read_free(a);
+    return reads;
+}
+
+qint64 EntrySeconds(time_t value, bool set, qint64 fallback)
+{
+    return set ? qint64(value) : fallback;
+}
+
+// Writes all of `data`, however the kernel splits it. Returns 0 or the errno.
+int WriteAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += done;
+        size -= size_t(done);
+    }
+    return 0;
+}
+
+// Turns every lone CR and every lone LF into CR LF (a CR LF pair stays one), across the
+// blocks of one file: a CR at the end of a block waits for the next block's first byte.
+class CrLfWriter {
+public:
+    explicit CrLfWriter(int fd) : m_fd(fd) {}
+    int Write(const char *data, size_t size)
+    {
+        m_out.clear();
+        m_out.reserve(int(size + size / 16 + 2));
+        for (size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (m_pendingCr) {
+                m_out += "\r\n";
+                m_pendingCr = false;
+                if (c == '\n')
+                    continue;
+            }
+            if (c == '\r')
+                m_pendingCr = true;
+            else if (c == '\n')
+                m_out += "\r\n";
+            else
+                m_out += c;
+        }
+        return WriteAll(m_fd, m_out.constData(), size_t(m_out.size()));
+    }
+    int Finish()
+    {
+        if (!m_pendingCr)
+            return 0;
+        m_pendingCr = false;
+        return WriteAll(m_fd, "\r\n", 2);
+    }
+
+private:
+    int m_fd;
+    bool m_pendingCr = false;
+    QByteArray m_out;
+};
+
+QString ArchiveText(archive *a)
+{
+    const char *text = archive_error_string(a);
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
+}
+
+bool IsPasswordError(const QString &text)
+{
+    return text.contains(QLatin1String("passphrase"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("Decryption is unsupported"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("encrypted"), Qt::CaseInsensitive);
+}
+} // namespace
+
+bool StopsEveryWrite(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == EFBIG;
+}
+
+UnpackRoute RouteOf(const QString &archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return UnpackRoute::None;
+    const QByteArray head = file.read(kSniffSize + kMacBinarySize);
+    file.close();
+    if (head.size() >= 2 && uchar(head.at(0)) == 0x1F && (uchar(head.at(1)) == 0x1E || uchar(head.at(1)) == 0xA0))
+        return UnpackRoute::GzipTool;
+    if (head.mid(kZooMagicOffset, 4) == QByteArray("\xDC\xA7\xC4\xFD", 4) || StuffItAt(head, 0)
+        || StuffItAt(head, kMacBinarySize) || ArcAt(head))
+        return UnpackRoute::Unar;
+    return LibarchiveReads(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
+}
+
+bool CanUnpack(const QString &archivePath)
+{
+    return RouteOf(archivePath) != UnpackRoute::None;
+}
+
+bool UnpackContext::Take(const QByteArray &stored)
+{
+    if (wanted.isEmpty())
+        return true;
+    const QByteArray key = SelectionKey(stored);
+    if (!wanted.contains(key))
+        return false;
+    found.insert(key);
+    return true;
+}
+
+bool UnpackContext::Cancelled()
+{
+    if (!result.cancelled && cancelRequested && cancelRequested())
+        result.cancelled = true;
+    return result.cancelled;
+}
+
+void UnpackContext::Progress(const QByteArray &stored)
+{
+    if (progress)
+        progress(NameText(stored));
+}
+
+bool UnpackContext::Note(const QByteArray &stored, const WorkWriter::Step &step)
+{
+    if (step.outcome == WorkWriter::Outcome::Done)
+        return false;
+    const QString name = NameText(stored);
+    if (step.outcome == WorkWriter::Outcome::Refused) {
+        result.refused.append(name);
+        return false;
+    }
+    if (StopsEveryWrite(step.error)) {
+        result.error = QStringLiteral("Writing %1 failed: %2").arg(name, step.reason);
+        result.failed.append(name + QStringLiteral(": ") + step.reason);
+        return true;
+    }
+    result.failed.append(name + QStringLiteral(": ") + step.reason);
+    return false;
+}
+
+QByteArray UnpackContext::SingleName() const
+{
+    QString name = request.singleName.trimmed();
+    if (name.isEmpty()) {
+        // The archive's own name without its last extension ("notes.txt.gz" gives "notes.txt").
+        name = QFileInfo(request.archivePath).fileName();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0)
+            name.truncate(dot);
+    }
+    const EntryPath path = SplitStoredName(QFile::encodeName(name));
+    return path.levels.isEmpty() ? QByteArray("data") : path.levels.last();
+}
+
+void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
+{
+    UnpackResult &result = context.result;
+    const UnpackRequest &request = context.request;
+    archive *a = archive_read_new();
+    archive_read_support_filter_all(a);
+    archive_read_support_format_all(a);
+    archive_read_support_format_raw(a);
+    if (!request.password.isEmpty())
+        archive_read_add_passphrase(a, request.password.constData());
+    if (archive_read_open_filename(a, QFile::encodeName(request.archivePath).constData(), kReadBlock)
+        != ARCHIVE_OK) {
+        result.error = QStringLiteral("The archive cannot be read: %1").arg(ArchiveText(a));
+        archive_read_free(a);
+        return;
+    }
+
+    // Hard links name an earlier entry: where that entry was written, by its selection key.
+    QHash<QByteArray, QList<QByteArray>> writtenAt;
+    const qint64 archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
+    QByteArray lastName;
+    QByteArray buffer;
+    bool stop = false;
+
+    while (!stop) {
+        if (context.Cancelled())
+            break;
+        archive_entry *entry = nullptr;
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r == ARCHIVE_RETRY || r == ARCHIVE_FATAL) {
+            result.error = lastName.isEmpty()
+                               ? QStringLiteral("The archive is damaged or cut short at its start: %1")
+                                     .arg(ArchiveText(a))
+                               : QStringLiteral("The archive is damaged or cut short after %1: %2")
+                                     .arg(NameText(lastName), ArchiveText(a));
+            break;
+        }
+        const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
+        if (raw && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+            result.error = QStringLiteral("This file is not an archive that can be unpacked here.");
+            break;
+        }
+        const bool tar = (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
+        const char *pathname = archive_entry_pathname(entry);
+        QByteArray stored = raw ? context.SingleName() : QByteArray(pathname ? pathname : "");
+        if (r == ARCHIVE_FAILED) {
+            // This header is unreadable, the next may be fine.
+            result.failed.append(NameText(stored) + QStringLiteral(": ") + ArchiveText(a));
+            lastName = stored;
+            continue;
+        }
+        lastName = stored;
+        if (raw)
+            context.found = context.wanted; // the one file is whatever the caller named
+        else if (!context.Take(stored))
+            continue;
+
+        const mode_t type = archive_entry_filetype(entry);
+        const char *hardlink = archive_entry_hardlink(entry);
+        const EntryPath path = SplitStoredName(stored);
+        if (!path.refusal.isEmpty()) {
+            result.refused.append(NameText(stored));
+            continue;
+        }
+        if (path.levels.isEmpty()) {
+            // "./" and the like: the work folder itself.
+            if (type != AE_IFDIR)
+                result.refused.append(NameText(stored));
+            continue;
+        }
+        const qint64 mtime = EntrySeconds(archive_entry_mtime(entry), archive_entry_mtime_is_set(entry),
+                                          archiveTime);
+        const qint64 atime = EntrySeconds(archive_entry_atime(entry), archive_entry_atime_is_set(entry), mtime);
+        const mode_t mode = archive_entry_perm(entry);
+
+        if (type == AE_IFDIR) {
+            if (request.keepFolders)
+                stop = context.Note(stored, context.writer.MakeFolder(path.levels, mode, mtime));
+            continue;
+        }
+        const QList<QByteArray> target = WorkWriter::Placement(path.levels, request.keepFolders);
+        context.Progress(stored);
+
+        if (hardlink && archive_entry_size(entry) == 0) {
+            const QByteArray key = SelectionKey(hardlink);
+            const auto earlier = writtenAt.constFind(key);
+            if (earlier == writtenAt.constEnd()) {
+                result.failed.append(NameText(stored)
+                                     + QStringLiteral(": a hard link to %1, which was not unpacked")
+                                           .arg(NameText(hardlink)));
+                continue;
+            }
+            const WorkWriter::Step step = context.writer.MakeHardLink(target, earlier.value());
+            stop = context.Note(stored, step);
+            if (step.outcome == WorkWriter::Outcome::Done) {
+                ++result.written;
+                writtenAt.insert(SelectionKey(stored), target);
+            }
+            continue;
+        }
+        if (type == AE_IFLNK) {
+            const char *linkTarget = archive_entry_symlink(entry);
+            const WorkWriter::Step step =
+                context.writer.MakeSymlink(target, QByteArray(linkTarget ? linkTarget : ""), mtime);
+            stop = context.Note(stored, step);
+            if (step.outcome == WorkWriter::Outcome::Done) {
+                ++result.written;
+                writtenAt.insert(SelectionKey(stored), target);
+            }
+            continue;
+        }
+        if (type != AE_IFREG && type != 0) {
+            const QString what = type == AE_IFIFO   ? QStringLiteral("a fifo")
+                                 : type == AE_IFSOCK ? QStringLiteral("a socket")
+                                                     : QStringLiteral("a device");
+            result.skipped.append(NameText(stored) + QStringLiteral(": ") + what);
+            continue;
+        }
+
+        int fd = -1;
+        const WorkWriter::Step created = context.writer.CreateFile(target, &fd);
+        if (created.outcome != WorkWriter::Outcome::Done) {
+            stop = context.Note(stored, created);
+            continue;
+        }
+        CrLfWriter crlf(fd);
+        const bool convert = request.convertCrLf && tar;
+        qint64 position = 0;
+        qint64 end = 0;
+        int writeError = 0;
+        QString readError;
+        bool fatal = false;
+        for (;;) {
+            if (context.Cancelled())
+                break;
+            const void *block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int d = archive_read_data_block(a, &block, &size, &offset);
+            if (d == ARCHIVE_EOF)
+                break;
+            // A warning here is a checksum that does not match: the data are not whole.
+            if (d < ARCHIVE_OK) {
+                readError = ArchiveText(a);
+                fatal = d <= ARCHIVE_FATAL;
+                if (readError.startsWith(QLatin1String("Unsupported lzh compression method")))
+                    *unsupported = true;
+                break;
+            }
+            if (convert) {
+                // Holes of a sparse member are zero bytes here: there is no offset to seek to.
+                if (offset > position) {
+                    buffer.fill('\0', int(offset - position));
+                    writeError = crlf.Write(buffer.constData(), size_t(buffer.size()));
+                }
+                if (!writeError)
+                    writeError = crlf.Write(static_cast<const char *>(block), size);
+            } else {
+                if (offset != position && ::lseek(fd, offset, SEEK_SET) < 0)
+                    writeError = errno;
+                if (!writeError)
+                    writeError = WriteAll(fd, static_cast<const char *>(block), size);
+            }
+            position = offset + qint64(size);
+            end = qMax(end, position);
+            if (writeError)
+                break;
+        }
+        if (!writeError && convert && readError.isEmpty() && !result.cancelled)
+            writeError = crlf.Finish();
+        // A sparse member may end in a hole.
+        if (!writeError && !convert && readError.isEmpty() && !result.cancelled
+            && archive_entry_size_is_set(entry) && archive_entry_size(entry) > end
+            && ::ftruncate(fd, archive_entry_size(entry)) != 0)
+            writeError = errno;
+
+        if (result.cancelled || writeError || !readError.isEmpty()) {
+            context.writer.AbandonFile(target, fd);
+            if (writeError) {
+                WorkWriter::Step step;
+                step.outcome = WorkWriter::Outcome::Failed;
+                step.error = writeError;
+                step.reason = QString::fromLocal8Bit(std::strerror(writeError));
+                stop = context.Note(stored, step);
+            } else if (!readError.isEmpty()) {
+                result.failed.append(NameText(stored) + QStringLiteral(": ") + readError);
+                if (*unsupported) {
+                    stop = true;
+                } else if (IsPasswordError(readError)) {
+                    result.error = request.password.isEmpty()
+                                       ? QStringLiteral("%1 is encrypted: a password is needed (%2).")
+                                             .arg(NameText(stored), readError)
+                                       : QStringLiteral("The password is wrong for %1 (%2).")
+                                             .arg(NameText(stored), readError);
+                } else if (fatal) {
+                    result.error = QStringLiteral("The archive is damaged or cut short in %1: %2")
+                                       .arg(NameText(stored), readError);
+                    stop = true;
+                }
+            }
+            continue;
+        }
+        const WorkWriter::Step finished = context.writer.FinishFile(target, fd, mode, mtime, atime);
+        stop = context.Note(stored, finished);
+        if (finished.outcome == WorkWriter::Outcome::Done) {
+            ++result.written;
+            writtenAt.insert(SelectionKey(stored), target);
+        }
+    }
+    archive_read_free(a);
+}
+
+UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<bool()> &cancelRequested,
+                           const std::function<void(const QString &name)> &progress)
+{
+    UnpackResult result;
+    WorkWriter writer;
+    if (!writer.Open(request.workFolder, &result.error))
+        return result;
+    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}};
+    for (const QByteArray &name : request.names)
+        context.wanted.insert(SelectionKey(name));
+
+    if (!QFileInfo(request.archivePath).isFile()) {
+        result.error = QStringLiteral("The archive %1 is not there or not a file.").arg(request.archivePath);
+        return result;
+    }
+    if (::access(QFile::encodeName(request.archivePath).constData(), R_OK) != 0) {
+        result.error = QStringLiteral("The archive %1 cannot be read: %2")
+                           .arg(request.archivePath, QString::fromLocal8Bit(std::strerror(errno)));
+        return result;
+    }
+
+    bool singleFile = false;
+    switch (RouteOf(request.archivePath)) {
+    case UnpackRoute::Libarchive: {
+        bool unsupported = false;
+        UnpackWithLibarchive(context, &unsupported);
+        if (unsupported && !result.cancelled) {
+            // An LZH method libarchive lacks (-lh1-, LArc's -lzs- ...): unar takes the
+            // whole archive again from an empty work folder.
+            writer.Clear();
+            result = UnpackResult();
+            context.found.clear();
+            UnpackWithUnar(context);
+        }
+        break;
+    }
+    case UnpackRoute::Unar:
+        UnpackWithUnar(context);
+        break;
+    case UnpackRoute::GzipTool:
+        singleFile = true;
+        UnpackWithGzip(context);
+        break;
+    case UnpackRoute::None:
+        result.error = QStringLiteral("%1 is no archive kind that can be unpacked here.")
+                           .arg(QFileInfo(request.archivePath).fileName());
+        return result;
+    }
+    writer.FinishFolders();
+
+    if (!singleFile && result.error.isEmpty() && !result.cancelled && !context.wanted.isEmpty()) {
+        QList<QByteArray> missing;
+        for (const QByteArray &key : std::as_const(context.wanted)) {
+            if (!context.found.contains(key))
+                missing.append(key);
+        }
+        std::sort(missing.begin(), missing.end());
+        for (const QByteArray &key : std::as_const(missing))
+            result.failed.append(NameText(key) + QStringLiteral(": not in the archive"));
+    }
+    result.ok = !result.cancelled && result.error.isEmpty() && result.failed.isEmpty() && result.refused.isEmpty();
+    return result;
+}

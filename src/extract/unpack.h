@@ -1,0 +1,44 @@
+#pragma once
+// Taking files out of every archive kind Zarvel lists except ARJ, inside the program:
+// libarchive reads what it can (TAR, also compressed, LZH, ZIP with or without a
+// password, single GZIP, compress, bzip2 and xz files, cpio, 7z ...); unar takes ARC,
+// PAK, ZOO, StuffIt and the LZH methods libarchive lacks; gzip decodes pack and SCO LZH
+// files. Everything is written below a work folder the caller made, one name level at a
+// time relative to an open folder, so that no stored name and no stored link can put a
+// file anywhere else. QtCore only: the jobs call it, the engine knows no window.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct UnpackRequest {
+    QString archivePath;      // the archive on disk
+    QString workFolder;       // an existing, empty folder (owner only); everything goes below it
+    QList<QByteArray> names;  // stored full names ("\" turned to "/") of the entries wanted; empty: all
+    bool keepFolders = true;  // false: every file goes straight into workFolder under its last name level
+    bool convertCrLf = false; // TAR files: every lone CR and every lone LF written as CR LF
+    QByteArray password;      // encrypted ZIP entries; given to libarchive, never to a command line
+    QString singleName;       // the name a single-file kind (GZIP, compress, pack ...) restores to
+};
+
+struct UnpackResult {
+    bool ok = false;          // every wanted entry written whole, none refused, no error
+    bool cancelled = false;
+    int written = 0;          // files and links written
+    QStringList failed;       // entries not written: "name: reason"
+    QStringList refused;      // entries refused for their paths (absolute, "..", drive letter, through a link)
+    QStringList skipped;      // devices, fifos and sockets, never written: "name: what it is"
+    QString error;            // the archive-level error (damaged, wrong password, tool missing ...)
+};
+
+// Unpacks the request's entries into its work folder. `cancelRequested` is asked between
+// blocks of data (so also inside a large entry) and while a tool runs; `progress` gets each
+// entry's name as it starts. Either may be empty.
+UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<bool()> &cancelRequested,
+                           const std::function<void(const QString &name)> &progress);
+
+// Whether this engine takes the archive, judged by its content (not by its name).
+bool CanUnpack(const QString &archivePath);

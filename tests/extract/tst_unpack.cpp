@@ -1,0 +1,645 @@
+// The unpacking engine: every kind gives the bytes the archiver's own tools give, a
+// selection takes exactly its entries, hostile names and links write nothing outside the
+// work folder, passwords, damage, a full disk and Cancel end cleanly.
+
+#include "extract/unpack.h"
+#include "tools.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A tool of scripts/deps.sh: skipped in a developer's run when missing, a failure in CI.
+#define NEED_TOOL(name)                                                                      \
+    do {                                                                                     \
+        if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty()) {                \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                         \
+                QFAIL("the tool " name " is missing; scripts/deps.sh installs it");          \
+            QSKIP("the tool " name " is not installed; scripts/deps.sh installs it");        \
+        }                                                                                    \
+    } while (0)
+
+namespace {
+const QString kData = QStringLiteral(ZARVEL_TEST_DATA);
+
+// Files and links below `root` by relative path: a file's bytes, a link's "-> target".
+QMap<QString, QByteArray> Tree(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (info.isSymLink()) {
+            tree.insert(relative, "-> " + QFile::encodeName(info.symLinkTarget()));
+        } else if (info.isFile()) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            tree.insert(relative, file.readAll());
+        }
+    }
+    return tree;
+}
+
+// Runs a tool with its standard output going to `outputFile`.
+int RunToFile(const QString &program, const QStringList &arguments, const QString &workDir,
+              const QString &outputFile, const QString &inputFile = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(workDir);
+    process.setStandardInputFile(inputFile.isEmpty() ? QProcess::nullDevice() : inputFile);
+    process.setStandardOutputFile(outputFile);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray TextLines(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "line " + QByteArray::number(i) + " of a text\n";
+    return text;
+}
+} // namespace
+
+class UnpackTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir temp;
+    QString source; // a.txt, empty.txt, sub/b.dat, sub/deep/c.txt
+    int runs = 0;
+
+    // A fresh, empty work folder inside a folder of its own (so that anything written
+    // beside it shows).
+    QString NewWorkFolder()
+    {
+        const QString outer = temp.path() + QStringLiteral("/run%1").arg(++runs);
+        const QString work = outer + QStringLiteral("/work");
+        QDir().mkpath(work);
+        QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return work;
+    }
+
+    UnpackResult Unpack(const QString &archive, const QString &work, const QList<QByteArray> &names = {},
+                        bool keepFolders = true, const QString &singleName = QString(),
+                        const QByteArray &password = QByteArray(), bool convertCrLf = false)
+    {
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        request.names = names;
+        request.keepFolders = keepFolders;
+        request.singleName = singleName;
+        request.password = password;
+        request.convertCrLf = convertCrLf;
+        return UnpackArchive(request, {}, {});
+    }
+
+    // Makes the archive of the kind from the source tree (or takes a kept fixture);
+    // returns its path, or an empty text when a tool failed.
+    QString MakeArchive(const QString &kind)
+    {
+        const QString out = temp.path() + QStringLiteral("/archives/");
+        QDir().mkpath(out);
+        const QStringList members{QStringLiteral("a.txt"), QStringLiteral("empty.txt"), QStringLiteral("sub")};
+        const auto tar = [&](const QString &flags, const QString &name) {
+            return RunTool(QStringLiteral("tar"), QStringList{flags, out + name} + members, source) == 0
+                       ? out + name
+                       : QString();
+        };
+        if (kind == QLatin1String("tar"))
+            return tar(QStringLiteral("-cf"), QStringLiteral("x.tar"));
+        if (kind == QLatin1String("tar.gz"))
+            return tar(QStringLiteral("-czf"), QStringLiteral("x.tar.gz"));
+        if (kind == QLatin1String("tar.bz2"))
+            return tar(QStringLiteral("-cjf"), QStringLiteral("x.tar.bz2"));
+        if (kind == QLatin1String("tar.xz"))
+            return tar(QStringLiteral("-cJf"), QStringLiteral("x.tar.xz"));
+        if (kind == QLatin1String("tar.Z")) {
+            // Not through tar -Z: compress says "no gain" in its exit code for the random file.
+            const QString plain = tar(QStringLiteral("-cf"), QStringLiteral("z.tar"));
+            return !plain.isEmpty()
+                           && RunToFile(QStringLiteral("compress"), {QStringLiteral("-f"), QStringLiteral("-c"), plain},
+                                        out, out + "x.tar.Z") == 0
+                       ? out + "x.tar.Z"
+                       : QString();
+        }
+        if (kind == QLatin1String("lzh") || kind == QLatin1String("lzh level 0")) {
+            const QString name = out + (kind == QLatin1String("lzh") ? QStringLiteral("x.lzh") : QStringLiteral("x0.lzh"));
+            const QString command = kind == QLatin1String("lzh") ? QStringLiteral("aq") : QStringLiteral("a0q");
+            return RunTool(QStringLiteral("lha"), QStringList{command, name} + members, source) == 0 ? name : QString();
+        }
+        if (kind == QLatin1String("zip"))
+            return RunTool(QStringLiteral("zip"), QStringList{QStringLiteral("-qr"), out + "x.zip"} + members, source) == 0
+                       ? out + "x.zip"
+                       : QString();
+        if (kind == QLatin1String("7z"))
+            return RunTool(QStringLiteral("7zz"), QStringList{QStringLiteral("a"), out + "x.7z"} + members, source) == 0
+                       ? out + "x.7z"
+                       : QString();
+        if (kind == QLatin1String("gz"))
+            return RunToFile(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("sub/b.dat")}, source,
+                             out + "b.dat.gz") == 0
+                       ? out + "b.dat.gz"
+                       : QString();
+        if (kind == QLatin1String("Z"))
+            return RunToFile(QStringLiteral("compress"), {QStringLiteral("-c"), QStringLiteral("a.txt")}, source,
+                             out + "a.txt.Z") == 0
+                       ? out + "a.txt.Z"
+                       : QString();
+        if (kind == QLatin1String("arc"))
+            return RunTool(QStringLiteral("arc"), {QStringLiteral("a"), out + "x.arc", QStringLiteral("a.txt"),
+                                                   QStringLiteral("sub/b.dat")},
+                           source) == 0
+                       ? out + "x.arc"
+                       : QString();
+        if (kind == QLatin1String("arc, forty crunched files")) {
+            const QString many = temp.path() + QStringLiteral("/many");
+            QStringList names;
+            for (int i = 0; i < 40; ++i) {
+                names << QStringLiteral("f%1.txt").arg(i);
+                WriteFile(many + QLatin1Char('/') + names.last(), TextLines(40000 + i).left(1000000));
+            }
+            return RunTool(QStringLiteral("arc"), QStringList{QStringLiteral("a"), out + "many.arc"} + names, many) == 0
+                       ? out + "many.arc"
+                       : QString();
+        }
+        if (kind == QLatin1String("sco lzh")) {
+            // SCO's compress -H: 1F A0, then the -lh5- bit stream of LHa, which lha writes.
+            if (RunTool(QStringLiteral("lha"), {QStringLiteral("a0q"), out + "one.lzh", QStringLiteral("a.txt")}, source) != 0)
+                return QString();
+            QFile lzh(out + "one.lzh");
+            lzh.open(QIODevice::ReadOnly);
+            const QByteArray bytes = lzh.readAll();
+            const int headerSize = uchar(bytes.at(0)) + 2;
+            const quint32 packed = qFromLittleEndian<quint32>(bytes.constData() + 7);
+            QFile sco(out + "a.txt.z");
+            sco.open(QIODevice::WriteOnly);
+            sco.write(QByteArray("\x1F\xA0", 2) + bytes.mid(headerSize, int(packed)));
+            return sco.fileName();
+        }
+        if (kind == QLatin1String("pack"))
+            return kData + QStringLiteral("/unpack/lines.txt.z");
+        if (kind == QLatin1String("zoo"))
+            return kData + QStringLiteral("/zoo/sample.zoo");
+        if (kind == QLatin1String("stuffit"))
+            return kData + QStringLiteral("/stuffit/nested.sit");
+        if (kind == QLatin1String("stuffit in macbinary"))
+            return kData + QStringLiteral("/stuffit/macbinary.sit");
+        return QString();
+    }
+
+    // What the reference tool writes for the archive.
+    QMap<QString, QByteArray> Reference(const QString &tool, const QString &archive, const QStringList &indexes,
+                                        const QString &singleName)
+    {
+        const QString ref = temp.path() + QStringLiteral("/ref%1").arg(++runs);
+        QDir().mkpath(ref);
+        int code = -1;
+        if (tool == QLatin1String("bsdtar"))
+            code = RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive}, ref);
+        else if (tool == QLatin1String("arc"))
+            code = RunTool(QStringLiteral("arc"), {QStringLiteral("x"), archive}, ref);
+        else if (tool == QLatin1String("unar"))
+            code = RunTool(QStringLiteral("unar"),
+                           QStringList{QStringLiteral("-q"), QStringLiteral("-nr"), QStringLiteral("-D"),
+                                       QStringLiteral("-o"), ref}
+                               + (indexes.isEmpty() ? QStringList{archive}
+                                                    : QStringList{QStringLiteral("-i"), archive} + indexes),
+                           ref);
+        else
+            code = RunToFile(QStringLiteral("gzip"), {QStringLiteral("-dc")}, ref, ref + QLatin1Char('/') + singleName,
+                             archive);
+        if (code != 0)
+            qWarning() << tool << "exit code" << code;
+        return Tree(ref);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(temp.isValid());
+        source = temp.path() + QStringLiteral("/source");
+        WriteFile(source + "/a.txt", TextLines(300));
+        WriteFile(source + "/empty.txt", QByteArray());
+        WriteFile(source + "/sub/b.dat", RandomBytes(70000));
+        WriteFile(source + "/sub/deep/c.txt", "deep\n");
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QStringList>("tools");
+        QTest::addColumn<QStringList>("names");   // a selection, for fixtures whose other entries are filler
+        QTest::addColumn<QStringList>("indexes"); // the same selection for unar
+        QTest::addColumn<QString>("singleName");
+        const QStringList none;
+        QTest::newRow("tar") << "tar" << "bsdtar" << QStringList{"tar"} << none << none << QString();
+        QTest::newRow("tar.gz") << "tar.gz" << "bsdtar" << QStringList{"tar", "gzip"} << none << none << QString();
+        QTest::newRow("tar.bz2") << "tar.bz2" << "bsdtar" << QStringList{"tar", "bzip2"} << none << none << QString();
+        QTest::newRow("tar.xz") << "tar.xz" << "bsdtar" << QStringList{"tar", "xz"} << none << none << QString();
+        QTest::newRow("tar.Z") << "tar.Z" << "bsdtar" << QStringList{"tar", "compress"} << none << none << QString();
+        QTest::newRow("lzh") << "lzh" << "bsdtar" << QStringList{"lha"} << none << none << QString();
+        QTest::newRow("lzh level 0") << "lzh level 0" << "bsdtar" << QStringList{"lha"} << none << none << QString();
+        QTest::newRow("zip") << "zip" << "bsdtar" << QStringList{"zip"} << none << none << QString();
+        QTest::newRow("7z") << "7z" << "bsdtar" << QStringList{"7zz"} << none << none << QString();
+        QTest::newRow("gzip") << "gz" << "gzip" << QStringList{"gzip"} << none << none << QStringLiteral("b.dat");
+        QTest::newRow("compress") << "Z" << "gzip" << QStringList{"compress", "gzip"} << none << none
+                                  << QStringLiteral("a.txt");
+        QTest::newRow("pack") << "pack" << "gzip" << QStringList{"gzip"} << none << none << QStringLiteral("lines.txt");
+        QTest::newRow("sco lzh") << "sco lzh" << "gzip" << QStringList{"lha", "gzip"} << none << none
+                                 << QStringLiteral("a.txt");
+        QTest::newRow("arc") << "arc" << "unar" << QStringList{"arc", "unar"} << none << none << QString();
+        // unar 1.10 often crashes part way through such an archive; the files it did not
+        // report whole get another run.
+        QTest::newRow("arc, forty crunched files")
+            << "arc, forty crunched files" << "arc" << QStringList{"arc", "unar"} << none << none << QString();
+        QTest::newRow("zoo") << "zoo" << "unar" << QStringList{"unar"}
+                             << QStringList{"README.DOC", "docs/manual/A long name.text"} << QStringList{"0", "1"}
+                             << QString();
+        QTest::newRow("stuffit") << "stuffit" << "unar" << QStringList{"unar"} << none << none << QString();
+        QTest::newRow("stuffit in macbinary")
+            << "stuffit in macbinary" << "unar" << QStringList{"unar"} << none << none << QString();
+    }
+
+    void kinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reference);
+        QFETCH(QStringList, tools);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, indexes);
+        QFETCH(QString, singleName);
+        for (const QString &tool : std::as_const(tools)) {
+            if (QStandardPaths::findExecutable(tool).isEmpty()) {
+                if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                    QFAIL(qPrintable(tool + " is missing; scripts/deps.sh installs it"));
+                QSKIP(qPrintable(tool + " is not installed; scripts/deps.sh installs it"));
+            }
+        }
+        const QString archive = MakeArchive(kind);
+        QVERIFY2(!archive.isEmpty(), "the archive could not be made");
+        QVERIFY(CanUnpack(archive));
+
+        QList<QByteArray> wanted;
+        for (const QString &name : std::as_const(names))
+            wanted.append(name.toUtf8());
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(archive, work, wanted, true, singleName);
+        QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ") + " | "
+                                       + result.refused.join(", ")));
+        const QMap<QString, QByteArray> expected = Reference(reference, archive, indexes, singleName);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(Tree(work).keys(), expected.keys());
+        QVERIFY(Tree(work) == expected);
+        QCOMPARE(result.written, expected.size());
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("keepFolders");
+        QTest::addColumn<QStringList>("expected"); // files in the work folder afterwards
+        QTest::addColumn<QStringList>("failed");
+
+        QTest::newRow("tar, two of five") << "tar" << QStringList{"sub/deep/c.txt", "a.txt"} << true
+                                          << QStringList{"a.txt", "sub/deep/c.txt"} << QStringList();
+        QTest::newRow("tar, folders left off") << "tar" << QStringList{"sub/deep/c.txt", "sub/b.dat"} << false
+                                               << QStringList{"b.dat", "c.txt"} << QStringList();
+        QTest::newRow("tar.gz, one missing") << "tar.gz" << QStringList{"a.txt", "sub/nope.txt"} << true
+                                             << QStringList{"a.txt"}
+                                             << QStringList{"sub/nope.txt: not in the archive"};
+        QTest::newRow("lzh, DOS separators") << "lzh" << QStringList{"sub\\deep\\c.txt"} << true
+                                             << QStringList{"sub/deep/c.txt"} << QStringList();
+        QTest::newRow("zip, folders left off") << "zip" << QStringList{"sub/deep/c.txt", "empty.txt"} << false
+                                               << QStringList{"c.txt", "empty.txt"} << QStringList();
+        QTest::newRow("arc, one of two") << "arc" << QStringList{"b.dat"} << true << QStringList{"b.dat"}
+                                         << QStringList();
+        QTest::newRow("stuffit, a file in a folder")
+            << "stuffit" << QStringList{"Outer Folder/Inner/Picture.pict"} << true
+            << QStringList{"Outer Folder/Inner/Picture.pict", "Outer Folder/Inner/Picture.pict.rsrc"} << QStringList();
+    }
+
+    void selection()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, names);
+        QFETCH(bool, keepFolders);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, failed);
+        NEED_TOOL("lha");
+        NEED_TOOL("arc");
+        NEED_TOOL("zip");
+        NEED_TOOL("unar");
+        const QString archive = MakeArchive(kind);
+        QVERIFY(!archive.isEmpty());
+        QList<QByteArray> wanted;
+        for (const QString &name : std::as_const(names))
+            wanted.append(name.toUtf8().replace('\\', '/'));
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(archive, work, wanted, keepFolders);
+        QCOMPARE(result.failed, failed);
+        QCOMPARE(result.ok, failed.isEmpty());
+        QCOMPARE(Tree(work).keys(), expected);
+        const QMap<QString, QByteArray> tree = Tree(work);
+        if (tree.contains(QStringLiteral("c.txt")))
+            QCOMPARE(tree.value(QStringLiteral("c.txt")), QByteArray("deep\n"));
+    }
+
+    void hostile_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("tar") << "unpack-hostile.tar"
+                             << QStringList{"chain1", "chain2", "ok.txt", "out", "setuid"}
+                             << QStringList{"../evil.txt", "/tmp/zarvel-absolute.txt", "C:/drive.txt",
+                                            "out/through-link.txt", "chain1/through-chain.txt"};
+        QTest::newRow("lzh") << "unpack-hostile.lzh" << QStringList{"OK.TXT"}
+                             << QStringList{"../EVIL.TXT", "/ABS.TXT", "A:/DRIVE.TXT", "SUB/../../UP.TXT"};
+    }
+
+    void hostile()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, refused);
+        QVERIFY2(!QFileInfo::exists(QStringLiteral("/tmp/zarvel-absolute.txt"))
+                     && !QFileInfo::exists(QStringLiteral("/tmp/through-link.txt")),
+                 "left over from an earlier run: remove /tmp/zarvel-absolute.txt and /tmp/through-link.txt");
+        const QString work = NewWorkFolder();
+        const QString outer = QFileInfo(work).path();
+        const UnpackResult result = Unpack(kData + QStringLiteral("/regression/") + fixture, work);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.refused, refused);
+        QCOMPARE(Tree(work).keys(), written);
+        // Nothing beside the work folder, nothing at the absolute or linked places.
+        QCOMPARE(QDir(outer).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("work")});
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/zarvel-absolute.txt")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/through-link.txt")));
+        QVERIFY(!QFileInfo::exists(temp.path() + QStringLiteral("/evil.txt")));
+
+        if (fixture.endsWith(QLatin1String(".tar"))) {
+            // Links are written as links, never followed; the hard link out is not made;
+            // the fifo is skipped; set-id bits go, the stored time stays.
+            QCOMPARE(QFileInfo(work + "/out").symLinkTarget(), QStringLiteral("/tmp"));
+            QCOMPARE(result.failed.size(), 1);
+            QVERIFY2(result.failed.first().startsWith(QLatin1String("hard: ")), qPrintable(result.failed.first()));
+            QCOMPARE(result.skipped, QStringList{QStringLiteral("pipe: a fifo")});
+            struct stat info;
+            QCOMPARE(::lstat(QFile::encodeName(work + "/setuid").constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 07777), 0755);
+            QCOMPARE(qint64(info.st_mtime), qint64(946684800));
+        }
+    }
+
+    void lzhMethodUnarAlone()
+    {
+        // -lh1- is beyond libarchive: unar takes the archive again from an empty work folder.
+        // PLAY.EXE holds filler, not -lh1- data, so it fails and is not left half written.
+        NEED_TOOL("unar");
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(kData + QStringLiteral("/lzh/dos-level0.lzh"), work);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.failed.size(), 1);
+        QVERIFY2(result.failed.first().startsWith(QLatin1String("GAMES/SUB/PLAY.EXE: ")), qPrintable(result.failed.first()));
+        QCOMPARE(result.written, 2);
+        const QMap<QString, QByteArray> expected =
+            Reference(QStringLiteral("unar"), kData + QStringLiteral("/lzh/dos-level0.lzh"), {"0", "1"}, QString());
+        QCOMPARE(Tree(work), expected);
+    }
+
+    void encryptedZip()
+    {
+        NEED_TOOL("zip");
+        const QString out = temp.path() + QStringLiteral("/secret/");
+        QDir().mkpath(out);
+        const QByteArray password = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        QCOMPARE(RunTool(QStringLiteral("zip"),
+                         {QStringLiteral("-q"), QStringLiteral("-P"), QString::fromLatin1(password),
+                          out + QStringLiteral("s.zip"), QStringLiteral("a.txt"), QStringLiteral("sub/b.dat")},
+                         source),
+                 0);
+        const QString archive = out + QStringLiteral("s.zip");
+
+        QString work = NewWorkFolder();
+        UnpackResult result = Unpack(archive, work, {}, true, QString(), password);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QMap<QString, QByteArray> expected = Tree(source);
+        expected.remove(QStringLiteral("empty.txt"));
+        expected.remove(QStringLiteral("sub/deep/c.txt"));
+        QCOMPARE(Tree(work), expected);
+
+        for (const QByteArray &wrong : {password + "x", QByteArray()}) {
+            work = NewWorkFolder();
+            result = Unpack(archive, work, {}, true, QString(), wrong);
+            QVERIFY(!result.ok);
+            QVERIFY2(result.error.contains(QLatin1String("password")), qPrintable(result.error));
+            QVERIFY(Tree(work).isEmpty());
+        }
+    }
+
+    void cutShort_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tar") << "tar";
+        QTest::newRow("tar.gz") << "tar.gz";
+        QTest::newRow("lzh") << "lzh";
+        QTest::newRow("gzip") << "gz";
+        QTest::newRow("pack") << "pack";
+    }
+
+    void cutShort()
+    {
+        QFETCH(QString, kind);
+        NEED_TOOL("lha");
+        const QString whole = MakeArchive(kind);
+        QVERIFY(!whole.isEmpty());
+        QFile file(whole);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        // The cut falls inside sub/b.dat, the large random file (for the text of pack, halfway).
+        const QString cut = temp.path() + QStringLiteral("/cut-") + QFileInfo(whole).fileName();
+        WriteFile(cut, bytes.left(bytes.size() * 6 / 10));
+
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(cut, work, {}, true, QStringLiteral("single"));
+        QVERIFY(!result.ok);
+        QVERIFY2(!result.error.isEmpty(), qPrintable(result.failed.join(", ")));
+        const QMap<QString, QByteArray> tree = Tree(work);
+        // What was written is whole; the entry that was cut is not there at all.
+        QVERIFY(!tree.contains(QStringLiteral("sub/b.dat")));
+        QVERIFY(!tree.contains(QStringLiteral("single")));
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            QFile original(source + QLatin1Char('/') + it.key());
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QCOMPARE(it.value(), original.readAll());
+        }
+    }
+
+    void crLf_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("convert");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray text("a\rb\nc\r\nd\r\re\r");
+        QTest::newRow("tar, converted") << "tar" << true << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n");
+        QTest::newRow("tar, as stored") << "tar" << false << text;
+        QTest::newRow("zip, never converted") << "zip" << true << text;
+    }
+
+    void crLf()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, convert);
+        QFETCH(QByteArray, expected);
+        NEED_TOOL("zip");
+        const QString folder = temp.path() + QStringLiteral("/crlf%1").arg(++runs);
+        WriteFile(folder + "/t.txt", "a\rb\nc\r\nd\r\re\r");
+        const QString archive = folder + (kind == QLatin1String("tar") ? "/t.tar" : "/t.zip");
+        if (kind == QLatin1String("tar"))
+            QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), archive, QStringLiteral("t.txt")}, folder), 0);
+        else
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("t.txt")}, folder), 0);
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(archive, work, {}, true, QString(), QByteArray(), convert);
+        QVERIFY(result.ok);
+        QCOMPARE(Tree(work).value(QStringLiteral("t.txt")), expected);
+    }
+
+    void fullDisk()
+    {
+        // A file size limit makes writes fail as a full disk does (EFBIG instead of ENOSPC).
+        const QString archive = MakeArchive(QStringLiteral("tar"));
+        const QString work = NewWorkFolder();
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 30000;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const UnpackResult result = Unpack(archive, work);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QLatin1String("sub/b.dat")) && result.error.contains(QLatin1String("large")),
+                 qPrintable(result.error));
+        QVERIFY(!Tree(work).contains(QStringLiteral("sub/b.dat")));
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("fromProgress"); // else after a while, from the cancel question itself
+        QTest::newRow("tar.gz, from the progress callback") << "tar" << true;
+        QTest::newRow("arc through unar, while it runs") << "arc" << false;
+    }
+
+    void cancel()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, fromProgress);
+        NEED_TOOL("arc");
+        NEED_TOOL("unar");
+        const QString folder = temp.path() + QStringLiteral("/big%1").arg(++runs);
+        QStringList files;
+        {
+            // Much text that packs small and takes a while to unpack: 256 MB in one file for
+            // the TAR; eight files of 15 MB for unar (which takes no ARC entry of 16 MiB or more).
+            QDir().mkpath(folder);
+            const QByteArray block = TextLines(20000).left(1000000);
+            const bool arc = tool == QLatin1String("arc");
+            for (int f = 0; f < (arc ? 8 : 1); ++f) {
+                files << QStringLiteral("big%1.txt").arg(f);
+                QFile big(folder + QLatin1Char('/') + files.last());
+                QVERIFY(big.open(QIODevice::WriteOnly));
+                for (int i = 0; i < (arc ? 15 : 256); ++i)
+                    big.write(block);
+            }
+        }
+        const QString archive = folder + (tool == QLatin1String("arc") ? "/big.arc" : "/big.tar.gz");
+        if (tool == QLatin1String("arc"))
+            QCOMPARE(RunTool(QStringLiteral("arc"), QStringList{QStringLiteral("a"), archive} + files, folder), 0);
+        else
+            QCOMPARE(RunTool(QStringLiteral("tar"), QStringList{QStringLiteral("-czf"), archive} + files, folder), 0);
+        for (const QString &file : std::as_const(files))
+            QFile::remove(folder + QLatin1Char('/') + file);
+
+        const QString work = NewWorkFolder();
+        bool cancel = false;
+        QStringList started;
+        QElapsedTimer clock;
+        clock.start();
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        const UnpackResult result = UnpackArchive(
+            request,
+            [&] { return cancel || (!fromProgress && clock.elapsed() > 300); },
+            [&](const QString &name) {
+                started << name;
+                cancel = fromProgress;
+            });
+        QVERIFY2(result.cancelled, qPrintable(result.error + " | " + result.failed.join(", ")));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.written, 0);
+        if (fromProgress)
+            QCOMPARE(started, QStringList{QStringLiteral("big0.txt")});
+        // No half file, and nothing of the tool's own folder left behind.
+        QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    void canUnpack_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("zoo") << kData + "/zoo/sample.zoo" << true;
+        QTest::newRow("stuffit in macbinary") << kData + "/stuffit/macbinary.sit" << true;
+        QTest::newRow("pak") << kData + "/arc/crushed.pak" << true;
+        QTest::newRow("lzh") << kData + "/lzh/dos-level1.lzh" << true;
+        QTest::newRow("pack") << kData + "/unpack/lines.txt.z" << true;
+        QTest::newRow("plain text") << kData + "/zoo/README.md" << false;
+        QTest::newRow("missing") << kData + "/nothing-here.tar" << false;
+    }
+
+    void canUnpack()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, expected);
+        QCOMPARE(CanUnpack(path), expected);
+    }
+
+    void missingArchive()
+    {
+        const UnpackResult result = Unpack(temp.path() + "/none.tar", NewWorkFolder());
+        QVERIFY(!result.ok);
+        QVERIFY(result.error.contains(QLatin1String("none.tar")));
+    }
+};
+
+QTEST_GUILESS_MAIN(UnpackTest)
+#include "tst_unpack.moc"
