@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "extract/entrypaths.h"
 #include "extract/tempfiles.h"
+#include "extract/unpack.h"
 #include "jobs/jobdisplay.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
@@ -281,6 +282,84 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
     AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0));
 }
 
+// Every other kind (and a ZIP with a password, or with names in an old code page that unzip
+// would not find): unpacked in the program into the work folder, then placed.
+void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
+                   const ListingState &state, RunState &run)
+{
+    const bool keepFolders = options.includePath || options.recurse || options.includeDir;
+    UnpackRequest request;
+    request.archivePath = options.archivePath;
+    request.workFolder = work;
+    request.keepFolders = true;
+    request.convertCrLf = options.convertCrLf && !state.Entries.isEmpty() && state.Entries.at(0).Kind == KindTar;
+    request.password = Session().Password.toUtf8();
+    if (state.EntryCount == 1)
+        request.singleName = state.Entries.at(1).FullName();
+    if (!all) {
+        for (const Chosen &c : chosen) {
+            if (c.folder && !keepFolders)
+                continue;
+            QByteArray stored = c.stored;
+            stored.replace('\\', '/');
+            request.names << stored;
+        }
+    }
+    const QString listedName = FileNamePart(options.archivePath);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const UnpackResult result = UnpackArchive(
+        request,
+        [&] {
+            // The window stays live (Cancel among it) without costing the unpacking its speed.
+            if (sinceEvents.elapsed() > 50) {
+                sinceEvents.restart();
+                CurrentJobUi().ProcessEvents();
+            }
+            return Session().CancelRequested || JobCancelRaised();
+        },
+        [&](const QString &name) {
+            CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
+                                     + name);
+        });
+    if (result.cancelled || CancelSeen()) {
+        run.cancelled = true;
+        bool reported = false;
+        EndJob(Session().CancelRequested ? Session().CancelRequested : reported, work, QString());
+        return;
+    }
+    run.placed.refused += result.refused;
+    if (!result.ok) {
+        QString line = result.error;
+        if (line.isEmpty() && !result.failed.isEmpty())
+            line = result.failed.first();
+        if (!line.isEmpty())
+            run.failureLine = QLatin1Char(' ') + line + QLatin1Char(' ');
+        run.placed.errors += result.failed.size();
+        if (!result.failed.isEmpty())
+            run.placed.lastError = result.failed.last();
+    }
+    // What a failed run wrote never replaces a file that stands in the destination.
+    AddPlaced(run, PlaceWorkFolder(work, options.destination, keepFolders, result.ok));
+}
+
+// Whether the ZIP road must unpack in the program: a password (unzip would ask for it on
+// a terminal), or a selected name in an old code page (unzip matches names it converted).
+bool ZipNeedsUnpack(const QList<Chosen> &chosen, bool all)
+{
+    if (!Session().Password.isEmpty())
+        return true;
+    if (all)
+        return false;
+    for (const Chosen &c : chosen) {
+        for (const char byte : c.stored) {
+            if (static_cast<unsigned char>(byte) >= 0x80 && QString::fromUtf8(c.stored).toUtf8() != c.stored)
+                return true;
+        }
+    }
+    return false;
+}
+
 struct PkunzipRun {
     std::unique_ptr<QProcess> process;
     bool stopped = false;
@@ -534,15 +613,17 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     const QString archiveName = archiveInfo.fileName();
 
     bool zip = Listing().ZipListed;
+    bool unpack = !zip && !Listing().Entries.isEmpty() && Listing().Entries.at(0).Kind != KindArj;
     ListingState reread;
     const ListingState *state = &Listing();
     if (options.wholeArchive) {
         const ExtractRoad road = RoadOfArchiveName(archiveName);
-        if (road == ExtractRoad::None) {
+        if (road == ExtractRoad::None && !CanUnpack(options.archivePath)) {
             Refuse(ResString(131) + CrLf);
             return outcome;
         }
         zip = road == ExtractRoad::Zip;
+        unpack = road == ExtractRoad::None;
         QuietSink sink;
         ListArchive({archiveName, archiveInfo.absolutePath(), true}, sink, reread);
         state = &reread;
@@ -558,7 +639,11 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     bool all = false;
     QStringList refused;
     QStringList unwritable;
-    const QList<Chosen> chosen = ChooseEntries(options, *state, !zip, all, refused, unwritable);
+    const QList<Chosen> chosen = ChooseEntries(options, *state, !zip && !unpack, all, refused, unwritable);
+    if (zip && ZipNeedsUnpack(chosen, all)) {
+        zip = false;
+        unpack = true;
+    }
     // A whole archive that could not be read is still handed to the archiver whole.
     if (options.wholeArchive && state->EntryCount == 0)
         all = true;
@@ -573,7 +658,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     }
     // The work folder's name has this length; arj is handed the archive relative to it.
     const QString workLike = options.destination + QStringLiteral("~zvtemXXXXXX");
-    if (!zip && QFile::encodeName(options.archivePath).size() > kArjPathLimit
+    if (!zip && !unpack && QFile::encodeName(options.archivePath).size() > kArjPathLimit
         && QFile::encodeName(ArjArchivePath(options.archivePath, workLike)).size() > kArjPathLimit) {
         Refuse(QStringLiteral(" The archive's path is too long for the archiver (512 bytes or more). ") + CrLf);
         return outcome;
@@ -592,7 +677,9 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     CurrentJobDisplay().ShowProgress(QStringLiteral("Extracting from \"") + archiveName + QLatin1Char('"'));
     RunState run;
     outcome.started = true;
-    if (zip)
+    if (unpack)
+        RunUnpackRoad(options, chosen, all, work, *state, run);
+    else if (zip)
         RunZipRoad(options, chosen, all, work, run);
     else
         RunArjRoad(options, chosen, all, work, run);

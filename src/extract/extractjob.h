@@ -19,6 +19,7 @@ struct ExtractOptions {
     bool includePath = false; // "Include Path"
     bool includeDir = false;  // "Include Dir"
     bool multiple = false;    // "multiple" volumes
+    bool convertCrLf = false; // TAR: "Con <cr> to <cr><lf>"
     QString destination;      // DestPath, ending in "/"
 };
 
@@ -35,7 +36,8 @@ struct ExtractOutcome {
 // the archive is read again so that every entry's path can be checked first.
 ExtractOutcome ExtractJob(const ExtractOptions &options);
 
-// The road "Extract Archive" takes by the extension after the last dot of the name.
+// The road "Extract Archive" takes by the extension after the last dot of the name; the
+// other kinds Zarvel lists are unpacked in the program (extract/unpack.h).
 enum class ExtractRoad { Arj, Zip, None };
 ExtractRoad RoadOfArchiveName(const QString &fileName);
 
