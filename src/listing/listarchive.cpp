@@ -92,6 +92,8 @@ void ReadCompressedTar(const QString &path, ListingRun &run)
         ReadGzipFamily(path, run);
         return;
     }
+    // The members are TAR members, whose line ends extraction may convert.
+    run.sink.CrChoiceApplies();
     FileInRun inRun(run, file);
     run.BeginTable(KindTar, RowLayout::Tar);
     run.ShowList();
@@ -150,8 +152,8 @@ const ReaderChoice kReaders[] = {
     {"arc", ReadArcArchive, false},
     {"pak", ReadArcArchive, false},
     {"arj", ReadArjArchive, false},
-    {"tar.gz", ReadCompressedTar, true},
-    {"tar.z", ReadCompressedTar, true},
+    {"tar.gz", ReadCompressedTar, false}, // the reader tells the line-end choice itself
+    {"tar.z", ReadCompressedTar, false},
     {"gz", ReadGzipFamily, false},
     {"z", ReadGzipFamily, false},
     {"lzh", ReadLzhArchive, false},
@@ -159,8 +161,8 @@ const ReaderChoice kReaders[] = {
     {"pit", nullptr, false}, // PackIt: nothing to read, the list keeps what it showed
     {"sit", ReadStuffItArchive, false},
     {"tar", ReadTarArchive, true},
-    {"taz", ReadCompressedTar, true},
-    {"tgz", ReadCompressedTar, true},
+    {"taz", ReadCompressedTar, false},
+    {"tgz", ReadCompressedTar, false},
     {"zip", ReadZipArchive, false},
     {"zoo", ReadZooArchive, false},
 };
