@@ -30,7 +30,7 @@ const OptionRow kOptions[] = {
      "Extract ARCHIVE (or its ENTRY names) into DIR."},
     {"recurse", nullptr, InAdd, "Take the folder's subfolders too."},
     {"include-path", nullptr, InAdd | InExtract,
-     "Keep the full paths (adding) or the folders (extracting)."},
+     "Keep full paths (adding) or folders (extracting)."},
     {"include-dir", nullptr, InAdd, "Keep the paths below the folder added."},
     {"volume-size", "KB", InAdd, "Make volumes of KB kilobytes (a multiple of 10)."},
     {"self-extracting", nullptr, InAdd, "Make a self-extracting ARCHIVE (ending in .exe)."},
@@ -228,9 +228,11 @@ QString UsageText()
     return QStringLiteral(
         "usage: zarvel32 [ARCHIVE]\n"
         "       zarvel32 --list ARCHIVE\n"
-        "       zarvel32 --add-to ARCHIVE.arj [--recurse] [--include-path | --include-dir]\n"
-        "                [--volume-size KB] [--self-extracting] [--password-stdin] PATH...\n"
-        "       zarvel32 --extract-to DIR ARCHIVE [ENTRY...] [--include-path] [--password-stdin]\n"
+        "       zarvel32 --add-to ARCHIVE.arj [--recurse]\n"
+        "                [--include-path | --include-dir] [--volume-size KB]\n"
+        "                [--self-extracting] [--password-stdin] PATH...\n"
+        "       zarvel32 --extract-to DIR ARCHIVE [ENTRY...]\n"
+        "                [--include-path] [--password-stdin]\n"
         "       zarvel32 --help | --version\n");
 }
 
