@@ -30,7 +30,7 @@ constexpr quint8 kCompressMagic1 = 0x9D;
 // pages it has passed can leave memory.
 constexpr qint64 kInputPiece = 1 << 20;
 // Decoded bytes come in pieces of this many bytes.
-constexpr qint64 kOutputPiece = 1 << 16;
+constexpr qint64 kOutputPiece = 1 << 18;
 
 // Where the decoding stopped, and why.
 [[noreturn]] void DecodeFailed(const QString &why, qint64 tarOffset)
