@@ -38,8 +38,6 @@ private:
     ListingRun &m_run;
 };
 
-void ReadGzipFamily(const QString &path, ListingRun &run);
-
 // A format whose header either starts the file or it is not that format.
 void ReadPlainArchive(const QString &path, ListingRun &run, ArchiveKind kind,
                       bool (*starts)(const ArchiveFile &),
@@ -83,23 +81,6 @@ void ReadTarArchive(const QString &path, ListingRun &run)
     ReadTarEntries(file, run);
 }
 
-// A TAR archive compressed as a whole lists as the TAR archive it holds. A file that does
-// not start as gzip or compress data is listed as the GZIP family lists it.
-void ReadCompressedTar(const QString &path, ListingRun &run)
-{
-    ArchiveFile file(path);
-    if (!StartsAsCompressedTar(file)) {
-        ReadGzipFamily(path, run);
-        return;
-    }
-    // The members are TAR members, whose line ends extraction may convert.
-    run.sink.CrChoiceApplies();
-    FileInRun inRun(run, file);
-    run.BeginTable(KindTar, RowLayout::Tar);
-    run.ShowList();
-    ReadCompressedTarEntries(file, run);
-}
-
 void ReadStuffItArchive(const QString &path, ListingRun &run)
 {
     ArchiveFile file(path);
@@ -129,6 +110,23 @@ void ReadGzipFamily(const QString &path, ListingRun &run)
     run.state.ArchiveSize = quint64(file.size());
     run.ShowList();
     run.state.Entries[0].Kind = ReadSingleFile(file, kind, path, run);
+}
+
+// A TAR archive compressed as a whole lists as the TAR archive it holds. A file that does
+// not start as gzip or compress data is listed as the GZIP family lists it.
+void ReadCompressedTar(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    if (!StartsAsCompressedTar(file)) {
+        ReadGzipFamily(path, run);
+        return;
+    }
+    // The members are TAR members, whose line ends extraction may convert.
+    run.sink.CrChoiceApplies();
+    FileInRun inRun(run, file);
+    run.BeginTable(KindTar, RowLayout::Tar);
+    run.ShowList();
+    ReadCompressedTarEntries(file, run);
 }
 
 void ReadExpandFormat(const QString &path, ListingRun &run)
