@@ -154,17 +154,16 @@ CommandLine ParseCommandLine(const QStringList &arguments)
             option.setValueName(QLatin1String(row.valueName));
         parser.addOption(option);
     }
-    // The toolkit's options only count when no mode without a window is asked for.
-    QStringList checked = WithoutToolkitOptions(arguments);
-    if (!parser.parse(checked))
-        return Usage(parser.errorText());
-    bool windowMode = true;
-    for (int i = 0; i < kModeOptions; ++i)
-        windowMode = windowMode && !parser.isSet(QLatin1String(kOptions[i].name));
-    if (!windowMode && checked != arguments) {
-        checked = arguments;
-        if (!parser.parse(checked))
-            return Usage(parser.errorText());
+    if (!parser.parse(arguments)) {
+        // The toolkit's own options belong to the window: without a mode they pass.
+        const QString problem = parser.errorText();
+        const QStringList withoutToolkit = WithoutToolkitOptions(arguments);
+        if (withoutToolkit == arguments || !parser.parse(withoutToolkit))
+            return Usage(problem);
+        for (int i = 0; i < kModeOptions; ++i) {
+            if (parser.isSet(QLatin1String(kOptions[i].name)))
+                return Usage(problem);
+        }
     }
 
     if (parser.isSet(QStringLiteral("help"))) {
