@@ -45,7 +45,7 @@ const QString kSettingsApplication = QStringLiteral("Corvane\\Zarvel32");
 // pattern did not show.
 const QString kDesignedArchivePattern = QStringLiteral(
     "*.??_;*.ex?;*.ar?;*.1??;*.2??;*.3;*.4??;*.5??;*.6??;*.7??;*.8??;*.9??;*.zip;*.zoo;*.lha;*.lz?;*.arc");
-const QString kListedFormatsPattern = QStringLiteral(";*.tar;*.gz;*.z;*.sit;*.pak");
+const QString kListedFormatsPattern = QStringLiteral(";*.tar;*.tgz;*.taz;*.gz;*.z;*.sit;*.pak");
 
 const QString kHelpFileName = QStringLiteral("Zarvel32.hlp");
 const QString kArchiverName = QStringLiteral("arj");

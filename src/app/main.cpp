@@ -1,44 +1,76 @@
+#include "app/commandline.h"
 #include "app/frmzarvel.h"
-#include "extract/extractcommand.h"
-#include "jobs/addcommand.h"
 #include "jobs/jobfolder.h"
 #include "listing/listcommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
-#include <cstring>
 
-int main(int argc, char *argv[])
+namespace {
+// The arguments as the application object would give them, read before there is one.
+QStringList ArgumentsOf(int argc, char *argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--extract-to") == 0) {
-        QCoreApplication app(argc, argv);
-        InstallStopSignals();
-        return RunExtractCommand(QCoreApplication::arguments().mid(2));
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
-        if (argc != 3) {
-            std::fprintf(stderr, "usage: %s --list ARCHIVE\n", argv[0]);
-            return 2;
-        }
-        QCoreApplication app(argc, argv);
-        return RunListCommand(QString::fromLocal8Bit(argv[2]));
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--add-to") == 0) {
-        QCoreApplication app(argc, argv);
-        InstallStopSignals();
-        return RunAddCommand(QCoreApplication::arguments().mid(2));
-    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void Print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+int RunWindow(int argc, char *argv[], const QString &archive)
+{
     QApplication app(argc, argv);
     InstallStopSignals();
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
-    // One optional archive path.
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    frmZarvel window(arguments.join(QLatin1Char(' ')));
+    frmZarvel window(archive);
     // The window may have been closed while it was starting.
     if (window.Unloaded())
         return 0;
     window.show();
     return app.exec();
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The mode is decided before any application object exists: only the window needs a
+    // display.
+    CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
+    switch (line.mode) {
+    case CommandMode::Help:
+        Print(stdout, HelpText());
+        return 0;
+    case CommandMode::Version:
+        Print(stdout, QStringLiteral("zarvel32 " ZARVEL_VERSION "\n"));
+        return 0;
+    case CommandMode::Usage:
+        Print(stderr, QStringLiteral("zarvel32: ") + line.problem + QLatin1Char('\n') + UsageText());
+        return 2;
+    case CommandMode::Window:
+        return RunWindow(argc, argv, line.windowArchive);
+    default:
+        break;
+    }
+
+    QCoreApplication app(argc, argv);
+    InstallStopSignals();
+    if (line.passwordStdin) {
+        const QString password = PasswordLine();
+        line.add.password = password;
+        line.extract.password = password;
+    }
+    switch (line.mode) {
+    case CommandMode::List:
+        return RunListCommand(line.listArchive);
+    case CommandMode::Add:
+        return RunAddCommand(line.add);
+    default:
+        return RunExtractCommand(line.extract);
+    }
 }

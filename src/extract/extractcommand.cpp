@@ -18,8 +18,6 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 namespace {
 constexpr int kUsage = 2;
@@ -38,46 +36,30 @@ public:
 
 } // namespace
 
-int RunExtractCommand(const QStringList &arguments)
+int RunExtractCommand(const ExtractCommandOptions &command)
 {
     SessionState &session = Session();
     session.Updating = false;
-    QStringList positional;
-    bool includePath = false;
-    bool passwordStdin = false;
-    for (const QString &arg : arguments) {
-        if (arg == QLatin1String("--include-path"))
-            includePath = true;
-        else if (arg == QLatin1String("--password-stdin"))
-            passwordStdin = true;
-        else
-            positional << arg;
-    }
-    if (positional.size() < 2) {
+    if (command.destination.isEmpty() || command.archive.isEmpty()) {
         Error(QStringLiteral("usage: zarvel32 --extract-to DIR ARCHIVE [ENTRY...] [--include-path] [--password-stdin]"));
         return kUsage;
     }
-    if (passwordStdin) {
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        session.Password = QString::fromLocal8Bit(line.c_str());
-    }
+    const bool includePath = command.includePath;
+    session.Password = command.password;
     session.ArjDir = PrepareHeadlessArjDir();
     if (session.ArjDir.isEmpty() || !QFileInfo(session.ArjDir + QStringLiteral("pkunzip")).isExecutable()) {
         Error(QStringLiteral("The archiver (arj) or pkunzip cannot be found or linked beside the program."));
         return 1;
     }
-    QString destination = QFileInfo(positional.at(0)).absoluteFilePath();
+    QString destination = QFileInfo(command.destination).absoluteFilePath();
     if (CheckDestination(destination) != DestinationResult::Accepted)
         return 1;
-    const QFileInfo archive(positional.at(1));
+    const QFileInfo archive(command.archive);
     if (!archive.isFile()) {
-        Error(QStringLiteral("Could not open file ") + positional.at(1));
+        Error(QStringLiteral("Could not open file ") + command.archive);
         return 1;
     }
-    const QStringList wanted = positional.mid(2);
+    const QStringList &wanted = command.entries;
 
     if (archive.fileName().endsWith(QLatin1Char('_'))) {
         ExpandOptions options;

@@ -11,64 +11,37 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <cstdio>
 
 namespace {
-const char kUsage[] =
-    "usage: zarvel32 --add-to ARCHIVE.arj [--recurse] [--include-path | --include-dir] [--volume-size KB]\n"
-    "                [--self-extracting] [--password-stdin] PATH...\n"
-    "PATH is one folder (all its files) or files of one folder.\n";
-
 int Usage(const char *problem)
 {
-    std::fprintf(stderr, "zarvel32: %s\n%s", problem, kUsage);
+    std::fprintf(stderr, "zarvel32: %s\nusage: zarvel32 --add-to ARCHIVE.arj [--recurse] "
+                         "[--include-path | --include-dir] [--volume-size KB]\n"
+                         "                [--self-extracting] [--password-stdin] PATH...\n"
+                         "PATH is one folder (all its files) or files of one folder.\n",
+                 problem);
     return 2;
 }
 } // namespace
 
-int RunAddCommand(const QStringList &arguments)
+int RunAddCommand(const AddCommandOptions &options)
 {
     ArchiveJobRequest request;
-    QString archive;
-    bool passwordFromStdin = false;
-    QStringList paths;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("--recurse")) {
-            request.recurse = true;
-        } else if (argument == QLatin1String("--include-path")) {
-            request.includePath = true;
-        } else if (argument == QLatin1String("--include-dir")) {
-            request.includeDir = true;
-        } else if (argument == QLatin1String("--self-extracting")) {
-            request.selfExtracting = true;
-        } else if (argument == QLatin1String("--password-stdin")) {
-            passwordFromStdin = true;
-        } else if (argument == QLatin1String("--volume-size")) {
-            bool ok = false;
-            const int kb = i + 1 < arguments.size() ? arguments.at(++i).toInt(&ok) : 0;
-            if (!ok || kb < 10 || kb % 10 != 0)
-                return Usage("--volume-size takes a size in kilobytes, a multiple of 10");
-            request.multiVolume = true;
-            request.volumeOption = 14;
-            request.customValue = kb / 10;
-        } else if (argument == QLatin1String("--")) {
-            paths += arguments.mid(i + 1);
-            break;
-        } else if (argument.startsWith(QLatin1String("--"))) {
-            return Usage("unknown option");
-        } else if (archive.isEmpty()) {
-            archive = argument;
-        } else {
-            paths.append(argument);
-        }
+    request.recurse = options.recurse;
+    request.includePath = options.includePath;
+    request.includeDir = options.includeDir;
+    request.selfExtracting = options.selfExtracting;
+    if (options.volumeSizeKb > 0) {
+        request.multiVolume = true;
+        request.volumeOption = 14;
+        request.customValue = options.volumeSizeKb / 10;
     }
+    const QString &archive = options.archive;
+    const QStringList &paths = options.paths;
     if (archive.isEmpty() || paths.isEmpty())
         return Usage("an archive and at least one path are needed");
-    if (request.includePath && request.includeDir)
-        return Usage("--include-path and --include-dir exclude each other");
 
     SessionState &session = Session();
     session.Updating = false;
@@ -78,11 +51,7 @@ int RunAddCommand(const QStringList &arguments)
         return 1;
     }
     session.SfxPresent = true;
-    session.Password.clear();
-    if (passwordFromStdin) {
-        QTextStream in(stdin);
-        session.Password = in.readLine().trimmed();
-    }
+    session.Password = options.password;
 
     const QFileInfo archiveInfo(archive);
     request.archiveName = archiveInfo.fileName();

@@ -1,8 +1,21 @@
 #pragma once
 // zarvel32 --add-to: the archive job without a window, for scripts.
 
+#include <QString>
 #include <QStringList>
 
-// `arguments` are those after "--add-to". Returns the exit status: 0 only when arj ended
-// with "No Errors ", 1 when the job failed or stopped, 2 for a usage error.
-int RunAddCommand(const QStringList &arguments);
+// What the command line asks of the job (app/commandline.cpp reads it).
+struct AddCommandOptions {
+    QString archive;        // ARCHIVE.arj, or ARCHIVE.exe when self-extracting
+    QStringList paths;      // one folder (all its files), or files of one folder
+    bool recurse = false;
+    bool includePath = false;
+    bool includeDir = false;
+    int volumeSizeKb = 0;   // volumes of this many kilobytes (a multiple of 10); 0: one archive
+    bool selfExtracting = false;
+    QString password;       // empty: none
+};
+
+// Returns the exit status: 0 only when arj ended with "No Errors ", 1 when the job failed
+// or stopped, 2 for a usage error.
+int RunAddCommand(const AddCommandOptions &options);

@@ -112,6 +112,23 @@ void ReadGzipFamily(const QString &path, ListingRun &run)
     run.state.Entries[0].Kind = ReadSingleFile(file, kind, path, run);
 }
 
+// A TAR archive compressed as a whole lists as the TAR archive it holds. A file that does
+// not start as gzip or compress data is listed as the GZIP family lists it.
+void ReadCompressedTar(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    if (!StartsAsCompressedTar(file)) {
+        ReadGzipFamily(path, run);
+        return;
+    }
+    // The members are TAR members, whose line ends extraction may convert.
+    run.sink.CrChoiceApplies();
+    FileInRun inRun(run, file);
+    run.BeginTable(KindTar, RowLayout::Tar);
+    run.ShowList();
+    ReadCompressedTarEntries(file, run);
+}
+
 void ReadExpandFormat(const QString &path, ListingRun &run)
 {
     ArchiveFile file(path);
@@ -124,7 +141,7 @@ void ReadExpandFormat(const QString &path, ListingRun &run)
 }
 
 struct ReaderChoice {
-    const char *extension;
+    const char *extension; // with a dot inside: the end of the file name ("tar.gz")
     Step step;         // nullptr: leave the list as it is
     bool showsCrCheck; // TAR entries may have their line ends converted on extraction
 };
@@ -133,6 +150,8 @@ const ReaderChoice kReaders[] = {
     {"arc", ReadArcArchive, false},
     {"pak", ReadArcArchive, false},
     {"arj", ReadArjArchive, false},
+    {"tar.gz", ReadCompressedTar, false}, // the reader tells the line-end choice itself
+    {"tar.z", ReadCompressedTar, false},
     {"gz", ReadGzipFamily, false},
     {"z", ReadGzipFamily, false},
     {"lzh", ReadLzhArchive, false},
@@ -140,6 +159,8 @@ const ReaderChoice kReaders[] = {
     {"pit", nullptr, false}, // PackIt: nothing to read, the list keeps what it showed
     {"sit", ReadStuffItArchive, false},
     {"tar", ReadTarArchive, true},
+    {"taz", ReadCompressedTar, false},
+    {"tgz", ReadCompressedTar, false},
     {"zip", ReadZipArchive, false},
     {"zoo", ReadZooArchive, false},
 };
@@ -164,11 +185,21 @@ void RunStep(Step step, const QString &archivePath, ListingRun &run)
         run.WriteTotals();
 }
 
+// Whether the choice is made for this extension, or for how the file's name ends.
+bool Chooses(const ReaderChoice &choice, const QString &extension, const QString &fileName)
+{
+    const QLatin1String key(choice.extension);
+    if (!key.contains(QLatin1Char('.')))
+        return extension == key;
+    return fileName.endsWith(QLatin1Char('.') + key, Qt::CaseInsensitive);
+}
+
 void RunReaders(const QString &extension, const QString &archivePath, ListingRun &run)
 {
     bool known = false;
+    const QString fileName = FileNamePart(archivePath);
     for (const ReaderChoice &choice : kReaders) {
-        if (extension != QLatin1String(choice.extension))
+        if (!Chooses(choice, extension, fileName))
             continue;
         known = true;
         if (choice.showsCrCheck)

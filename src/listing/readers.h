@@ -32,7 +32,23 @@ void ReadArcEntries(const ArchiveFile &file, EntryReport &report);
 bool StartsAsZoo(const ArchiveFile &file);
 void ReadZooEntries(const ArchiveFile &file, EntryReport &report);
 
+// TAR: the walk takes its bytes from a source, so that the same walk lists a TAR file and
+// the TAR inside a compressed file.
+class TarSource {
+public:
+    virtual ~TarSource() = default;
+    // The next `length` bytes, or what is left of them before the end (`got` says how many).
+    // The bytes stay valid until the next call. Damage in the source throws ListingError.
+    virtual const uchar *Read(qint64 length, qint64 &got) = 0;
+    // Passes the next `length` bytes; returns how many there were before the end.
+    virtual quint64 Skip(quint64 length) = 0;
+};
+void ReadTarEntries(TarSource &source, EntryReport &report);
 void ReadTarEntries(const ArchiveFile &file, EntryReport &report);
+// A TAR archive compressed as a whole by gzip or compress: whether the file starts as one
+// of them, then the walk, decompressing as it goes.
+bool StartsAsCompressedTar(const ArchiveFile &file);
+void ReadCompressedTarEntries(const ArchiveFile &file, EntryReport &report);
 
 // StuffIt: where the archive header stands (0, or behind a MacBinary header), or -1.
 qint64 FindStuffItArchive(const ArchiveFile &file);

@@ -140,7 +140,92 @@ QString StatusText(bool checksumHolds)
 }
 } // namespace
 
-void ReadTarEntries(const ArchiveFile &file, EntryReport &report)
+namespace {
+// The archive file itself as a TAR source: its mapped bytes, handed out in place.
+class FileTarSource : public TarSource {
+public:
+    explicit FileTarSource(const ArchiveFile &file) : m_file(file) {}
+
+    const uchar *Read(qint64 length, qint64 &got) override
+    {
+        got = qBound<qint64>(0, m_file.size() - m_pos, length);
+        const uchar *start = m_file.data() + m_pos;
+        m_pos += got;
+        return start;
+    }
+    quint64 Skip(quint64 length) override
+    {
+        const quint64 passed = qMin(length, quint64(m_file.size() - m_pos));
+        m_pos += qint64(passed);
+        return passed;
+    }
+
+private:
+    const ArchiveFile &m_file;
+    qint64 m_pos = 0;
+};
+
+// The member's data, rounded up to whole blocks. A last member whose padding is missing
+// still has all its bytes.
+void SkipData(TarSource &source, qint64 h, quint64 size)
+{
+    // A size too large for the rounding is larger than any data: the walk stops at it.
+    const quint64 padded =
+        size > ~quint64(0) - kBlock ? size : (size + kBlock - 1) / kBlock * kBlock;
+    const quint64 room = source.Skip(padded);
+    if (size > room) {
+        Fail(QStringLiteral("The TAR archive is cut short: the member whose header is at "
+                            "offset %1 claims %2 bytes, but the file ends %3 bytes after "
+                            "its header. The members up to it are listed.")
+                 .arg(h)
+                 .arg(size)
+                 .arg(room));
+    }
+}
+
+// The entry of a member's header block, named by the metadata blocks before it.
+ArchiveEntry MemberEntry(const uchar *block, char type, quint64 size, const QByteArray &longName,
+                         const QMap<QByteArray, QByteArray> &pax)
+{
+    QByteArray stored;
+    NameCoding coding;
+    if (pax.contains("GNU.sparse.name") || pax.contains("path")) {
+        // A sparse member of GNU tar keeps its real name apart from the path, which names
+        // a made-up folder.
+        stored = pax.value("GNU.sparse.name", pax.value("path"));
+        coding = NameCoding::Utf8;
+    } else {
+        if (!longName.isEmpty()) {
+            stored = longName;
+        } else {
+            stored = Field(block, kNameOffset, kNameSize);
+            const bool posixUstar = memcmp(block + kMagicOffset, "ustar\0", 6) == 0;
+            const QByteArray prefix =
+                posixUstar ? Field(block, kPrefixOffset, kPrefixSize) : QByteArray();
+            if (!prefix.isEmpty())
+                stored = prefix + '/' + stored;
+        }
+        coding = UnixHostCoding(stored);
+    }
+
+    const quint64 checksum = OctalValue(
+        QByteArray(reinterpret_cast<const char *>(block + kChecksumOffset), kChecksumSize));
+    ArchiveEntry entry;
+    entry.Layout = RowLayout::Tar;
+    entry.StoredName = stored;
+    entry.Coding = coding;
+    entry.IsDirectory = type == kDirectory;
+    entry.PackedSize = size;
+    entry.Crc = quint32(checksum);
+    entry.MethodText = StatusText(ChecksumHolds(block, checksum));
+    entry.StampKind = StampForm::Unix;
+    entry.Stamp = qint64(
+        OctalValue(QByteArray(reinterpret_cast<const char *>(block + kMtimeOffset), kMtimeSize)));
+    return entry;
+}
+} // namespace
+
+void ReadTarEntries(TarSource &source, EntryReport &report)
 {
     // Facts that the metadata blocks give the next member.
     QByteArray longName;
@@ -148,37 +233,38 @@ void ReadTarEntries(const ArchiveFile &file, EntryReport &report)
     QMap<QByteArray, QByteArray> paxGlobal;
 
     // Damage ends the walk; the members before it stay listed.
-    const auto fail = Fail;
-
     qint64 h = 0;
-    while (h < file.size()) {
-        if (!file.has(h, kBlock)) {
+    for (;;) {
+        qint64 got = 0;
+        const uchar *block = source.Read(kBlock, got);
+        if (got < kBlock) {
             // A last piece shorter than a block: padding when it is all zero bytes.
-            const uchar *rest = file.data() + h;
-            if (std::all_of(rest, rest + (file.size() - h), [](uchar b) { return b == 0; }))
+            if (std::all_of(block, block + got, [](uchar b) { return b == 0; }))
                 break;
-            fail(QStringLiteral("The TAR archive is cut short: the header at offset %1 is "
+            Fail(QStringLiteral("The TAR archive is cut short: the header at offset %1 is "
                                 "incomplete (the file ends %2 bytes after it starts). The "
                                 "members before it are listed.")
                      .arg(h)
-                     .arg(file.size() - h));
+                     .arg(got));
         }
-        const uchar *block = file.data() + h;
         const char type = char(block[kTypeOffset]);
         quint64 size = SizeValue(block);
-        const qint64 dataStart = h + kBlock;
         const bool isMeta = type == kGnuLongName || type == kGnuLongLink || type == kPaxLocal
                             || type == kPaxGlobal || type == kSolarisExtended;
 
         if (isMeta) {
-            if (size > quint64(kMetaDataLimit) || !file.has(dataStart, qint64(size))) {
-                fail(QStringLiteral("The TAR archive is damaged: an extended header at offset "
-                                   "%1 claims %2 bytes, more than the file holds. The "
-                                   "members before it are listed.")
+            QByteArray data;
+            if (size <= quint64(kMetaDataLimit)) {
+                const uchar *bytes = source.Read(qint64(size), got);
+                data = QByteArray(reinterpret_cast<const char *>(bytes), int(got));
+            }
+            if (quint64(data.size()) != size) {
+                Fail(QStringLiteral("The TAR archive is damaged: an extended header at offset "
+                                    "%1 claims %2 bytes, more than the file holds. The "
+                                    "members before it are listed.")
                          .arg(h)
                          .arg(size));
             }
-            const QByteArray data = file.bytes(dataStart, qint64(size));
             if (type == kGnuLongName) {
                 longName = data.left(data.indexOf('\0') < 0 ? data.size() : data.indexOf('\0'));
             } else if (type == kPaxLocal || type == kSolarisExtended) {
@@ -187,6 +273,8 @@ void ReadTarEntries(const ArchiveFile &file, EntryReport &report)
                 ReadPaxRecords(data, paxGlobal);
             }
             // 'K' names the link target of the next member, which the listing does not show.
+            // The padding up to the next block may be missing at the very end.
+            source.Skip(quint64((kBlock - qint64(size) % kBlock) % kBlock));
         } else {
             QMap<QByteArray, QByteArray> pax = paxGlobal;
             for (auto it = paxLocal.cbegin(); it != paxLocal.cend(); ++it)
@@ -197,62 +285,19 @@ void ReadTarEntries(const ArchiveFile &file, EntryReport &report)
                 if (ok)
                     size = paxSize;
             }
-
-            if (size > 0) {
-                QByteArray stored;
-                NameCoding coding;
-                if (pax.contains("GNU.sparse.name") || pax.contains("path")) {
-                    // A sparse member of GNU tar keeps its real name apart from the path,
-                    // which names a made-up folder.
-                    stored = pax.value("GNU.sparse.name", pax.value("path"));
-                    coding = NameCoding::Utf8;
-                } else {
-                    if (!longName.isEmpty()) {
-                        stored = longName;
-                    } else {
-                        stored = Field(block, kNameOffset, kNameSize);
-                        const bool posixUstar =
-                            memcmp(block + kMagicOffset, "ustar\0", 6) == 0;
-                        const QByteArray prefix =
-                            posixUstar ? Field(block, kPrefixOffset, kPrefixSize) : QByteArray();
-                        if (!prefix.isEmpty())
-                            stored = prefix + '/' + stored;
-                    }
-                    coding = UnixHostCoding(stored);
-                }
-
-                const quint64 checksum = OctalValue(
-                    QByteArray(reinterpret_cast<const char *>(block + kChecksumOffset),
-                               kChecksumSize));
-                ArchiveEntry entry;
-                entry.Layout = RowLayout::Tar;
-                entry.StoredName = stored;
-                entry.Coding = coding;
-                entry.IsDirectory = type == kDirectory;
-                entry.PackedSize = size;
-                entry.Crc = quint32(checksum);
-                entry.MethodText = StatusText(ChecksumHolds(block, checksum));
-                entry.StampKind = StampForm::Unix;
-                entry.Stamp = qint64(OctalValue(
-                    QByteArray(reinterpret_cast<const char *>(block + kMtimeOffset), kMtimeSize)));
-                report.AddEntry(std::move(entry));
-            }
+            if (size > 0)
+                report.AddEntry(MemberEntry(block, type, size, longName, pax));
             longName.clear();
             paxLocal.clear();
+            SkipData(source, h, size);
         }
-
-        // The data, rounded up to whole blocks. A last member whose padding is missing
-        // still has all its bytes.
-        const quint64 room = quint64(file.size() - dataStart);
-        if (size > room) {
-            fail(QStringLiteral("The TAR archive is cut short: the member whose header is at "
-                                "offset %1 claims %2 bytes, but the file ends %3 bytes after "
-                                "its header. The members up to it are listed.")
-                     .arg(h)
-                     .arg(size)
-                     .arg(room));
-        }
-        h = dataStart + qint64((size + kBlock - 1) / kBlock * kBlock);
+        h += kBlock + qint64((size + kBlock - 1) / kBlock * kBlock);
         report.Passed(h);
     }
+}
+
+void ReadTarEntries(const ArchiveFile &file, EntryReport &report)
+{
+    FileTarSource source(file);
+    ReadTarEntries(source, report);
 }

@@ -34,13 +34,13 @@ inline void WriteFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
-// Skips the test when a tool is missing in a developer's run; under CI, where the test
-// script has installed every tool, a missing one fails the test instead of passing it quietly.
+// Skips the test when a tool is missing in a developer's run; under CI (CI=true), where
+// scripts/deps.sh has installed every tool, a missing one fails the test.
 #define REQUIRE_TOOL(name)                                                                   \
     do {                                                                                     \
         if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty()) {                \
             if (qEnvironmentVariable("CI") == QLatin1String("true"))                         \
-                QFAIL("the tool " name " is missing; scripts/deps.sh installs it");          \
+                QFAIL("the tool " name " is not installed, but scripts/deps.sh installs it"); \
             QSKIP("the tool " name " is not installed; scripts/deps.sh installs it");        \
         }                                                                                    \
     } while (0)

@@ -20,9 +20,10 @@
 
 namespace {
 // Every extension that chooses a reader: the named ones, the expand format (a "_" in
-// the extension), the LZH family ("lz" in it), ARJ volumes and self-extracting programs.
-const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar",
-                                   "gz",  "z",   "sit", "ex_", "lzs", "a01", "exe"};
+// the extension), the LZH family ("lz" in it), ARJ volumes and self-extracting programs,
+// and a TAR archive compressed as a whole.
+const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar", "gz",
+                                   "z",   "sit", "ex_", "lzs", "a01", "exe", "tgz"};
 
 // Discards the listing; only what the readers do to memory matters here. The row text
 // of each entry is still made, as the printed listing makes it.

@@ -23,6 +23,8 @@ tar --format=pax -b1 -cf seedpax.tar HELLO.TXT docs
 gzip -c HELLO.TXT > seed.gz
 gzip -n -c docs/NOTES.TXT > seedn.gz
 compress -c docs/NOTES.TXT > seed.z
+gzip -n -c seed.tar > seed.tgz
+compress -c seedpax.tar > seed.taz
 cp HELLO.TXT HELLO.EXE && mscompress HELLO.EXE && mv HELLO.EXE_ seed.ex_
 
 rm -f "$seeds"/seed*

@@ -1,0 +1,263 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+// Which modes an option belongs to.
+enum ModeBit : unsigned {
+    InWindow = 1u << 0,
+    InList = 1u << 1,
+    InAdd = 1u << 2,
+    InExtract = 1u << 3,
+    InAny = InWindow | InList | InAdd | InExtract,
+};
+
+struct OptionRow {
+    const char *name;
+    const char *valueName; // nullptr: a switch
+    unsigned modes;
+    const char *description;
+};
+
+// Every option of the program. The first three choose the mode.
+const OptionRow kOptions[] = {
+    {"list", "ARCHIVE", InList, "Print the rows of ARCHIVE, then its totals."},
+    {"add-to", "ARCHIVE", InAdd,
+     "Add PATH (a folder, or files of one folder) to ARCHIVE."},
+    {"extract-to", "DIR", InExtract,
+     "Extract ARCHIVE (or its ENTRY names) into DIR."},
+    {"recurse", nullptr, InAdd, "Take the folder's subfolders too."},
+    {"include-path", nullptr, InAdd | InExtract,
+     "Keep full paths (adding) or folders (extracting)."},
+    {"include-dir", nullptr, InAdd, "Keep the paths below the folder added."},
+    {"volume-size", "KB", InAdd, "Make volumes of KB kilobytes (a multiple of 10)."},
+    {"self-extracting", nullptr, InAdd, "Make a self-extracting ARCHIVE (ending in .exe)."},
+    {"password-stdin", nullptr, InAdd | InExtract,
+     "Read the password from standard input's first line."},
+    {"help", nullptr, InAny, "Print this help and exit."},
+    {"version", nullptr, InAny, "Print the version and exit."},
+};
+constexpr int kModeOptions = 3;
+
+// The window system's own options (the toolkit reads them), with whether a value follows.
+struct ToolkitOption {
+    const char *name;
+    bool takesValue;
+};
+const ToolkitOption kToolkitOptions[] = {
+    {"-platform", true}, {"-platformpluginpath", true}, {"-platformtheme", true},
+    {"-plugin", true},   {"-qwindowgeometry", true},    {"-qwindowtitle", true},
+    {"-qwindowicon", true}, {"-display", true},         {"-geometry", true},
+    {"-style", true},    {"-stylesheet", true},         {"-session", true},
+    {"-reverse", false}, {"-nograb", false},            {"-dograb", false},
+    {"-sync", false},    {"-widgetcount", false},
+};
+
+// The arguments without the toolkit's options, which only the window takes.
+QStringList WithoutToolkitOptions(const QStringList &arguments)
+{
+    QStringList kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--")) {
+            kept += arguments.mid(i);
+            break;
+        }
+        bool toolkit = false;
+        for (const ToolkitOption &option : kToolkitOptions) {
+            const QLatin1String name(option.name);
+            if (argument == name) {
+                toolkit = true;
+                if (option.takesValue)
+                    ++i;
+                break;
+            }
+            if (option.takesValue && argument.startsWith(name + QLatin1Char('='))) {
+                toolkit = true;
+                break;
+            }
+        }
+        if (!toolkit)
+            kept << argument;
+    }
+    return kept;
+}
+
+CommandLine Usage(const QString &problem)
+{
+    CommandLine line;
+    line.mode = CommandMode::Usage;
+    line.problem = problem;
+    return line;
+}
+
+QString Dashed(const char *name)
+{
+    return QStringLiteral("--") + QLatin1String(name);
+}
+
+// What goes wrong with the arguments of a mode; empty when nothing does.
+QString CheckAdd(AddCommandOptions &add, const QCommandLineParser &parser)
+{
+    add.archive = parser.value(QStringLiteral("add-to"));
+    add.paths = parser.positionalArguments();
+    add.recurse = parser.isSet(QStringLiteral("recurse"));
+    add.includePath = parser.isSet(QStringLiteral("include-path"));
+    add.includeDir = parser.isSet(QStringLiteral("include-dir"));
+    add.selfExtracting = parser.isSet(QStringLiteral("self-extracting"));
+    if (parser.isSet(QStringLiteral("volume-size"))) {
+        bool ok = false;
+        add.volumeSizeKb = parser.value(QStringLiteral("volume-size")).toInt(&ok);
+        if (!ok || add.volumeSizeKb < 10 || add.volumeSizeKb % 10 != 0)
+            return QStringLiteral("--volume-size takes a size in kilobytes, a multiple of 10");
+    }
+    if (add.archive.isEmpty() || add.paths.isEmpty())
+        return QStringLiteral("--add-to needs an archive and at least one path");
+    if (add.includePath && add.includeDir)
+        return QStringLiteral("--include-path and --include-dir exclude each other");
+    return QString();
+}
+
+QString CheckExtract(ExtractCommandOptions &extract, const QCommandLineParser &parser)
+{
+    extract.destination = parser.value(QStringLiteral("extract-to"));
+    const QStringList positional = parser.positionalArguments();
+    extract.archive = positional.value(0);
+    extract.entries = positional.mid(1);
+    extract.includePath = parser.isSet(QStringLiteral("include-path"));
+    if (extract.destination.isEmpty() || extract.archive.isEmpty())
+        return QStringLiteral("--extract-to needs a folder and an archive");
+    return QString();
+}
+
+// "--add-to" or "--add-to or --extract-to": the modes an option goes with.
+QString ModesText(unsigned modes)
+{
+    QStringList names;
+    for (int i = 0; i < kModeOptions; ++i) {
+        if (modes & kOptions[i].modes)
+            names << Dashed(kOptions[i].name);
+    }
+    return names.join(QStringLiteral(" or "));
+}
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionRow &row : kOptions) {
+        QCommandLineOption option(QLatin1String(row.name), QLatin1String(row.description));
+        if (row.valueName)
+            option.setValueName(QLatin1String(row.valueName));
+        parser.addOption(option);
+    }
+    if (!parser.parse(arguments)) {
+        // The toolkit's own options belong to the window: without a mode they pass.
+        const QString problem = parser.errorText();
+        const QStringList withoutToolkit = WithoutToolkitOptions(arguments);
+        if (withoutToolkit == arguments || !parser.parse(withoutToolkit))
+            return Usage(problem);
+        for (int i = 0; i < kModeOptions; ++i) {
+            if (parser.isSet(QLatin1String(kOptions[i].name)))
+                return Usage(problem);
+        }
+    }
+
+    if (parser.isSet(QStringLiteral("help"))) {
+        CommandLine line;
+        line.mode = CommandMode::Help;
+        return line;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        CommandLine line;
+        line.mode = CommandMode::Version;
+        return line;
+    }
+
+    // The mode: the one mode option given, or the window.
+    CommandLine line;
+    unsigned modeBit = InWindow;
+    int modes = 0;
+    for (int i = 0; i < kModeOptions; ++i) {
+        const QString name = QLatin1String(kOptions[i].name);
+        if (!parser.isSet(name))
+            continue;
+        modes += int(parser.values(name).size());
+        modeBit = kOptions[i].modes;
+    }
+    if (modes > 1)
+        return Usage(QStringLiteral("only one of --list, --add-to and --extract-to may be given, once"));
+    for (const OptionRow &row : kOptions) {
+        if (!(row.modes & modeBit) && parser.isSet(QLatin1String(row.name)))
+            return Usage(Dashed(row.name) + QStringLiteral(" goes with ") + ModesText(row.modes) + QStringLiteral(" only"));
+    }
+    line.passwordStdin = parser.isSet(QStringLiteral("password-stdin"));
+
+    switch (modeBit) {
+    case InList:
+        line.mode = CommandMode::List;
+        line.listArchive = parser.value(QStringLiteral("list"));
+        if (line.listArchive.isEmpty() || !parser.positionalArguments().isEmpty())
+            return Usage(QStringLiteral("--list takes exactly one archive"));
+        break;
+    case InAdd:
+        line.mode = CommandMode::Add;
+        line.problem = CheckAdd(line.add, parser);
+        break;
+    case InExtract:
+        line.mode = CommandMode::Extract;
+        line.problem = CheckExtract(line.extract, parser);
+        break;
+    default:
+        // A path with blanks that came in pieces is put together again.
+        line.mode = CommandMode::Window;
+        line.windowArchive = parser.positionalArguments().join(QLatin1Char(' '));
+        break;
+    }
+    if (!line.problem.isEmpty())
+        return Usage(line.problem);
+    return line;
+}
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "usage: zarvel32 [ARCHIVE]\n"
+        "       zarvel32 --list ARCHIVE\n"
+        "       zarvel32 --add-to ARCHIVE.arj [--recurse]\n"
+        "                [--include-path | --include-dir] [--volume-size KB]\n"
+        "                [--self-extracting] [--password-stdin] PATH...\n"
+        "       zarvel32 --extract-to DIR ARCHIVE [ENTRY...]\n"
+        "                [--include-path] [--password-stdin]\n"
+        "       zarvel32 --help | --version\n");
+}
+
+QString HelpText()
+{
+    QString text = UsageText();
+    text += QStringLiteral("\nWithout an option the window opens, listing ARCHIVE when one is "
+                           "given.\n\nOptions:\n");
+    for (const OptionRow &row : kOptions) {
+        QString names = Dashed(row.name);
+        if (row.valueName)
+            names += QLatin1Char(' ') + QLatin1String(row.valueName);
+        text += QStringLiteral("  ") + names.leftJustified(22) + QLatin1Char(' ')
+                + QLatin1String(row.description) + QLatin1Char('\n');
+    }
+    text += QStringLiteral("\nExit status: 0 done, 1 failed, 2 the command line is wrong.\n");
+    return text;
+}
+
+QString PasswordLine()
+{
+    QByteArray line;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line += char(c);
+    if (c == '\n' && line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLocal8Bit(line);
+}
