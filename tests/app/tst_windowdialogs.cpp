@@ -242,6 +242,7 @@ private Q_SLOTS:
         QStringList clipped;
         QStringList names;
         QString tooltip;
+        QString shownDestination;
         int dialogs = 0;
         WindowExtractUi::OnDialog() = [&](QDialog *dialog) {
             auto *box = qobject_cast<frmMBox *>(dialog);
@@ -258,6 +259,7 @@ private Q_SLOTS:
             for (int i = 0; i < box->List1->count(); ++i)
                 names << box->List1->item(i)->text();
             tooltip = box->Label3->toolTip();
+            shownDestination = box->Label3->text();
             box->Command1->click();
         };
         QTest::mouseClick(w->Command2, Qt::LeftButton);
@@ -266,6 +268,8 @@ private Q_SLOTS:
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
         QCOMPARE(names, QStringList{QStringLiteral("README.TXT")});
         QCOMPARE(tooltip, (out + QLatin1Char('/')).toLower());
+        // The screen has room for this one.
+        QCOMPARE(shownDestination, tooltip);
         QFile restored(out + QStringLiteral("/readme.txt"));
         QVERIFY(restored.open(QIODevice::ReadOnly));
         QCOMPARE(restored.readAll(), QByteArray("expanded text\r\n"));

@@ -81,7 +81,10 @@ void frmMBox::FitTexts()
     for (QWidget *control : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3),
                              static_cast<QWidget *>(Command1)})
         control->resize(kDesigned.wide + grow, control->height());
-    Label3->setText(Label3->fontMetrics().elidedText(destination, Qt::ElideMiddle, Label3->width() - chrome));
+    const int room = Label3->width() - chrome;
+    Label3->setText(Label3->fontMetrics().horizontalAdvance(destination) <= room
+                        ? destination
+                        : Label3->fontMetrics().elidedText(destination, Qt::ElideMiddle, room));
     setFixedSize(kDesigned.dialog + grow, height());
     // Centred on the screen.
     move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
