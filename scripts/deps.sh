@@ -9,5 +9,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     arj unzip zip \
     xvfb xauth xdotool x11-utils python3-xlib \
     jlha-utils arc ncompress mscompress libarchive-tools unar 7zip gzip tar \
-    clang libclang-rt-14-dev fonts-dejavu-core \
+    clang libclang-rt-14-dev fonts-dejavu-core poppler-utils \
     time >/dev/null

@@ -224,7 +224,7 @@ FileListBox::FileListBox(QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     m_path = Cleaned(QDir::currentPath());
-    Refresh();
+    Fill({}, {});
 }
 
 void FileListBox::SetPath(const QString &path)
@@ -233,7 +233,7 @@ void FileListBox::SetPath(const QString &path)
     if (clean == m_path)
         return;
     m_path = clean;
-    Refresh();
+    Fill({}, {});
     Q_EMIT PathChange();
 }
 
@@ -242,7 +242,7 @@ void FileListBox::SetPattern(const QString &pattern)
     if (pattern == m_pattern)
         return;
     m_pattern = pattern;
-    Refresh();
+    Fill({}, {});
     Q_EMIT PatternChange();
 }
 
@@ -271,6 +271,13 @@ void FileListBox::SetFileName(const QString &name)
 
 void FileListBox::Refresh()
 {
+    // The same folder read again (a job added or removed files): the rows that are still
+    // there stay selected, so a second run over the same selection finds it.
+    Fill(SelectedNames(), FileName());
+}
+
+void FileListBox::Fill(const QStringList &keepSelected, const QString &keepCurrent)
+{
     QStringList names;
     const QFileInfoList files = QDir(m_path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System,
                                                            QDir::Name | QDir::IgnoreCase);
@@ -281,6 +288,13 @@ void FileListBox::Refresh()
     const QSignalBlocker blocker(this);
     clear();
     addItems(names);
+    for (int i = 0; i < count(); ++i) {
+        QListWidgetItem *row = item(i);
+        if (row->text() == keepCurrent)
+            setCurrentItem(row, QItemSelectionModel::NoUpdate);
+        if (keepSelected.contains(row->text()))
+            row->setSelected(true);
+    }
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent *event)

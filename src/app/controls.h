@@ -83,6 +83,7 @@ public:
     QStringList SelectedNames() const;
     // Selects the row of `name` as a click would, without emitting Click.
     void SetFileName(const QString &name);
+    // Reads the folder again; the rows still there keep their selection.
     void Refresh();
 Q_SIGNALS:
     void Click();
@@ -94,6 +95,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 private:
+    // A new path or pattern starts with nothing selected.
+    void Fill(const QStringList &keepSelected, const QString &keepCurrent);
     QString m_path;
     QString m_pattern = QStringLiteral("*.*");
 };

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -227,8 +228,8 @@ public:
     // --- Window layout (windowlayout.cpp) ---
     // The designed size, the smallest the window can be.
     static QSize DesignedSize();
-    // Places the listing area in the window's current size; the controls above it keep
-    // their designed places.
+    // Places the controls in the window's current size: the upper part and the listing
+    // area below it share the room beyond the designed size.
     void LayoutListingArea();
     // Lbl_ArcName(0) at the right end of its line, sized to its text.
     void PlaceArchiveNameLabel();
@@ -240,6 +241,12 @@ protected:
 
 private:
     void CreateControls();
+    // The folder and file lists, the destination and the options in the window's size.
+    void LayoutUpperPart();
+    // How much taller than designed the upper part is.
+    int UpperGrowth() const;
+    // Where the controls of the upper part were designed.
+    QHash<const QWidget *, QRect> m_designedPlaces;
     void ConnectHandlers();
     void DrawPictures();
     void CreateAbout();

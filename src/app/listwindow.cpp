@@ -149,7 +149,8 @@ void frmZarvel::SetTotalsLabel(int index, const QString &text)
         label->setToolTip(text);
         PlaceArchiveNameLabel();
     } else {
-        label->adjustSize();
+        // As wide as its text; the layout gives the line's height.
+        label->resize(label->sizeHint().width(), label->height());
         // The totals keep their designed places unless a long number would run into the next.
         static const int kDesignedLefts[4] = {0, 150 / 15, 1395 / 15, 3705 / 15};
         for (int i = 2; i <= 3; ++i) {

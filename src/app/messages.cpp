@@ -1,4 +1,5 @@
 #include "app/messages.h"
+#include "app/frmzarvel.h"
 #include "app/session.h"
 
 #include <QApplication>
@@ -41,9 +42,23 @@ QMessageBox::Icon IconOf(int style)
     }
 }
 
+// The window a box stands over: a dialog that is up (the box must not hide behind it),
+// else the main window. The window that was active is no guide: right after a dialog
+// closes there is none, and a box without a parent would stand in the middle of the
+// screen, wherever the main window is.
+QWidget *BoxParent()
+{
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (frmZarvel *window = MainWindow(); window && window->isVisible())
+        return window;
+    QWidget *active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : nullptr;
+}
+
 int AskUser(const QString &text, int style, const QString &title)
 {
-    QMessageBox box(IconOf(style), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(IconOf(style), title, text, QMessageBox::NoButton, BoxParent());
     QList<QPushButton *> buttons;
     switch (style & 0x0F) {
     case StyleOkCancel:
@@ -167,7 +182,7 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
         ok = !script.inputs.isEmpty();
         text = ok ? script.inputs.dequeue() : QString();
     } else {
-        text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
+        text = QInputDialog::getText(BoxParent(), title, prompt,
                                      hidden ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
         if (!ok)
             text.clear();

@@ -1,7 +1,10 @@
-// The window's layout when it grows: the controls above the listing area keep their
-// designed places, and the listing area below them (its background, the hint and status
-// lines, the archive name, the column heads, the list and the totals) takes the extra
-// width and height. The column heads are where the list draws its columns: each head
+// The window's layout when it grows. At the designed size every control stands where it
+// was designed. A larger window shares its extra room: the source and destination
+// columns take the extra width between them and the option frames and buttons move to
+// the right edge; half the extra height goes to the folder and file lists (the controls
+// under them move down, the frames and buttons spread), the other half to the listing
+// area below, whose background, hint and status lines, archive name, column heads, list
+// and totals follow. The column heads are where the list draws its columns: each head
 // spans its column, and the numbers' heads are right-aligned like the numbers under them.
 
 #include "app/frmzarvel.h"
@@ -17,19 +20,67 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kMargin = 75 / kTwipsPerPixel;
 // The listing area's background begins under the buttons; the hint and status lines
-// begin at its top.
+// begin at its top (both at the designed size).
 constexpr int kAreaTop = 3930 / kTwipsPerPixel;
 constexpr int kStripTop = 3960 / kTwipsPerPixel;
 constexpr int kHintWidth = 5400 / kTwipsPerPixel;
 
-// Column widths in characters of the list's fixed-pitch font: the sizes are 10
-// characters, dates and times 8, the method texts up to 10.
-constexpr int kSizeChars = 10;
+// Column widths in characters of the list's fixed-pitch font: dates and times 8, the
+// method texts up to 10. The sizes are as wide as the widest size shown whole.
+const QString kWidestSize = QStringLiteral("999,999,999,999");
 constexpr int kDateChars = 8;
 constexpr int kTimeChars = 8;
 constexpr int kMethodChars = 10;
-// The name column never gets less than an 8.3 name.
+// The name column never gets less than an 8.3 name; the path shortens further.
 constexpr int kMinNameChars = 12;
+constexpr int kMinPathChars = 8;
+
+// How far a control of the upper part moves and grows, as a share of the extra room.
+enum class Share {
+    None,
+    SourceWidth,      // the source column's part of the extra width
+    DestWidth,        // the destination column's part
+    Width,            // all of it
+    SourceDirHeight,  // the source folder list's part of the upper part's extra height
+    SourceFileHeight, // the source file list's part
+    Height,           // all of the upper part's extra height
+    HeightThird,      // a third and two thirds: the option frames spread
+    HeightTwoThirds,
+};
+
+struct Growth {
+    int width = 0;  // extra width of the window
+    int height = 0; // extra height of the upper part
+};
+
+int Amount(Share share, const Growth &g)
+{
+    switch (share) {
+    case Share::None:
+        return 0;
+    case Share::SourceWidth:
+        return g.width / 2;
+    case Share::DestWidth:
+        return g.width - g.width / 2;
+    case Share::Width:
+        return g.width;
+    case Share::SourceDirHeight:
+        return g.height / 2;
+    case Share::SourceFileHeight:
+        return g.height - g.height / 2;
+    case Share::Height:
+        return g.height;
+    case Share::HeightThird:
+        return g.height / 3;
+    case Share::HeightTwoThirds:
+        return g.height * 2 / 3;
+    }
+    return 0;
+}
+
+struct Anchor {
+    Share moveX, growWidth, moveY, growHeight;
+};
 } // namespace
 
 QSize frmZarvel::DesignedSize()
@@ -43,30 +94,84 @@ void frmZarvel::resizeEvent(QResizeEvent *event)
     LayoutListingArea();
 }
 
+int frmZarvel::UpperGrowth() const
+{
+    // Half of the extra height; the listing area takes the rest.
+    return qMax(0, height() - DesignedSize().height()) / 2;
+}
+
+void frmZarvel::LayoutUpperPart()
+{
+    using S = Share;
+    const std::pair<QWidget *, Anchor> anchors[] = {
+        {Label1, {S::None, S::SourceWidth, S::None, S::None}},
+        {SourceDrive, {S::None, S::SourceWidth, S::None, S::None}},
+        {SourceDir, {S::None, S::SourceWidth, S::None, S::SourceDirHeight}},
+        {SourceFile, {S::None, S::SourceWidth, S::SourceDirHeight, S::SourceFileHeight}},
+        {SourceSpec, {S::None, S::SourceWidth, S::Height, S::None}},
+        {Label2, {S::SourceWidth, S::DestWidth, S::None, S::None}},
+        {DestDrive, {S::SourceWidth, S::DestWidth, S::None, S::None}},
+        {DestDir, {S::SourceWidth, S::DestWidth, S::None, S::Height}},
+        {Label3, {S::SourceWidth, S::DestWidth, S::Height, S::None}},
+        {DestSpec, {S::SourceWidth, S::DestWidth, S::Height, S::None}},
+        {Label5, {S::SourceWidth, S::DestWidth, S::Height, S::None}},
+        {ArchiveName, {S::SourceWidth, S::DestWidth, S::Height, S::None}},
+        {Check1, {S::SourceWidth, S::None, S::Height, S::None}},
+        {Check2, {S::SourceWidth, S::None, S::Height, S::None}},
+        {Check3, {S::SourceWidth, S::None, S::Height, S::None}},
+        {Frame1, {S::Width, S::None, S::None, S::None}},
+        {Frame3, {S::Width, S::None, S::HeightThird, S::None}},
+        {Frame2, {S::Width, S::None, S::HeightTwoThirds, S::None}},
+        {Frame4, {S::Width, S::None, S::HeightTwoThirds, S::None}},
+        {Command2, {S::Width, S::None, S::Height, S::None}},
+        {Command5, {S::Width, S::None, S::Height, S::None}},
+        {Command4, {S::Width, S::None, S::Height, S::None}},
+        {Help, {S::Width, S::None, S::Height, S::None}},
+        {Cmd_View, {S::Width, S::None, S::Height, S::None}},
+        {Command3a, {S::Width, S::None, S::Height, S::None}},
+        {Command3, {S::Width, S::None, S::Height, S::None}},
+    };
+    // The designed places, as the controls were made.
+    if (m_designedPlaces.isEmpty()) {
+        for (const auto &[control, anchor] : anchors)
+            m_designedPlaces.insert(control, control->geometry());
+    }
+    const Growth growth{qMax(0, width() - DesignedSize().width()), UpperGrowth()};
+    for (const auto &[control, anchor] : anchors) {
+        const QRect designed = m_designedPlaces.value(control);
+        control->setGeometry(designed.x() + Amount(anchor.moveX, growth), designed.y() + Amount(anchor.moveY, growth),
+                             designed.width() + Amount(anchor.growWidth, growth),
+                             designed.height() + Amount(anchor.growHeight, growth));
+    }
+}
+
 void frmZarvel::LayoutListingArea()
 {
     if (!Lst_Files)
         return;
+    LayoutUpperPart();
     const int w = width();
     const int h = height();
-    Image10->setGeometry(0, kAreaTop, w, h - kAreaTop);
+    const int areaTop = kAreaTop + UpperGrowth();
+    const int stripTop = kStripTop + UpperGrowth();
+    Image10->setGeometry(0, areaTop, w, h - areaTop);
 
     // Two hint lines fit above the heads: a two-line hint covers nothing.
     const int hintLine = Label7->fontMetrics().lineSpacing();
     const int hintStrip = 2 * hintLine + 4;
-    Label13->setGeometry(kMargin, kStripTop, kHintWidth, hintLine + 4);
-    Label7->move(kMargin, kStripTop);
+    Label13->setGeometry(kMargin, stripTop, kHintWidth, hintLine + 4);
+    Label7->move(kMargin, stripTop);
     Label7->resize(kHintWidth, Label7->height());
-    picStage[0]->move(kMargin + kHintWidth + 3, kStripTop - 1);
+    picStage[0]->move(kMargin + kHintWidth + 3, stripTop - 1);
 
     // Right of the hint line: the archive name, and under it the line-end choice.
     const int nameHeight = Lbl_ArcName[0]->fontMetrics().height() + 2;
-    Lbl_ArcName[0]->setGeometry(Lbl_ArcName[0]->x(), kStripTop, Lbl_ArcName[0]->width(), nameHeight);
+    Lbl_ArcName[0]->setGeometry(Lbl_ArcName[0]->x(), stripTop, Lbl_ArcName[0]->width(), nameHeight);
     PlaceArchiveNameLabel();
     const QSize crSize = Chk_CR->sizeHint();
-    Chk_CR->setGeometry(w - kMargin - crSize.width(), kStripTop + nameHeight, crSize.width(), crSize.height());
+    Chk_CR->setGeometry(w - kMargin - crSize.width(), stripTop + nameHeight, crSize.width(), crSize.height());
 
-    const int capsTop = qMax(kStripTop + hintStrip, Chk_CR->geometry().bottom() + 1) + 1;
+    const int capsTop = qMax(stripTop + hintStrip, Chk_CR->geometry().bottom() + 1) + 1;
     const int capsHeight = Lbl_Cap[0]->fontMetrics().height() + 2;
 
     // The bottom line: the totals and the logo button.
@@ -84,23 +189,30 @@ void frmZarvel::LayoutListingArea()
 
     // The columns, from the list's text area: fixed widths for the sizes, date, time and
     // method; the name and the path share the rest.
-    // One character of the list's fixed-pitch font, rounded up.
-    const QFontMetricsF rowMetrics(Lst_Files->font());
-    const int cw = int(std::ceil(rowMetrics.horizontalAdvance(QStringLiteral("0000000000")) / 10));
+    const QFontMetrics rowMetrics(Lst_Files->font());
+    // One character of the list's fixed-pitch font.
+    const double cw = QFontMetricsF(Lst_Files->font()).horizontalAdvance(QStringLiteral("0000000000")) / 10;
+    auto chars = [cw](int count) { return int(std::ceil(count * cw)); };
     const int frame = Lst_Files->frameWidth();
     const int scrollBar = Lst_Files->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Lst_Files);
     const int textLeft = Lst_Files->x() + frame + 4;
     const int textRight = Lst_Files->geometry().right() - frame - scrollBar - 2;
-    const int fixed = cw * (2 * kSizeChars + kDateChars + kTimeChars + kMethodChars) + 6 * cw;
-    const int rest = qMax(2 * kMinNameChars * cw, textRight - textLeft - fixed);
-    const int nameWidth = qMax(kMinNameChars * cw, rest / 2);
-    const int pathWidth = qMax(kMinNameChars * cw, rest - nameWidth);
-    const int widths[7] = {nameWidth, kSizeChars * cw, kSizeChars * cw, kDateChars * cw,
-                           kTimeChars * cw, kMethodChars * cw, pathWidth};
+    const int room = textRight - textLeft;
+    // The list draws with whole-pixel metrics: the widest size must fit them.
+    const int sizeWidth = rowMetrics.horizontalAdvance(kWidestSize) + 1;
+    const int fixed = 2 * sizeWidth + chars(kDateChars) + chars(kTimeChars) + chars(kMethodChars);
+    const int least = chars(kMinNameChars) + chars(kMinPathChars);
+    // A character between columns, less when a wide font leaves no room for it.
+    const int gap = qBound(2, (room - fixed - least) / 6, chars(1));
+    const int rest = qMax(least, room - fixed - 6 * gap);
+    const int nameWidth = qMax(chars(kMinNameChars), rest / 2);
+    const int pathWidth = qMax(chars(kMinPathChars), rest - nameWidth);
+    const int widths[7] = {nameWidth, sizeWidth, sizeWidth, chars(kDateChars),
+                           chars(kTimeChars), chars(kMethodChars), pathWidth};
     int x = textLeft;
     for (int i = 0; i < 7; ++i) {
         Lbl_Cap[i]->setGeometry(x, capsTop, widths[i], capsHeight);
-        x += widths[i] + cw;
+        x += widths[i] + gap;
     }
 }
 
@@ -113,5 +225,5 @@ void frmZarvel::PlaceArchiveNameLabel()
     const int left = picStage[0]->geometry().right() + 4;
     const int wanted = label->fontMetrics().horizontalAdvance(label->text()) + 4;
     const int shown = qMin(wanted, right - left);
-    label->setGeometry(right - shown, kStripTop, shown, label->height());
+    label->setGeometry(right - shown, kStripTop + UpperGrowth(), shown, label->height());
 }

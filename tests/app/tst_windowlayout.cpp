@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QListView>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 namespace K = SettingsKeys;
 
@@ -52,6 +53,51 @@ void ShowFullListing(frmZarvel &w)
     for (const QString &row : rows)
         w.AddRow(row);
     w.FlushRows();
+}
+
+// A ZIP archive of one entry whose sizes are `size`: only the central directory and its
+// end record (the listing reads no more), with a ZIP64 extra field when the sizes need one.
+QByteArray ZipClaiming(const QByteArray &name, quint64 size)
+{
+    QByteArray bytes;
+    auto u16 = [&bytes](quint16 v) { bytes.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto u32 = [&u16](quint32 v) { u16(quint16(v & 0xFFFF)); u16(quint16(v >> 16)); };
+    auto u64 = [&u32](quint64 v) { u32(quint32(v & 0xFFFFFFFFu)); u32(quint32(v >> 32)); };
+    const bool zip64 = size >= 0xFFFFFFFFu;
+    u32(0x02014B50);                       // central directory header
+    u16(45);                               // made by: DOS, 4.5
+    u16(45);                               // needed
+    u16(0);                                // flags
+    u16(0);                                // stored
+    u16(0x5000);                           // 10:00:00
+    u16(0x2A42);                           // 2001-02-02
+    u32(0);                                // CRC
+    u32(zip64 ? 0xFFFFFFFFu : quint32(size));
+    u32(zip64 ? 0xFFFFFFFFu : quint32(size));
+    u16(quint16(name.size()));
+    u16(zip64 ? 20 : 0);                   // extra length
+    u16(0);                                // comment length
+    u16(0);                                // disk
+    u16(0);                                // internal attributes
+    u32(0);                                // external attributes
+    u32(0);                                // local header offset
+    bytes.append(name);
+    if (zip64) {
+        u16(0x0001);
+        u16(16);
+        u64(size);                         // unpacked
+        u64(size);                         // packed
+    }
+    const quint32 dirSize = quint32(bytes.size());
+    u32(0x06054B50);                       // end of central directory
+    u16(0);
+    u16(0);
+    u16(1);
+    u16(1);
+    u32(dirSize);
+    u32(0);                                // directory offset
+    u16(0);
+    return bytes;
 }
 
 QString Describe(const QWidget *a, const QWidget *b)
@@ -235,27 +281,117 @@ private Q_SLOTS:
         QVERIFY(w->Lbl_Cap[1]->width() >= sizeWidth);
     }
 
-    void aLargerWindowGivesTheListingTheRoom()
+    void sizesShowWholeAtTheDesignedSize_data()
+    {
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("100 MB") << quint64(311326123) << QStringLiteral("311,326,123");
+        QTest::newRow("4 GB") << quint64(4294967295u) << QStringLiteral("4,294,967,295");
+        QTest::newRow("largest") << quint64(999999999999) << QStringLiteral("999,999,999,999");
+    }
+    void sizesShowWholeAtTheDesignedSize()
+    {
+        QFETCH(quint64, size);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("big.zip")), ZipClaiming("BIG.DAT", size));
+        for (int i = 0; i <= 14; ++i) {
+            fixture.Store(K::OptionStateSection + QLatin1Char('/') + QString::number(i),
+                          QList<int>{2, 3, 6}.contains(i) ? QStringLiteral("-1") : QStringLiteral("0"));
+            fixture.Store(K::OptionValueSection + QLatin1Char('/') + QString::number(i),
+                          i == 6 ? QStringLiteral("-1") : QStringLiteral("0"));
+        }
+        fixture.Store(K::SourceD, dir.path());
+        auto w = fixture.Start();
+        QCOMPARE(w->size(), frmZarvel::DesignedSize());
+        w->SourceSpec->SetText(QStringLiteral("big.zip"));
+        w->Command2_Click();
+        w->FlushRows();
+        QCOMPARE(w->ListCount(), 1);
+        const QStringList fields = w->ListModel->Fields(0);
+        QCOMPARE(fields.value(1), shown);
+        QCOMPARE(fields.value(2), shown);
+
+        // The list draws a size elided when its column is narrower than the text.
+        auto *delegate = qobject_cast<ListRowDelegate *>(w->Lst_Files->itemDelegate());
+        QVERIFY(delegate);
+        const QFontMetrics metrics(w->Lst_Files->font());
+        QWidget *viewport = w->Lst_Files->viewport();
+        for (int column : {1, 2}) {
+            const auto [x, width] = delegate->Column(column, viewport, metrics);
+            QVERIFY2(metrics.horizontalAdvance(shown) <= width,
+                     qPrintable(QStringLiteral("column %1: %2 pixels for %3")
+                                    .arg(column).arg(width).arg(metrics.horizontalAdvance(shown))));
+            QVERIFY(x >= 0 && x + width <= viewport->width());
+        }
+
+        // The totals, whole, on their line, clear of each other and of the logo.
+        QVERIFY(w->Lbl_ArcName[2]->text().contains(shown));
+        QVERIFY(w->Lbl_ArcName[3]->text().contains(shown));
+        QStringList clipped;
+        for (int i = 1; i < 4; ++i) {
+            QLabel *total = w->Lbl_ArcName[i];
+            if (total->width() < total->sizeHint().width() || !w->rect().contains(total->geometry()))
+                clipped << total->text();
+            if (total->geometry().intersects(w->Image3->geometry()))
+                clipped << total->text() + QStringLiteral(" under the logo");
+            if (i > 1 && total->geometry().intersects(w->Lbl_ArcName[i - 1]->geometry()))
+                clipped << total->text() + QStringLiteral(" over its neighbour");
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
+    }
+
+    void aLargerWindowSharesItsRoom()
     {
         auto w = fixture.Start();
         ShowFullListing(*w);
-        QList<QRect> above;
-        const QList<QWidget *> fixedControls = {w->Frame1, w->Frame2, w->Frame3, w->Command2, w->Command4,
-                                                w->Command3a, w->SourceFile, w->DestDir, w->ArchiveName};
-        for (QWidget *control : fixedControls)
-            above << control->geometry();
+        // Every named control's place at the designed size.
+        QHash<QWidget *, QRect> designed;
+        for (QWidget *control : w->findChildren<QWidget *>()) {
+            if (!control->objectName().isEmpty())
+                designed.insert(control, control->geometry());
+        }
         const QRect listBefore = w->Lst_Files->geometry();
         const int pathBefore = w->Lbl_Cap[6]->width();
         const int nameBefore = w->Lbl_Cap[0]->width();
         const int rowHeight = w->Lst_Files->sizeHintForRow(0);
         QVERIFY(rowHeight > 0);
+        const int folderRow = w->SourceDir->sizeHintForRow(0);
+        QVERIFY(folderRow > 0);
+        const int folderRowsBefore = w->SourceDir->viewport()->height() / folderRow;
 
         w->resize(w->width() + 400, w->height() + 300);
         QTRY_COMPARE(w->Lst_Files->width(), listBefore.width() + 400);
-        QCOMPARE(w->Lst_Files->height(), listBefore.height() + 300);
+        // The listing and the upper part share the extra height.
+        QCOMPARE(w->Lst_Files->height(), listBefore.height() + 150);
         QVERIFY(w->Lst_Files->viewport()->height() / rowHeight > 6);
-        for (int i = 0; i < fixedControls.size(); ++i)
-            QCOMPARE(fixedControls[i]->geometry(), above[i]);
+
+        // The option frames and buttons keep their sizes at the right edge: no empty band.
+        const QList<QWidget *> rightColumn = {w->Frame1, w->Frame2, w->Frame3, w->Command2, w->Command5,
+                                              w->Command4, w->Help, w->Cmd_View, w->Command3a};
+        for (QWidget *control : rightColumn) {
+            QCOMPARE(control->size(), designed[control].size());
+            QCOMPARE(control->x(), designed[control].x() + 400);
+            QVERIFY(control->y() >= designed[control].y());
+        }
+        // The source and destination columns take the extra width between them, their
+        // folder and file lists the extra height; what stands under the lists moves down.
+        for (QWidget *list : QList<QWidget *>{w->SourceDir, w->SourceFile, w->DestDir}) {
+            QVERIFY2(list->width() > designed[list].width() + 150, qPrintable(list->objectName()));
+            QVERIFY2(list->height() > designed[list].height() + 50, qPrintable(list->objectName()));
+        }
+        QVERIFY(w->SourceDir->viewport()->height() / folderRow >= folderRowsBefore + 3);
+        QVERIFY(w->DestDir->viewport()->height() / folderRow >= folderRowsBefore + 6);
+        QCOMPARE(w->DestDrive->geometry().right() + (designed[w->Frame1].x() - designed[w->DestDrive].right()),
+                 w->Frame1->x());
+        QCOMPARE(w->SourceDrive->geometry().right() + (designed[w->DestDrive].x() - designed[w->SourceDrive].right()),
+                 w->DestDrive->x());
+        // The upper part ends where the listing area begins, as designed.
+        for (QWidget *control : QList<QWidget *>{w->SourceSpec, w->Check3, w->Command3a}) {
+            QCOMPARE(w->Image10->y() - control->geometry().bottom(),
+                     designed[w->Image10].y() - designed[control].bottom());
+        }
+
         // The name and path columns share the extra width; the heads stay over the list.
         QVERIFY(w->Lbl_Cap[0]->width() > nameBefore + 100);
         QVERIFY(w->Lbl_Cap[6]->width() > pathBefore + 100);
@@ -268,12 +404,27 @@ private Q_SLOTS:
         QVERIFY(w->Lbl_ArcName[1]->y() > w->Lst_Files->geometry().bottom());
         QCOMPARE(w->Lbl_ArcName[0]->geometry().right(), w->width() - 6);
         QCOMPARE(w->Image10->geometry().bottom(), w->height() - 1);
-        const QStringList found = Overlaps(w.get(), w->Image10);
+        QStringList found = Overlaps(w.get(), w->Image10);
+        for (QGroupBox *frame : w->findChildren<QGroupBox *>()) {
+            if (!frame->isHidden())
+                found << Overlaps(frame);
+        }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String("; "))));
 
-        // Never smaller than designed.
+        // Back at the designed size every control stands where it stood.
         w->resize(100, 100);
         QCOMPARE(w->size(), frmZarvel::DesignedSize());
+        QStringList moved;
+        for (auto it = designed.cbegin(); it != designed.cend(); ++it) {
+            // The scroll areas' own parts are no controls of the window.
+            if (it.key()->geometry() != it.value() && !it.key()->objectName().startsWith(QLatin1String("qt_")))
+                moved << QStringLiteral("%1 %2,%3 %4x%5")
+                             .arg(it.key()->objectName())
+                             .arg(it.key()->x()).arg(it.key()->y()).arg(it.key()->width()).arg(it.key()->height())
+                         + QStringLiteral(" designed %1,%2 %3x%4")
+                               .arg(it.value().x()).arg(it.value().y()).arg(it.value().width()).arg(it.value().height());
+        }
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QLatin1String(", "))));
     }
 
     void theSplashBringsTheWindow()

@@ -206,8 +206,22 @@ private Q_SLOTS:
         QCOMPARE(viewer->Txt_File->width(), viewer->width());
         QCOMPARE(viewer->Cmd_Close->x() + viewer->Cmd_Close->width() + 50 / 15, viewer->width());
         QVERIFY(viewer->Cmd_Print->x() + viewer->Cmd_Print->width() < viewer->Cmd_Close->x());
+        const QRect text = viewer->Txt_File->geometry();
+        const QRect close = viewer->Cmd_Close->geometry();
+
+        // Too small for the rules: the text box shrinks to nothing and the button row stays
+        // under it (a negative height, which a widget cannot take, would pull the row up
+        // out of the window).
         viewer->resize(5, 5);
-        QVERIFY(viewer->Txt_File->height() >= 0);
+        QCOMPARE(viewer->size(), QSize(5, 5));
+        QCOMPARE(viewer->Txt_File->geometry(), QRect(0, 0, 5, 0));
+        for (QPushButton *button : {viewer->Cmd_Save, viewer->Cmd_Cnvrt[0], viewer->Cmd_Cnvrt[1],
+                                    viewer->Cmd_Copy, viewer->Cmd_Print, viewer->Cmd_Close})
+            QCOMPARE(button->y(), 75 / 15);
+        // And back: the same places as before.
+        viewer->resize(600, 300);
+        QCOMPARE(viewer->Txt_File->geometry(), text);
+        QCOMPARE(viewer->Cmd_Close->geometry(), close);
     }
 
     void existDialog()

@@ -18,4 +18,11 @@ public:
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QPushButton *Command1 = nullptr;
+
+protected:
+    // The dialog widens for texts the designed width cannot hold.
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FitTexts();
 };

@@ -7,16 +7,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextDocument>
 
 namespace {
@@ -29,6 +31,25 @@ constexpr QChar kLoneLf(0x25D9);
 int Px(int twips)
 {
     return twips / kTwipsPerPixel;
+}
+
+// Where printing to a file goes unless the user picks another place: the documents
+// folder (the home folder without one), named after what is viewed.
+QString DefaultPdfName(const QString &docName)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        dir = QDir::homePath();
+    // The caption names the file in brackets: "Zarvel_Viewer [/folder/name.txt]".
+    QString viewed = docName;
+    const qsizetype open = viewed.lastIndexOf(QLatin1Char('['));
+    if (open >= 0)
+        viewed = viewed.mid(open + 1).chopped(viewed.endsWith(QLatin1Char(']')) ? 1 : 0);
+    QString base = QFileInfo(viewed).completeBaseName();
+    base.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (base.isEmpty())
+        base = QStringLiteral("view");
+    return QDir(dir).filePath(base + QStringLiteral(".pdf"));
 }
 
 QPointer<View_Frm> &TheViewer()
@@ -254,31 +275,47 @@ void View_Frm::Cmd_Copy_Click()
 
 bool View_Frm::PrintTo(QPrinter &printer)
 {
+    // A file that cannot be written makes the painter refuse to begin, which the document
+    // does not report: try the file first.
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty()) {
+        QFile probe(file);
+        const bool existed = probe.exists();
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        probe.close();
+        if (!existed)
+            probe.remove();
+    }
     QTextDocument document;
     document.setDefaultFont(Txt_File->font());
-    document.setPlainText(Text() + QStringLiteral("\r\n"));
+    // One line end after the text; the lines themselves end at CR LF.
+    document.setPlainText(Txt_File->toPlainText() + QLatin1Char('\n'));
     document.print(&printer);
-    return printer.printerState() != QPrinter::Error;
+    return printer.printerState() != QPrinter::Error && (file.isEmpty() || QFileInfo(file).size() > 0);
 }
 
 void View_Frm::Cmd_Print_Click()
 {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
-        QApplication::beep();
-        ShowMessage(QStringLiteral(" No printer is set up on this system; nothing was printed. "), StyleExclamation,
-                    kViewerTitle);
-        return;
-    }
-    QPrinter printer(QPrinterInfo::defaultPrinter().isNull() ? QPrinterInfo::availablePrinters().first()
-                                                            : QPrinterInfo::defaultPrinter());
+    // The print dialog always comes: with the printers that are set up, the default one
+    // chosen, and "Print to File (PDF)" beside them; with none set up, printing to a PDF
+    // file is chosen, named after the viewed file in the user's documents folder.
+    QPrinter printer;
+    printer.setDocName(windowTitle().trimmed());
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(DefaultPdfName(printer.docName()));
     QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     SetMousePointer(PointerHourglass);
     const bool printed = PrintTo(printer);
     SetMousePointer(PointerDefault);
-    if (!printed)
-        ShowMessage(QStringLiteral(" The text could not be printed. "), StyleExclamation, kViewerTitle);
+    if (!printed) {
+        QApplication::beep();
+        const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        ShowMessage(QStringLiteral(" The text could not be printed: ") + CrLf + where, StyleExclamation, kViewerTitle);
+    }
 }
 
 void View_Frm::Cmd_Save_Click()
