@@ -110,6 +110,9 @@ void frmZarvel::Lst_Files_DblClick()
 
 void frmZarvel::Cmd_View_Click()
 {
+    const JobScope job(*this);
+    if (!job.Owns())
+        return;
     InstallExtractUi();
     const QString sourceDir = WithBackslash(SourceDir->Path());
     const QString spec = SourceSpec->Text().trimmed();

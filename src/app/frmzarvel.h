@@ -116,6 +116,26 @@ public:
     void Form_QueryUnload();
     // True once the window was closed (also when that happened during the start).
     bool Unloaded() const { return m_unloaded; }
+
+    // Only one job runs at a time: a job's waits turn the event loop, so every handler that
+    // starts a job (Continue, View, a double click on a row, Self Ext) holds a JobScope and
+    // returns at once when another job holds one. While it is held those buttons are off;
+    // Cancel, the hints and the animation stay live.
+    class JobScope {
+    public:
+        explicit JobScope(frmZarvel &window);
+        ~JobScope();
+        JobScope(const JobScope &) = delete;
+        JobScope &operator=(const JobScope &) = delete;
+        // False when another job runs: the handler returns.
+        bool Owns() const { return m_owner; }
+
+    private:
+        frmZarvel &m_window;
+        bool m_owner;
+        QList<QPair<QWidget *, bool>> m_enabled;
+    };
+    bool JobActive() const { return m_jobActive; }
     // Searches the tree below the volume of `root` for `fileName`; empty when not found
     // (and the " Can not find one File " message was shown).
     QString FindFileInTree(const QString &root, const QString &fileName);
@@ -266,6 +286,7 @@ private:
     std::unique_ptr<ListingSink> m_sink;
     std::unique_ptr<JobUi> m_jobUi;
     bool m_unloaded = false;
+    bool m_jobActive = false;
 };
 
 // The main window of this run (the jobs and dialogs reach it through here).

@@ -142,6 +142,28 @@ void frmZarvel::ArchiveFiles_Continue()
     }
 }
 
+frmZarvel::JobScope::JobScope(frmZarvel &window) : m_window(window), m_owner(!window.m_jobActive)
+{
+    if (!m_owner)
+        return;
+    window.m_jobActive = true;
+    for (QWidget *button : {static_cast<QWidget *>(window.Command2), static_cast<QWidget *>(window.Cmd_View),
+                            static_cast<QWidget *>(window.Command5)}) {
+        m_enabled.append({button, button->isEnabled()});
+        button->setEnabled(false);
+    }
+}
+
+frmZarvel::JobScope::~JobScope()
+{
+    if (!m_owner)
+        return;
+    // However the job ended, the controls come back as they were.
+    for (const auto &[button, enabled] : std::as_const(m_enabled))
+        button->setEnabled(enabled);
+    m_window.m_jobActive = false;
+}
+
 void frmZarvel::Command1_Click()
 {
     EnterPassword();
@@ -162,6 +184,9 @@ void frmZarvel::Command4_Click()
 
 void frmZarvel::Command5_Click()
 {
+    const JobScope job(*this);
+    if (!job.Owns())
+        return;
     const QString source = SourceSpec->Text().trimmed();
     if (source.isEmpty() || source == QLatin1String("*.*") || source.contains(QLatin1Char(';'))) {
         QApplication::beep();

@@ -190,6 +190,9 @@ QList<int> frmZarvel::ListSelectedRows() const
 
 void frmZarvel::SourceFile_Click()
 {
+    // A listing would replace the entry table the running job reads.
+    if (m_jobActive)
+        return;
     SessionState &session = Session();
     session.SelectedNames.clear();
     const QString name = SourceFile->FileName();

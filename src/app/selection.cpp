@@ -280,6 +280,9 @@ void frmZarvel::ComposeArchiveName(const QString &extension)
 
 void frmZarvel::Command2_Click()
 {
+    const JobScope job(*this);
+    if (!job.Owns())
+        return;
     SessionState &session = Session();
     session.CancelRequested = false;
     if (bicOption[6]->Value())
