@@ -295,6 +295,26 @@ private Q_SLOTS:
         fixture_.Close(w);
     }
 
+    // The viewer shows bytes as the DOS code page showed them: checked against the characters
+    // themselves, not against the decoder under test.
+    void viewShowsCodePage437()
+    {
+        const QString dir = work.path() + QStringLiteral("/cp437");
+        WriteFile(dir + QStringLiteral("/src/dos.txt"), "caf\x82 \xB0\xB1\xDB \x9C\xE1\r\n");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"),
+                                                 QStringLiteral("../dos.arj"), QStringLiteral("dos.txt")},
+                         dir + QStringLiteral("/src")),
+                 0);
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(QStringLiteral("dos.arj"));
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("dos.txt"));
+        w->Cmd_View->click();
+        QVERIFY(View_Frm::Loaded());
+        QCOMPARE(View_Frm::Instance()->Text(), QString::fromUtf8("caf\u00e9 \u2591\u2592\u2588 \u00a3\u00df\r\n"));
+        fixture_.Close(w);
+    }
+
     void viewRefusesProgramsInArjListings()
     {
         const QString dir = MakeViewFixtures();
