@@ -8,11 +8,31 @@
 #include "resources/strings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 const QString kDriveNotReadyText = QStringLiteral("Disk not ready");
 const QString kPathNotFoundText = QStringLiteral("Path not found");
+
+// Why the last folder level could not be made ("Permission denied: /srv/out"); empty when
+// the last failure was not the system's.
+QString &LastFolderError()
+{
+    static QString text;
+    return text;
+}
+
+// A missing level can never be made for these reasons: asking to retry does not help.
+bool Lasting(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+int gLastErrno = 0;
 } // namespace
 
 DestinationResult CheckDestination(QString &path)
@@ -32,6 +52,9 @@ DestinationResult CheckDestination(QString &path)
     if (notReady) {
         session.MsgText = kDriveNotReadyText + ResString(401) + path.toUpper() + CrLf
                           + ResString(402, {QStringLiteral("|1"), CrLf, QStringLiteral("|2"), CrLf});
+    } else if (!LastFolderError().isEmpty()) {
+        // The user's own folder and the system's reason.
+        session.MsgText = LastFolderError() + CrLf + ResString(131);
     } else {
         session.MsgText = kPathNotFoundText + CrLf + ResString(131);
     }
@@ -69,7 +92,13 @@ bool EnsureFolderPath(const QString &path)
 {
     SessionState &session = Session();
     while (!CreateFolderLevels(path)) {
+        // A folder that cannot be made for a lasting reason is told once, with that reason;
+        // "Not Ready!" with Retry is for a drive that may come back.
+        if (Lasting(gLastErrno))
+            return false;
         session.MsgText = ResString(132) + CrLf + path;
+        if (!LastFolderError().isEmpty())
+            session.MsgText += CrLf + LastFolderError();
         const int answer = CurrentJobUi().ShowMessage(
             session.MsgText, StyleAbortRetryIgnore + StyleExclamation + StyleSecondDefault, QString());
         if (answer != AnswerRetry)
@@ -80,6 +109,8 @@ bool EnsureFolderPath(const QString &path)
 
 bool CreateFolderLevels(const QString &path)
 {
+    LastFolderError().clear();
+    gLastErrno = 0;
     const QString full = WithBackslash(path);
     // Every "/" after the first closes a level: /a/, /a/b/ ...
     for (int at = full.indexOf(QLatin1Char('/'), 1); at > 0; at = full.indexOf(QLatin1Char('/'), at + 1)) {
@@ -88,8 +119,12 @@ bool CreateFolderLevels(const QString &path)
             continue;
         if (QFileInfo(level).isDir())
             continue;
-        if (!QDir().mkdir(level))
+        if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0) {
+            gLastErrno = errno;
+            LastFolderError() = errno == EEXIST ? QStringLiteral("A file stands where a folder is needed: ") + level
+                                                : QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + level;
             return false;
+        }
     }
     return QFileInfo(full).isDir();
 }

@@ -88,10 +88,24 @@ private Q_SLOTS:
         QCOMPARE(CheckDestination(path), DestinationResult::Failed);
         const QList<ShownBox> shown = MessageScript::Shown();
         QCOMPARE(shown.size(), 3);
-        QCOMPARE(shown.at(0).text, ResString(132) + CrLf + m_dir.path() + QStringLiteral("/plainfile/sub/"));
+        QCOMPARE(shown.at(0).text, ResString(132) + CrLf + m_dir.path() + QStringLiteral("/plainfile/sub/") + CrLf
+                                        + QStringLiteral("A file stands where a folder is needed: ") + m_dir.path()
+                                        + QStringLiteral("/plainfile"));
         QCOMPARE(shown.at(0).style, StyleAbortRetryIgnore + StyleExclamation + StyleSecondDefault);
         QVERIFY(shown.at(2).text.endsWith(ResString(131)));
         QCOMPARE(Session().DestPath, QStringLiteral("/before/"));
+    }
+
+    // A folder the system will not let be made is told once, with the system's reason and
+    // the user's own folder, without a Retry that cannot help.
+    void levelRefusedBySystem()
+    {
+        QString path = QStringLiteral("/sys/zarvel-never/sub");
+        QCOMPARE(CheckDestination(path), DestinationResult::Failed);
+        const QList<ShownBox> shown = MessageScript::Shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).text, QStringLiteral("Operation not permitted: /sys/zarvel-never") + CrLf + ResString(131));
+        QVERIFY(!shown.at(0).text.contains(QStringLiteral("~zv")));
     }
 };
 
