@@ -13,6 +13,7 @@
 #include "extract/forms/windowextractui.h"
 #include "extract/extractjob.h"
 #include "extract/viewfile.h"
+#include "jobs/jobrunner.h"
 #include <QTimer>
 #include <QListWidget>
 
@@ -65,6 +66,38 @@ private:
         }
         QFile::rename(dir + QStringLiteral("/e/notes.txt_"), dir + QStringLiteral("/notes.tx_"));
         return dir;
+    }
+
+    // big.zip (big.bin, 48 MB stored) and big.arj (big.txt, 64 MB stored): long enough jobs
+    // to press buttons during.
+    static void MakeBigArchives(const QString &dir)
+    {
+        if (!QFileInfo::exists(dir + QStringLiteral("/big.zip"))) {
+            QByteArray noise(48 * 1024 * 1024, '\0');
+            quint32 x = 12345;
+            for (char &c : noise) {
+                x = x * 1103515245u + 12345u;
+                c = char(x >> 24);
+            }
+            WriteFile(dir + QStringLiteral("/b/big.bin"), noise);
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("../big.zip"),
+                                                     QStringLiteral("big.bin")},
+                             dir + QStringLiteral("/b")),
+                     0);
+        }
+        if (!QFileInfo::exists(dir + QStringLiteral("/big.arj"))) {
+            QByteArray noise(64 * 1024 * 1024, '\0');
+            quint32 x = 54321;
+            for (char &c : noise) {
+                x = x * 1103515245u + 12345u;
+                c = char(x >> 24);
+            }
+            WriteFile(dir + QStringLiteral("/c/big.txt"), noise);
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-m0"), QStringLiteral("-y"),
+                                                     QStringLiteral("../big.arj"), QStringLiteral("big.txt")},
+                             dir + QStringLiteral("/c")),
+                     0);
+        }
     }
 
     std::unique_ptr<frmZarvel> StartIn(const QString &dir)
@@ -372,19 +405,7 @@ private Q_SLOTS:
     void cancelStopsPkunzip()
     {
         const QString dir = MakeViewFixtures();
-        if (!QFileInfo::exists(dir + QStringLiteral("/big.zip"))) {
-            QByteArray noise(48 * 1024 * 1024, '\0');
-            quint32 x = 12345;
-            for (char &c : noise) {
-                x = x * 1103515245u + 12345u;
-                c = char(x >> 24);
-            }
-            WriteFile(dir + QStringLiteral("/b/big.bin"), noise);
-            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("../big.zip"),
-                                                     QStringLiteral("big.bin")},
-                             dir + QStringLiteral("/b")),
-                     0);
-        }
+        MakeBigArchives(dir);
         auto w = StartIn(dir);
         w->SourceSpec->SetText(QStringLiteral("big.zip"));
         w->Command2_Click();
@@ -404,10 +425,68 @@ private Q_SLOTS:
         MessageScript::Clear();
         w->Command2_Click();
         QVERIFY(!poll.isActive());
-        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/~zvtem")));
-        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/big.bin")));
+        // Nothing placed and no work folder, however late the Cancel came.
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!PkunzipRunning());
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().first().text, ResString(149));
+        fixture_.Close(w);
+    }
+
+    // While a job runs, nothing else that starts a job starts: a second Continue, View and a
+    // double click on a row do nothing; the status line tells what is extracted; the buttons
+    // come back when the job ends. On both roads.
+    void oneJobAtATime_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("ARJ") << "big.arj" << "big.txt";
+        QTest::newRow("ZIP") << "big.zip" << "big.bin";
+    }
+    void oneJobAtATime()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, entry);
+        const QString dir = MakeViewFixtures();
+        MakeBigArchives(dir);
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(archive);
+        w->Command2_Click();
+        SelectRow(*w, entry);
+        w->bicOption[1]->SetValue(true);
+        const QString dest = work.path() + QStringLiteral("/one-job-") + archive;
+        QDir(dest).removeRecursively();
+        w->DestSpec->SetText(dest);
+        bool tried = false;
+        bool buttonsOff = false;
+        QString status;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!(JobRunning() || PkunzipRunning()) || tried)
+                return;
+            tried = true;
+            buttonsOff = !w->Command2->isEnabled() && !w->Cmd_View->isEnabled();
+            w->Command2_Click();
+            w->Cmd_View_Click();
+            w->Lst_Files_DblClick();
+            QVERIFY(!ViewUnpacking());
+            QVERIFY(!View_Frm::Loaded());
+            QTest::qWait(300);
+            status = w->Label13->text();
+        });
+        poll.start();
+        MessageScript::Clear();
+        w->Command2_Click();
+        poll.stop();
+        QVERIFY(tried);
+        QVERIFY(buttonsOff);
+        QVERIFY2(status.contains(QStringLiteral("Extracting from")), qPrintable(status));
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text, ResString(144));
+        QVERIFY(w->Command2->isEnabled());
+        QVERIFY(w->Cmd_View->isEnabled());
+        QVERIFY(QFileInfo(dest + QLatin1Char('/') + entry).size() > 40 * 1024 * 1024);
         fixture_.Close(w);
     }
 
@@ -416,19 +495,7 @@ private Q_SLOTS:
     void cancelStopsViewerUnpack()
     {
         const QString dir = MakeViewFixtures();
-        if (!QFileInfo::exists(dir + QStringLiteral("/big.arj"))) {
-            QByteArray noise(64 * 1024 * 1024, '\0');
-            quint32 x = 54321;
-            for (char &c : noise) {
-                x = x * 1103515245u + 12345u;
-                c = char(x >> 24);
-            }
-            WriteFile(dir + QStringLiteral("/c/big.txt"), noise);
-            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-m0"), QStringLiteral("-y"),
-                                                     QStringLiteral("../big.arj"), QStringLiteral("big.txt")},
-                             dir + QStringLiteral("/c")),
-                     0);
-        }
+        MakeBigArchives(dir);
         auto w = StartIn(dir);
         w->SourceSpec->SetText(QStringLiteral("big.arj"));
         w->Command2_Click();
