@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <unistd.h>
 #include <tuple>
 
 namespace {
@@ -116,6 +117,58 @@ private Q_SLOTS:
         // The job's folder (with its command file) and its work folder go, even after SIGKILL.
         QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(Entries(dest.path()), QStringList{QStringLiteral("zero.bin")}, 10000);
+    }
+
+    // A disk that fills up mid-job: the run fails, the file that stood there stays as it was,
+    // no work folder is left. On every road (a small file system of its own, so root only).
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("ARJ") << "arj";
+        QTest::newRow("ZIP") << "zip";
+        QTest::newRow("TAR") << "tar";
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, tool);
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root (CI runs as root)");
+        QTemporaryDir temp, small, src;
+        QByteArray noise(4 * 1024 * 1024, '\0');
+        quint32 x = 99;
+        for (char &c : noise) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24);
+        }
+        WriteFile(src.filePath(QStringLiteral("noise.bin")), noise);
+        const QString archive = work.path() + QStringLiteral("/noise.") + tool;
+        if (!QFileInfo::exists(archive)) {
+            QStringList arguments;
+            if (tool == QLatin1String("arj"))
+                arguments = {QStringLiteral("a"), QStringLiteral("-m0"), QStringLiteral("-y"), archive, QStringLiteral("noise.bin")};
+            else if (tool == QLatin1String("zip"))
+                arguments = {QStringLiteral("-q"), QStringLiteral("-0"), archive, QStringLiteral("noise.bin")};
+            else
+                arguments = {QStringLiteral("cf"), archive, QStringLiteral("noise.bin")};
+            QCOMPARE(RunTool(tool, arguments, src.path()), 0);
+        }
+        if (RunTool(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=2m"), QStringLiteral("tmpfs"), small.path()},
+                    work.path())
+            != 0)
+            QSKIP("no small file system could be mounted here");
+        WriteFile(small.filePath(QStringLiteral("noise.bin")), "the good old file");
+        QProcess process;
+        Start(process, {small.path(), archive}, temp.path());
+        QVERIFY(process.waitForFinished(60000));
+        const int status = process.exitCode();
+        const QByteArray kept = Read(small.filePath(QStringLiteral("noise.bin")));
+        const QStringList left = Entries(small.path());
+        RunTool(QStringLiteral("umount"), {small.path()}, work.path());
+        QVERIFY(status != 0);
+        QCOMPARE(kept, QByteArray("the good old file"));
+        QCOMPARE(left, QStringList{QStringLiteral("noise.bin")});
+        QCOMPARE(Entries(temp.path()), QStringList());
     }
 
     // Two runs at the same moment, one of a good archive and one of a broken one, into one
