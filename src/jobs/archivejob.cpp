@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,18 +46,40 @@ QStringList ArjTempFilesIn(const QString &dir)
     return QDir(dir).entryList({QStringLiteral("arjtemp.$*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// However the job ends, the temporary archives its arj left beside the archive go, and only
-// those: one that stood there before the job is somebody else's. The job's folder (command
-// file, batch, result) goes with the JobFolder.
+// Whether some process has `path` open now (another job's arj building its archive).
+bool OpenedByAnyProcess(const QString &path)
+{
+    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    if (wanted.isEmpty())
+        return false;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : processes) {
+        if (!pid.front().isDigit())
+            continue;
+        const QString fds = QStringLiteral("/proc/") + pid + QStringLiteral("/fd/");
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(QFile::encodeName(fds + fd).constData(), target, sizeof target);
+            if (length == wanted.size() && std::memcmp(target, wanted.constData(), size_t(length)) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// When a job fails or stops, the temporary archives its arj left beside the archive go, and
+// only those: one that stood there before the job, or that another job's arj has open now,
+// is somebody else's. The job's folder (command file, batch, result) goes with the JobFolder.
 struct ArjTempGuard {
     QString dir;
     QStringList before;
+    bool armed = true;
     ~ArjTempGuard()
     {
-        if (dir.isEmpty())
+        if (dir.isEmpty() || !armed)
             return;
         for (const QString &name : ArjTempFilesIn(dir)) {
-            if (!before.contains(name))
+            if (!before.contains(name) && !OpenedByAnyProcess(dir + name))
                 QFile::remove(dir + name);
         }
     }
@@ -318,5 +341,7 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
             break;
     }
     QFile::remove(commandFile);
+    // A finished archive took the place of arj's temporary one: nothing of ours is left.
+    arjTemp.armed = !JobSucceeded(ReadJobResult());
     return FinishArchiveJob(request, tempDir, removable);
 }

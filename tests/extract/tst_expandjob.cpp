@@ -71,6 +71,27 @@ private Q_SLOTS:
         WriteFile(work.path() + QStringLiteral("/src/PLAIN.DA_"), "not compressed at all");
     }
 
+    // A link planted at the name the restored bytes once went to first is neither followed
+    // nor removed: the bytes go into a file made afresh beside the target.
+    void plantedPartLink()
+    {
+        const QString outside = work.path() + QStringLiteral("/outside.txt");
+        WriteFile(outside, "outside stays");
+        const QString dest = work.path() + QStringLiteral("/planted/");
+        QDir().mkpath(dest);
+        QVERIFY(QFile::link(outside, dest + QStringLiteral("SETUP.INF.~part")));
+        const ExpandOutcome outcome = ExpandJob(Options({QStringLiteral("SETUP.IN_")}, QStringLiteral("planted")));
+        QCOMPARE(outcome.restored.size(), 1);
+        QFile restored(dest + QStringLiteral("SETUP.INF"));
+        QVERIFY(restored.open(QIODevice::ReadOnly));
+        QVERIFY(restored.readAll().endsWith("name=first file\r\n"));
+        QFile kept(outside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("outside stays"));
+        QVERIFY(QFileInfo(dest + QStringLiteral("SETUP.INF.~part")).isSymLink());
+        QCOMPARE(QDir(dest).entryList({QStringLiteral("*.~part*")}, QDir::AllEntries | QDir::System).size(), 1);
+    }
+
     void init() { MessageScript::Clear(); }
 
     void restoresUnderExpandedNames()

@@ -10,6 +10,8 @@
 #include "resources/strings.h"
 
 #include <QElapsedTimer>
+#include <cstring>
+#include <dirent.h>
 #include <QRandomGenerator>
 
 namespace {
@@ -513,6 +515,81 @@ private Q_SLOTS:
         const QString withPath = Dest(QStringLiteral("dotspath"));
         QVERIFY(Run(archive, {}, true, withPath, true).success);
         QCOMPARE(ExtractFixture::Tree(withPath.chopped(1)).value(QStringLiteral("d/.hidden")), QByteArray("hidden\n"));
+    }
+
+    // An encrypted ZIP with the session's password: never on a command line, never asked for
+    // on a terminal; a wrong one places nothing.
+    void encryptedZip()
+    {
+        const QString password = QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(" x");
+        const QString src = work.path() + QStringLiteral("/encsrc");
+        WriteFile(src + QStringLiteral("/secret.txt"), "secret bytes\n");
+        const QString archive = work.path() + QStringLiteral("/enc.zip");
+        QFile::remove(archive);
+        QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), password, archive,
+                                                 QStringLiteral("secret.txt")},
+                         src),
+                 0);
+        Session().Password = password + QStringLiteral("wrong");
+        const QString wrong = Dest(QStringLiteral("encwrong"));
+        QVERIFY(!Run(archive, {}, true, wrong).success);
+        QCOMPARE(ExtractFixture::Tree(wrong.chopped(1)), Tree());
+        Session().Password = password;
+        const QString right = Dest(QStringLiteral("encright"));
+        const ExtractOutcome outcome = Run(archive, {QStringLiteral("secret.txt")}, false, right);
+        Session().Password.clear();
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(ExtractFixture::Tree(right.chopped(1)), (Tree{{QStringLiteral("secret.txt"), "secret bytes\n"}}));
+    }
+
+    // Names that once went missing: an entry stored under the old work folder's name, and
+    // names in code page 437, taken whole and one by one.
+    void namesThatWereLost_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole archive") << true;
+        QTest::newRow("selected") << false;
+    }
+    void namesThatWereLost()
+    {
+        QFETCH(bool, whole);
+        REQUIRE_TOOL("python3");
+        const QString archive = work.path() + QStringLiteral("/lost.zip");
+        const QString script = QStringLiteral(
+            "import zipfile,sys\n"
+            "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+            "z.writestr('~zvtem/kept.txt','kept')\n"
+            "i=zipfile.ZipInfo('cafX.txt');i.create_system=0\n"
+            "z.writestr(i,'dos')\n"
+            "z.close()\n"
+            "b=open(sys.argv[1],'rb').read().replace(b'cafX',b'caf\\x82')\n"
+            "open(sys.argv[1],'wb').write(b)\n");
+        QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, work.path()), 0);
+        ExtractFixture::List(archive);
+        QCOMPARE(Listing().EntryCount, 2);
+        QList<int> rows{0, 1};
+        const QString dest = Dest(whole ? QStringLiteral("lostwhole") : QStringLiteral("lostsel"));
+        ExtractOptions options;
+        options.archivePath = archive;
+        options.wholeArchive = whole;
+        options.rows = whole ? QList<int>() : rows;
+        options.rowCount = 2;
+        options.includePath = true;
+        options.destination = dest;
+        const ExtractOutcome outcome = ExtractJob(options);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(outcome.written, 2);
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("~zvtem/kept.txt")), QByteArray("kept"));
+        // The code page 437 name is on the disk (under whatever bytes the tool chose), and
+        // nothing else: no work folder stays.
+        // Counted as bytes: a name that is not UTF-8 would be dropped from a QDir listing.
+        int names = 0;
+        if (DIR *dir = ::opendir(QFile::encodeName(dest).constData())) {
+            while (const dirent *entry = ::readdir(dir))
+                names += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+            ::closedir(dir);
+        }
+        QCOMPARE(names, 2);
     }
 
     void cancelLeavesNothing()

@@ -51,7 +51,6 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), temp);
         process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(kProgram, QStringList{QStringLiteral("--extract-to")} + arguments);
         process.closeWriteChannel();
     }
@@ -171,11 +170,56 @@ private Q_SLOTS:
         QCOMPARE(Entries(temp.path()), QStringList());
     }
 
+    // Without a window: an encrypted ZIP takes its password from standard input (never a
+    // terminal prompt, never a command line), and a refused name with an escape sequence
+    // reaches standard error as its numbers.
+    void headlessPasswordAndEscapes()
+    {
+        REQUIRE_TOOL("python3");
+        const QString archive = work.path() + QStringLiteral("/escape.zip");
+        const QString script = QStringLiteral(
+            "import zipfile,sys\n"
+            "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+            "z.writestr('../\\x1b[31mevil.txt','evil')\n"
+            "z.writestr('fine.txt','fine')\n"
+            "z.close()\n");
+        QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, work.path()), 0);
+        QTemporaryDir temp, dest;
+        QProcess process;
+        Start(process, {dest.path(), archive}, temp.path());
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY2(!errors.contains('\x1b'), errors.constData());
+        QVERIFY2(errors.contains("\\x1b[31mevil.txt"), errors.constData());
+        QCOMPARE(Read(dest.filePath(QStringLiteral("fine.txt"))), QByteArray("fine"));
+
+        const QString password = QStringLiteral(" two words ");
+        const QString encrypted = work.path() + QStringLiteral("/secret.zip");
+        WriteFile(work.path() + QStringLiteral("/enc/secret.txt"), "secret\n");
+        QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), password, encrypted,
+                                                 QStringLiteral("secret.txt")},
+                         work.path() + QStringLiteral("/enc")),
+                 0);
+        QTemporaryDir temp2, dest2;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp2.path());
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.start(kProgram, {QStringLiteral("--extract-to"), dest2.path(), encrypted, QStringLiteral("--password-stdin")});
+        run.write(password.toUtf8() + '\n');
+        run.closeWriteChannel();
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(Read(dest2.filePath(QStringLiteral("secret.txt"))), QByteArray("secret\n"));
+        QCOMPARE(Entries(temp2.path()), QStringList());
+    }
+
     // Two runs at the same moment, one of a good archive and one of a broken one, into one
     // folder: each exit status tells the truth about its own archive.
     void twoAtOnce()
     {
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < 20; ++round) {
             QTemporaryDir temp1, temp2, dest;
             QProcess good, cut;
             Start(good, {dest.path(), goodArchive}, temp1.path());
@@ -196,7 +240,7 @@ private Q_SLOTS:
     void twoAddsAtOnce()
     {
         const QString src = work.path() + QStringLiteral("/src");
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < 20; ++round) {
             QTemporaryDir temp1, temp2, dest;
             QProcess first, second;
             for (auto [process, temp, name] : {std::tuple{&first, &temp1, "one.arj"}, std::tuple{&second, &temp2, "two.arj"}}) {

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "extract/destination.h"
 #include "extract/tempfiles.h"
+#include "jobs/diskplan.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
 #include "jobtestui.h"
@@ -246,6 +247,37 @@ private Q_SLOTS:
         QVERIFY(ReadJobResult().startsWith(QStringLiteral("The archiver made no progress")));
         QVERIFY(!JobSucceeded(ReadJobResult()));
         QFile::remove(command);
+    }
+
+    // The archive arj left in the job's folder replaces the destination's only once copied
+    // whole; Cancel keeps both and names where the new one stays.
+    void workArchiveCopy_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK copies") << int(AnswerOk);
+        QTest::newRow("Cancel keeps both") << int(AnswerCancel);
+    }
+    void workArchiveCopy()
+    {
+        QFETCH(int, answer);
+        const JobFolder job;
+        QTemporaryDir dest;
+        WriteFile(job.Path() + QStringLiteral("ARJTEMP.$00"), "the new archive");
+        WriteFile(dest.filePath(QStringLiteral("BACKUP.ARJ")), "the old archive");
+        MessageScript::QueueAnswer(answer);
+        const bool copied = CopyWorkArchive(job.Path(), dest.path() + QLatin1Char('/'), QStringLiteral("BACKUP.ARJ"));
+        QCOMPARE(copied, answer == AnswerOk);
+        QCOMPARE(ReadAll(dest.filePath(QStringLiteral("BACKUP.ARJ"))),
+                 answer == AnswerOk ? QByteArray("the new archive") : QByteArray("the old archive"));
+        QCOMPARE(QDir(dest.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("BACKUP.ARJ")});
+        if (answer == AnswerCancel) {
+            const QString told = MessageScript::Shown().last().text;
+            const QString kept = told.section(QStringLiteral("stays in "), 1).trimmed();
+            QVERIFY2(!kept.isEmpty(), qPrintable(told));
+            QCOMPARE(ReadAll(kept), QByteArray("the new archive"));
+            QDir(QFileInfo(kept).absolutePath()).removeRecursively();
+        }
     }
 
     void cancelWithoutJob()
