@@ -1,6 +1,7 @@
 #include "extract/entrypaths.h"
 
 #include "jobs/jobfolder.h"
+#include "jobs/jobui.h"
 #include "listing/headerhelpers.h"
 #include "resources/strings.h"
 
@@ -390,10 +391,9 @@ void RemoveWorkFolder(const QString &workFolder)
         RemoveTree(workFolder);
 }
 
-QString RefusedEntriesText(const QStringList &names)
+QString NamesText(const QString &heading, const QStringList &names)
 {
-    QString text = QStringLiteral(" These entries were not extracted: their paths lead outside the destination folder. ")
-                   + CrLf2;
+    QString text = heading + CrLf2;
     for (int i = 0; i < names.size() && i < kNamesShown; ++i)
         text += EscapedName(names.at(i)) + CrLf;
     if (names.size() > kNamesShown)
@@ -401,18 +401,9 @@ QString RefusedEntriesText(const QStringList &names)
     return text;
 }
 
-QString EscapedName(const QString &name)
+QString RefusedEntriesText(const QStringList &names)
 {
-    QString shown;
-    shown.reserve(name.size());
-    for (const QChar c : name) {
-        const ushort code = c.unicode();
-        // Control characters (an escape sequence among them) could rewrite the terminal or
-        // the message; they are shown as their numbers.
-        if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0))
-            shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
+    return NamesText(QStringLiteral(" These entries were not extracted: their paths lead outside the destination folder. "),
+                     names);
 }
+

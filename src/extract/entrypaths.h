@@ -43,8 +43,8 @@ PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destinatio
 // Removes the work folder and everything in it, never following links out of it.
 void RemoveWorkFolder(const QString &workFolder);
 
-// A name as a message may show it: control characters as "\xNN".
-QString EscapedName(const QString &name);
+// A message that lists `names` (escaped, the first twenty, then a count) under `heading`.
+QString NamesText(const QString &heading, const QStringList &names);
 
 // The message that names entries refused for their paths.
 QString RefusedEntriesText(const QStringList &names);

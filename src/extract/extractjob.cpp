@@ -586,12 +586,7 @@ ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStri
 
 QString UnwritableEntriesText(const QStringList &names)
 {
-    QString text = QStringLiteral(" These entries were not extracted: ") + CrLf2;
-    for (int i = 0; i < names.size() && i < 20; ++i)
-        text += EscapedName(names.at(i)) + CrLf;
-    if (names.size() > 20)
-        text += QStringLiteral("... and %1 more").arg(names.size() - 20) + CrLf;
-    return text;
+    return NamesText(QStringLiteral(" These entries were not extracted: "), names);
 }
 
 void Refuse(const QString &text)

@@ -18,21 +18,26 @@ void PrintLine(const QString &text)
 {
     QString line = text.trimmed();
     line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // A name from an archive may hold control characters (an escape sequence among them):
-    // the terminal gets their numbers, never the characters.
+    // A name from an archive may hold control characters: the terminal gets their numbers.
+    line = EscapedName(line, true);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+} // namespace
+
+QString EscapedName(const QString &name, bool keepLineBreaks)
+{
     QString shown;
-    shown.reserve(line.size());
-    for (const QChar c : std::as_const(line)) {
+    shown.reserve(name.size());
+    for (const QChar c : name) {
         const ushort code = c.unicode();
-        if ((code < 0x20 && code != '\n' && code != '\t') || code == 0x7F || (code >= 0x80 && code < 0xA0))
+        const bool lineBreak = code == '\n' || code == '\t';
+        if ((code < 0x20 && !(keepLineBreaks && lineBreak)) || code == 0x7F || (code >= 0x80 && code < 0xA0))
             shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
         else
             shown += c;
     }
-    line = shown;
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return shown;
 }
-} // namespace
 
 JobUi &CurrentJobUi()
 {

@@ -24,6 +24,10 @@ public:
     virtual void ProcessEvents() = 0;
 };
 
+// A name from an archive as a message or a terminal may show it: control characters (an
+// escape sequence among them) as "\xNN"; line breaks kept when `keepLineBreaks`.
+QString EscapedName(const QString &name, bool keepLineBreaks = false);
+
 // The user side of the jobs of this run: the window once it is up, else the console.
 JobUi &CurrentJobUi();
 // Installs `ui` (nullptr puts the console back). The caller keeps ownership.

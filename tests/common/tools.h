@@ -34,6 +34,19 @@ inline void WriteFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
+// Processes whose command line holds `text`.
+inline int ProcessesNaming(const QByteArray &text)
+{
+    int count = 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().replace('\0', ' ').contains(text))
+            ++count;
+    }
+    return count;
+}
+
 // Skips the test when a tool is missing in a developer's run; under CI (CI=true), where
 // scripts/deps.sh has installed every tool, a missing one fails the test.
 #define REQUIRE_TOOL(name)                                                                   \

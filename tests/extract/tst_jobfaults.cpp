@@ -13,17 +13,6 @@
 namespace {
 const QString kProgram = QStringLiteral(ZARVEL_BIN_DIR "/zarvel32");
 
-// Processes whose command line names `text`.
-int ProcessesNaming(const QByteArray &text)
-{
-    int count = 0;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (file.open(QIODevice::ReadOnly) && file.readAll().replace('\0', ' ').contains(text))
-            ++count;
-    }
-    return count;
-}
 
 QByteArray Read(const QString &path)
 {

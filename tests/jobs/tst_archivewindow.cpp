@@ -63,17 +63,6 @@ int TempFilesLeft()
     return QDir(TempDir()).entryList({QStringLiteral("~CV*.tmp")}, QDir::Files).size();
 }
 
-// Processes whose command line holds `text`.
-int ProcessesNaming(const QByteArray &text)
-{
-    int count = 0;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile file(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        if (file.open(QIODevice::ReadOnly) && file.readAll().replace('\0', ' ').contains(text))
-            ++count;
-    }
-    return count;
-}
 } // namespace
 
 class TestArchiveWindow : public QObject {

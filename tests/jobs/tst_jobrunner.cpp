@@ -39,19 +39,6 @@ QByteArray ReadAll(const QString &path)
 }
 
 
-// Processes whose command line names `text`.
-int ProcessesNaming(const QString &text)
-{
-    int count = 0;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : pids) {
-        QByteArray cmdline = ReadAll(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-        cmdline.replace('\0', ' ');
-        if (cmdline.contains(text.toLocal8Bit()))
-            ++count;
-    }
-    return count;
-}
 } // namespace
 
 class TestJobRunner : public QObject {
@@ -206,7 +193,7 @@ private Q_SLOTS:
         m_ui->onEvents = [&] {
             if (++turns != 20)
                 return;
-            group = ProcessesNaming(command) > 0 ? 1 : 0;
+            group = ProcessesNaming(command.toLocal8Bit()) > 0 ? 1 : 0;
             if (button) {
                 Session().CancelRequested = true;
                 CancelJob();
@@ -219,7 +206,8 @@ private Q_SLOTS:
         m_ui->onEvents = nullptr;
         QCOMPARE(group, qint64(1));
         QVERIFY(!JobRunning());
-        QCOMPARE(ProcessesNaming(command), 0);
+        // A process killed a moment ago may take a moment to leave.
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(command.toLocal8Bit()), 0, 5000);
         QVERIFY(!QFile::exists(command));
         QVERIFY(!QFile::exists(work.path() + QStringLiteral("/ARJTEMP.$01")));
         QVERIFY(!Session().CancelRequested);
@@ -243,7 +231,8 @@ private Q_SLOTS:
         SetJobStallLimit(120 * 1000);
         QVERIFY(clock.elapsed() < 30000);
         QVERIFY(!JobRunning());
-        QCOMPARE(ProcessesNaming(command), 0);
+        // A process killed a moment ago may take a moment to leave.
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(command.toLocal8Bit()), 0, 5000);
         QVERIFY(ReadJobResult().startsWith(QStringLiteral("The archiver made no progress")));
         QVERIFY(!JobSucceeded(ReadJobResult()));
         QFile::remove(command);
