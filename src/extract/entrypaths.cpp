@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -279,7 +280,62 @@ private:
             ++m_report.kept;
             return;
         }
+        if (errno == EXDEV && CopyAcross(source, name, folderFd, flags)) {
+            ++m_report.placed;
+            return;
+        }
+        if (errno == EEXIST && !m_replace) {
+            ++m_report.kept;
+            return;
+        }
         Fail(SystemError(errno, Shown(target)));
+    }
+
+    // Another file system mounted inside the destination: the file (or link) is copied
+    // beside its place under a name made exclusively, then renamed into it.
+    bool CopyAcross(const QByteArray &source, const QByteArray &name, int folderFd, unsigned flags)
+    {
+        QByteArray part;
+        int out = -1;
+        for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+            part = ".~zvcopy" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            out = ::openat(folderFd, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (out < 0 && errno != EEXIST)
+                return false;
+        }
+        if (out < 0)
+            return false;
+        bool ok = false;
+        struct stat st;
+        if (::fstatat(m_workFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            ::close(out);
+            out = -1;
+            ::unlinkat(folderFd, part.constData(), 0);
+            const QByteArray text = LinkText(m_workFd, source);
+            ok = !text.isEmpty() && ::symlinkat(text.constData(), folderFd, part.constData()) == 0;
+        } else {
+            const int in = ::openat(m_workFd, source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            ok = in >= 0;
+            char buffer[1 << 16];
+            ssize_t got = 0;
+            while (ok && (got = ::read(in, buffer, sizeof buffer)) > 0)
+                ok = ::write(out, buffer, size_t(got)) == got;
+            ok = ok && got == 0 && ::fchmod(out, st.st_mode & 0777) == 0 && ::close(out) == 0;
+            out = -1;
+            if (in >= 0)
+                ::close(in);
+        }
+        if (out >= 0)
+            ::close(out);
+        const int saved = errno;
+        if (ok && ::renameat2(folderFd, part.constData(), folderFd, name.constData(), flags) == 0) {
+            ::unlinkat(m_workFd, source.constData(), 0);
+            return true;
+        }
+        const int error = ok ? errno : saved;
+        ::unlinkat(folderFd, part.constData(), 0);
+        errno = error;
+        return false;
     }
 
     void PlaceOne(const QByteArray &source, const QByteArray &target, EntryKind kind)
