@@ -104,8 +104,9 @@ namespace {
 // stood there before nor one the archive stored can lead a write outside.
 class Placer {
 public:
-    Placer(int rootFd, int workFd, bool keepFolders, bool replace, PlaceReport &report)
-        : m_rootFd(rootFd), m_workFd(workFd), m_keepFolders(keepFolders), m_replace(replace), m_report(report)
+    Placer(int rootFd, int workFd, bool keepFolders, bool replace, const QSet<QByteArray> *only, PlaceReport &report)
+        : m_rootFd(rootFd), m_workFd(workFd), m_keepFolders(keepFolders), m_replace(replace), m_only(only),
+          m_report(report)
     {
     }
 
@@ -281,12 +282,29 @@ private:
         Fail(SystemError(errno, Shown(target)));
     }
 
+    // Whether `source` (a path of the work folder) is to be placed.
+    bool Chosen(const QByteArray &source) const { return !m_only || m_only->contains(source); }
+
     void PlaceOne(const QByteArray &source, const QByteArray &target, EntryKind kind)
     {
+        if (kind != EntryKind::Folder && !Chosen(source))
+            return;
         switch (kind) {
         case EntryKind::Folder: {
             if (!m_keepFolders) {
                 PlaceFolder(source, QByteArray());
+                return;
+            }
+            if (m_only) {
+                // Only part of what the folder holds may be wanted: it is walked, never moved
+                // whole. A chosen folder stands in the destination even when it stays empty.
+                if (Chosen(source)) {
+                    const int fd = OpenFolder(target);
+                    if (fd < 0)
+                        return;
+                    ::close(fd);
+                }
+                PlaceFolder(source, target);
                 return;
             }
             const int parentFd = OpenFolder(FolderPart(target));
@@ -362,11 +380,13 @@ private:
     int m_workFd;
     bool m_keepFolders;
     bool m_replace;
+    const QSet<QByteArray> *m_only;
     PlaceReport &m_report;
 };
 } // namespace
 
-PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders, bool replace)
+PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders, bool replace,
+                            const QSet<QByteArray> *only)
 {
     PlaceReport report;
     const int rootFd = ::open(QFile::encodeName(destination).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -375,13 +395,27 @@ PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destinatio
         report.errors = 1;
         report.lastError = SystemError(errno, destination);
     } else {
-        Placer(rootFd, workFd, keepFolders, replace, report).PlaceFolder(QByteArray(), QByteArray());
+        Placer(rootFd, workFd, keepFolders, replace, only, report).PlaceFolder(QByteArray(), QByteArray());
     }
     if (rootFd >= 0)
         ::close(rootFd);
     if (workFd >= 0)
         ::close(workFd);
     return report;
+}
+
+QByteArray ChosenPathKey(const QByteArray &stored)
+{
+    QByteArray key;
+    key.reserve(stored.size());
+    for (const QByteArray &level : QByteArray(stored).replace('\\', '/').split('/')) {
+        if (level.isEmpty() || level == ".")
+            continue;
+        if (!key.isEmpty())
+            key += '/';
+        key += level;
+    }
+    return key;
 }
 
 void RemoveWorkFolder(const QString &workFolder)
