@@ -144,7 +144,7 @@ void frmZarvel::Cmd_View_Click()
             return;
         }
         const QModelIndex current = Lst_Files->currentIndex();
-        if (!current.isValid() || current.row() >= listing.EntryCount)
+        if (!current.isValid() || current.row() >= listing.RowCount())
             return;
         const int n = current.row() + 1;
         ArchiveEntry &entry = listing.Entries[n];

@@ -75,7 +75,8 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
                             bool &all, QStringList &refused, QStringList &unwritable)
 {
     QList<Chosen> chosen;
-    const int entries = state.EntryCount;
+    // Rows, not files: a StuffIt file has a row for each fork.
+    const int entries = state.RowCount();
     QList<int> rows = options.rows;
     if (options.wholeArchive) {
         rows.clear();
@@ -83,10 +84,18 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
             rows << k;
     }
     const bool flatten = !(options.includePath || options.recurse) && !arjWithFolders;
+    int merged = 0;
     for (const int row : std::as_const(rows)) {
         if (row < 0 || row >= entries)
             continue;
         const ArchiveEntry &entry = state.Entries.at(row + 1);
+        // A file's resource fork comes out with the file; its row counts once, with the
+        // data fork's row when both are chosen.
+        if (entry.Layout == RowLayout::ResourceFork && !chosen.isEmpty() && chosen.last().number == row
+            && chosen.last().stored == entry.StoredName) {
+            ++merged;
+            continue;
+        }
         const QString name = EntryFullName(entry);
         const bool folder = entry.IsDirectory || name.endsWith(QLatin1Char('/'));
         if (!UnsafePathReason(name).isEmpty()) {
@@ -98,7 +107,7 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
         }
     }
     all = refused.isEmpty() && unwritable.isEmpty()
-          && (options.wholeArchive || (entries > 0 && chosen.size() == entries));
+          && (options.wholeArchive || (entries > 0 && chosen.size() + merged == entries));
     return chosen;
 }
 

@@ -1,5 +1,5 @@
 // "Extract Archive" and "Extract Files" through the real window, offscreen, with scripted
-// answers, on LZH, TAR, compressed TAR and StuffIt listings: the destination holds what
+// answers, on LZH, TAR, compressed TAR, StuffIt and ARC archives: the destination holds what
 // bsdtar or unar write for the same archive, the chosen rows alone, flattened or with
 // their folders, and TAR text with its line ends converted when the window says so.
 
@@ -43,14 +43,14 @@ private:
     QTemporaryDir work;
     QString dir; // the archives
 
-    // What the reference tool writes for `archive`: bsdtar for LZH and TAR, unar (resource
-    // forks beside their files as ".rsrc") for StuffIt.
+    // What the reference tool writes for `archive`: bsdtar for LZH and TAR, unar for ARC
+    // and StuffIt (resource forks beside their files as ".rsrc").
     Tree Reference(const QString &archive)
     {
         const QString out = work.path() + QStringLiteral("/ref-") + archive;
         QDir(out).removeRecursively();
         QDir().mkpath(out);
-        if (archive.endsWith(QLatin1String(".sit")))
+        if (archive.endsWith(QLatin1String(".sit")) || archive.endsWith(QLatin1String(".arc")))
             RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-k"),
                                              QStringLiteral("visible"), QStringLiteral("-o"), out,
                                              dir + QLatin1Char('/') + archive},
@@ -113,6 +113,7 @@ private:
         QVERIFY(!rows.isEmpty());
         for (int i = 0; i < rows.size(); ++i) {
             const QModelIndex index = w.ListModel->index(rows.at(i), 0);
+            w.Lst_Files->scrollTo(index);
             const QPoint at = w.Lst_Files->visualRect(index).center();
             const Qt::KeyboardModifiers modifiers = i == 0 ? Qt::NoModifier : Qt::ControlModifier;
             QTest::mousePress(w.Lst_Files->viewport(), Qt::LeftButton, modifiers, at);
@@ -133,6 +134,7 @@ private Q_SLOTS:
         REQUIRE_TOOL("lha");
         REQUIRE_TOOL("bsdtar");
         REQUIRE_TOOL("unar");
+        REQUIRE_TOOL("arc");
         dir = work.path() + QStringLiteral("/archives");
         const QString src = work.path() + QStringLiteral("/src");
         WriteFile(src + QStringLiteral("/notes.txt"), kMixedLines);
@@ -151,6 +153,11 @@ private Q_SLOTS:
                          src),
                  0);
         QVERIFY(QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/stuffit/nested.sit"), dir + QStringLiteral("/nested.sit")));
+        // An ARC archive's extension begins with "A", as ARJ volumes' do.
+        QCOMPARE(RunTool(QStringLiteral("arc"), {QStringLiteral("a"), dir + QStringLiteral("/kinds.arc"),
+                                                 QStringLiteral("notes.txt"), QStringLiteral("sub/noise.bin")},
+                         src),
+                 0);
     }
 
     void init() { MessageScript::Clear(); }
@@ -161,7 +168,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<bool>("includePath");
-        for (const char *archive : {"kinds.lzh", "kinds.tar", "kinds.tgz", "nested.sit"}) {
+        for (const char *archive : {"kinds.lzh", "kinds.tar", "kinds.tgz", "nested.sit", "kinds.arc"}) {
             QTest::addRow("%s, Include Path", archive) << QString::fromLatin1(archive) << true;
             QTest::addRow("%s, flat", archive) << QString::fromLatin1(archive) << false;
         }
@@ -171,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QString, archive);
         QFETCH(bool, includePath);
         const Tree reference = Reference(archive);
-        QVERIFY(reference.size() >= 4);
+        QVERIFY(reference.size() >= 2);
         auto w = Start();
         Click(w->bicOption[2]);
         w->SourceSpec->SetText(archive);
@@ -186,8 +193,9 @@ private Q_SLOTS:
         app.Close(w);
     }
 
-    // "Extract Files": the selected rows alone, with their folders or flattened; the TAR
-    // line-end choice converts TAR text and nothing else.
+    // "Extract Files": the selected rows alone, with their folders or flattened; the
+    // line-end choice converts the members of TAR archives (compressed too) and leaves LZH
+    // files as stored.
     void extractFiles_data()
     {
         QTest::addColumn<QString>("archive");
@@ -199,7 +207,7 @@ private Q_SLOTS:
         for (const char *archive : {"kinds.lzh", "kinds.tar", "kinds.tgz"}) {
             QTest::addRow("%s, two rows with folders", archive) << QString::fromLatin1(archive) << two << true << false;
             QTest::addRow("%s, two rows flat", archive) << QString::fromLatin1(archive) << deep << false << false;
-            QTest::addRow("%s, line ends converted", archive) << QString::fromLatin1(archive) << two << true << true;
+            QTest::addRow("%s, line-end choice", archive) << QString::fromLatin1(archive) << two << true << true;
         }
         QTest::addRow("nested.sit, a file in a folder and one at the top")
             << QStringLiteral("nested.sit") << QStringList{QStringLiteral("Outer Folder/Notes"), QStringLiteral("Read Me")}
@@ -219,7 +227,7 @@ private Q_SLOTS:
         List(*w, archive);
         // The listing's stored names may carry folders with either separator.
         QList<int> rows;
-        for (int k = 0; k < Listing().EntryCount; ++k) {
+        for (int k = 0; k < Listing().RowCount(); ++k) {
             QString stored = QString::fromUtf8(Listing().Entries.at(k + 1).StoredName);
             stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (names.contains(stored))
@@ -241,9 +249,11 @@ private Q_SLOTS:
             if (!names.contains(name))
                 continue;
             QByteArray bytes = it.value();
-            if (crLf && it.key() == QLatin1String("notes.txt"))
+            // The choice is for TAR members; LZH files come out as stored.
+            const bool tar = archive.endsWith(QLatin1String(".tar")) || archive.endsWith(QLatin1String(".tgz"));
+            if (tar && crLf && it.key() == QLatin1String("notes.txt"))
                 bytes = "one\r\ntwo\r\nthree\r\nfour\r\n\r\nfive\r\n";
-            if (crLf && it.key() == QLatin1String("sub/noise.bin")) {
+            if (tar && crLf && it.key() == QLatin1String("sub/noise.bin")) {
                 // Every byte of the member is taken as text: lone CRs and LFs gain their partner.
                 QByteArray converted;
                 for (int i = 0; i < bytes.size(); ++i) {

@@ -136,6 +136,7 @@ private:
         const QList<int> rows = row >= 0 ? QList<int>{row} : ExtractFixture::RowsOf({entry});
         QVERIFY2(rows.size() == 1, qPrintable(entry));
         const QModelIndex index = w.ListModel->index(rows.first(), 0);
+        w.Lst_Files->scrollTo(index);
         QTest::mousePress(w.Lst_Files->viewport(), Qt::LeftButton, {}, w.Lst_Files->visualRect(index).center());
         QTest::mouseRelease(w.Lst_Files->viewport(), Qt::LeftButton, {}, w.Lst_Files->visualRect(index).center());
         QCOMPARE(w.Lst_Files->currentIndex().row(), rows.first());
@@ -367,6 +368,7 @@ private Q_SLOTS:
         QTest::newRow("ZOO") << "sample.zoo" << "" << 0 << false << QByteArray("unar:README.DOC");
         QTest::newRow("StuffIt data fork") << "nested.sit" << "" << 0 << false << QByteArray("unar:Read Me");
         QTest::newRow("StuffIt resource fork") << "nested.sit" << "" << 7 << false << QByteArray("unar:Tail.rsrc");
+        QTest::newRow("StuffIt, an empty data fork") << "nested.sit" << "" << 6 << false << QByteArray();
         QTest::newRow("ZIP with a password") << "secret.zip" << "notes.txt" << -1 << false << kMixedLines;
     }
 
