@@ -109,6 +109,13 @@ public:
           m_report(report)
     {
     }
+    ~Placer()
+    {
+        if (m_fileFolderFd >= 0)
+            ::close(m_fileFolderFd);
+    }
+    Placer(const Placer &) = delete;
+    Placer &operator=(const Placer &) = delete;
 
     // Moves the contents of the work folder's `from` (relative to it, empty for the work
     // folder itself) into the destination's `to` (relative to the destination).
@@ -330,8 +337,20 @@ private:
             PlaceFolder(source, target);
             return;
         }
-        case EntryKind::Link:
         case EntryKind::File: {
+            // Files of one folder come one after the other: its descriptor is kept for them.
+            const QByteArray folder = FolderPart(target);
+            if (m_fileFolderFd < 0 || folder != m_fileFolder) {
+                if (m_fileFolderFd >= 0)
+                    ::close(m_fileFolderFd);
+                m_fileFolder = folder;
+                m_fileFolderFd = OpenFolder(folder);
+            }
+            if (m_fileFolderFd >= 0)
+                MoveInto(source, target, m_fileFolderFd);
+            return;
+        }
+        case EntryKind::Link: {
             const int folderFd = OpenFolder(FolderPart(target));
             if (folderFd < 0)
                 return;
@@ -382,6 +401,9 @@ private:
     bool m_replace;
     const QSet<QByteArray> *m_only;
     PlaceReport &m_report;
+    // The destination folder the last file went into, opened beneath the destination.
+    QByteArray m_fileFolder;
+    int m_fileFolderFd = -1;
 };
 } // namespace
 
