@@ -30,6 +30,23 @@ void InstallExtractUi()
     SetExtractUi(&ui);
 }
 
+// How the viewer gets an entry out: arj for ARJ listings, pkunzip for ZIP listings unless
+// the entry is encrypted (unzip would ask for the password on a terminal) or its name is
+// in an old code page (unzip matches the names it converted), the engine for every other
+// kind.
+ViewKind ViewKindOf(const ListingState &listing, const ArchiveEntry &entry)
+{
+    const qint16 kind = listing.Entries.at(0).Kind;
+    if (kind == KindExpanded)
+        return ViewKind::Expand;
+    if (listing.ZipListed) {
+        constexpr qint16 kZipEncrypted = 0x0001;
+        const bool oldCodePage = QString::fromUtf8(entry.StoredName).toUtf8() != entry.StoredName;
+        return (entry.Flags & kZipEncrypted) || oldCodePage ? ViewKind::Unpack : ViewKind::Zip;
+    }
+    return kind == KindArj ? ViewKind::Arj : ViewKind::Unpack;
+}
+
 void EndWithoutCancel()
 {
     bool flag = false;
@@ -96,6 +113,8 @@ void frmZarvel::ContinueExtraction()
         options.includePath = Check2->Value() == 1;
         options.includeDir = Check3->Value() == 1;
         options.multiple = bicOption[8]->Value();
+        // The line-end choice; the job applies it to the members of TAR archives only.
+        options.convertCrLf = Chk_CR->Value() == 1;
         options.destination = session.DestPath;
         ExtractJob(options);
     }
@@ -125,7 +144,7 @@ void frmZarvel::Cmd_View_Click()
             return;
         }
         const QModelIndex current = Lst_Files->currentIndex();
-        if (!current.isValid() || current.row() >= listing.EntryCount)
+        if (!current.isValid() || current.row() >= listing.RowCount())
             return;
         const int n = current.row() + 1;
         ArchiveEntry &entry = listing.Entries[n];
@@ -136,8 +155,16 @@ void frmZarvel::Cmd_View_Click()
         Label13->show();
         QCoreApplication::processEvents();
         SetMousePointer(PointerHourglass);
-        const ViewKind how = kind == KindExpanded ? ViewKind::Expand : listing.ZipListed ? ViewKind::Zip : ViewKind::Arj;
-        const ViewUnpack unpacked = UnpackForView(how, listing.ListedPath, n, EntryFullName(entry));
+        ViewEntry described;
+        described.stored = entry.StoredName;
+        described.singleFile = entry.Layout == RowLayout::SingleFile;
+        described.singleName = entry.FullName();
+        described.fork = entry.Layout == RowLayout::ResourceFork ? ViewEntry::Fork::Resource
+                         : entry.Layout == RowLayout::DataFork   ? ViewEntry::Fork::Data
+                                                                 : ViewEntry::Fork::None;
+        described.convertCrLf = kind == KindTar && entry.Flags == 1;
+        const ViewKind how = ViewKindOf(listing, entry);
+        const ViewUnpack unpacked = UnpackForView(how, listing.ListedPath, n, EntryFullName(entry), described);
         Label13->hide();
         Label13->clear();
         SetMousePointer(PointerDefault);

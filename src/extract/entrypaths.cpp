@@ -106,10 +106,18 @@ namespace {
 // stood there before nor one the archive stored can lead a write outside.
 class Placer {
 public:
-    Placer(int rootFd, int workFd, bool keepFolders, bool replace, PlaceReport &report)
-        : m_rootFd(rootFd), m_workFd(workFd), m_keepFolders(keepFolders), m_replace(replace), m_report(report)
+    Placer(int rootFd, int workFd, bool keepFolders, bool replace, const QSet<QByteArray> *only, PlaceReport &report)
+        : m_rootFd(rootFd), m_workFd(workFd), m_keepFolders(keepFolders), m_replace(replace), m_only(only),
+          m_report(report)
     {
     }
+    ~Placer()
+    {
+        if (m_fileFolderFd >= 0)
+            ::close(m_fileFolderFd);
+    }
+    Placer(const Placer &) = delete;
+    Placer &operator=(const Placer &) = delete;
 
     // Moves the contents of the work folder's `from` (relative to it, empty for the work
     // folder itself) into the destination's `to` (relative to the destination).
@@ -338,12 +346,29 @@ private:
         return false;
     }
 
+    // Whether `source` (a path of the work folder) is to be placed.
+    bool Chosen(const QByteArray &source) const { return !m_only || m_only->contains(source); }
+
     void PlaceOne(const QByteArray &source, const QByteArray &target, EntryKind kind)
     {
+        if (kind != EntryKind::Folder && !Chosen(source))
+            return;
         switch (kind) {
         case EntryKind::Folder: {
             if (!m_keepFolders) {
                 PlaceFolder(source, QByteArray());
+                return;
+            }
+            if (m_only) {
+                // Only part of what the folder holds may be wanted: it is walked, never moved
+                // whole. A chosen folder stands in the destination even when it stays empty.
+                if (Chosen(source)) {
+                    const int fd = OpenFolder(target);
+                    if (fd < 0)
+                        return;
+                    ::close(fd);
+                }
+                PlaceFolder(source, target);
                 return;
             }
             const int parentFd = OpenFolder(FolderPart(target));
@@ -369,8 +394,20 @@ private:
             PlaceFolder(source, target);
             return;
         }
-        case EntryKind::Link:
         case EntryKind::File: {
+            // Files of one folder come one after the other: its descriptor is kept for them.
+            const QByteArray folder = FolderPart(target);
+            if (m_fileFolderFd < 0 || folder != m_fileFolder) {
+                if (m_fileFolderFd >= 0)
+                    ::close(m_fileFolderFd);
+                m_fileFolder = folder;
+                m_fileFolderFd = OpenFolder(folder);
+            }
+            if (m_fileFolderFd >= 0)
+                MoveInto(source, target, m_fileFolderFd);
+            return;
+        }
+        case EntryKind::Link: {
             const int folderFd = OpenFolder(FolderPart(target));
             if (folderFd < 0)
                 return;
@@ -419,11 +456,16 @@ private:
     int m_workFd;
     bool m_keepFolders;
     bool m_replace;
+    const QSet<QByteArray> *m_only;
     PlaceReport &m_report;
+    // The destination folder the last file went into, opened beneath the destination.
+    QByteArray m_fileFolder;
+    int m_fileFolderFd = -1;
 };
 } // namespace
 
-PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders, bool replace)
+PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders, bool replace,
+                            const QSet<QByteArray> *only)
 {
     PlaceReport report;
     const int rootFd = ::open(QFile::encodeName(destination).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -432,13 +474,27 @@ PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destinatio
         report.errors = 1;
         report.lastError = SystemError(errno, destination);
     } else {
-        Placer(rootFd, workFd, keepFolders, replace, report).PlaceFolder(QByteArray(), QByteArray());
+        Placer(rootFd, workFd, keepFolders, replace, only, report).PlaceFolder(QByteArray(), QByteArray());
     }
     if (rootFd >= 0)
         ::close(rootFd);
     if (workFd >= 0)
         ::close(workFd);
     return report;
+}
+
+QByteArray ChosenPathKey(const QByteArray &stored)
+{
+    QByteArray key;
+    key.reserve(stored.size());
+    for (const QByteArray &level : QByteArray(stored).replace('\\', '/').split('/')) {
+        if (level.isEmpty() || level == ".")
+            continue;
+        if (!key.isEmpty())
+            key += '/';
+        key += level;
+    }
+    return key;
 }
 
 void RemoveWorkFolder(const QString &workFolder)

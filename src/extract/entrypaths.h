@@ -6,6 +6,8 @@
 
 #include "listing/entries.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +39,16 @@ struct PlaceReport {
 // is never written through. Without `replace` (what a failed run wrote) nothing takes the
 // place of a file or link that stands there. The work folder itself stays (RemoveWorkFolder
 // removes it).
+// With `only`, just the files, links and folders at those paths of the work folder are
+// placed (relative, "/" between the levels, as the archiver wrote them; ChosenPathKey gives
+// the form); everything else stays in the work folder. A job that unpacked a whole archive
+// for a large selection places its selection so.
 PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destination, bool keepFolders,
-                            bool replace = true);
+                            bool replace = true, const QSet<QByteArray> *only = nullptr);
+
+// A stored name as the work folder holds it: "\" turned to "/", empty and "." levels and a
+// trailing "/" left out.
+QByteArray ChosenPathKey(const QByteArray &stored);
 
 // Removes the work folder and everything in it, never following links out of it.
 void RemoveWorkFolder(const QString &workFolder);

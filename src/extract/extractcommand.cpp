@@ -78,16 +78,16 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     }
     ExtractOptions options;
     options.archivePath = archive.absoluteFilePath();
-    options.rowCount = state.EntryCount;
+    options.rowCount = state.RowCount();
     options.includePath = includePath;
     options.destination = session.DestPath;
     int missing = 0;
     if (wanted.isEmpty()) {
-        for (int k = 0; k < state.EntryCount; ++k)
+        for (int k = 0; k < state.RowCount(); ++k)
             options.rows << k;
     } else {
         QHash<QString, QList<int>> rowsByName;
-        for (int k = 0; k < state.EntryCount; ++k)
+        for (int k = 0; k < state.RowCount(); ++k)
             rowsByName[EntryFullName(state.Entries.at(k + 1))] << k;
         for (QString name : wanted) {
             name.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -34,6 +34,9 @@ constexpr int kArjPathLimit = 511;
 constexpr int kNameLimit = 255;
 // The grace a stopped pkunzip gets before it is killed.
 constexpr int kStopGraceMs = 2000;
+// unzip matches every name it is given against every entry of the archive: past this many
+// names the whole archive is unpacked in one run and only the chosen entries are placed.
+constexpr int kZipNamesByName = 400;
 
 // A listing without a screen: the job reads the archive again to check every stored path.
 // Nothing of it is shown.
@@ -66,22 +69,33 @@ QString UnwritableReason(const ArchiveEntry &entry, const QString &name, bool ar
 // The entries to take, the refused ones aside: `refused` for paths that lead outside,
 // `unwritable` ("name: reason") for names that cannot be written on this road. `all` is set
 // when every entry of the archive is taken (arj and pkunzip then get no names at all).
-QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &state, bool arj, bool &all,
-                            QStringList &refused, QStringList &unwritable)
+// `arjWithFolders`: arj unpacks with the stored folders whatever the options say (the
+// files are flattened when they are placed), so a dot name is no danger.
+QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &state, bool arj, bool arjWithFolders,
+                            bool &all, QStringList &refused, QStringList &unwritable)
 {
     QList<Chosen> chosen;
-    const int entries = state.EntryCount;
+    // Rows, not files: a StuffIt file has a row for each fork.
+    const int entries = state.RowCount();
     QList<int> rows = options.rows;
     if (options.wholeArchive) {
         rows.clear();
         for (int k = 0; k < entries; ++k)
             rows << k;
     }
-    const bool flatten = !(options.includePath || options.recurse);
+    const bool flatten = !(options.includePath || options.recurse) && !arjWithFolders;
+    int merged = 0;
     for (const int row : std::as_const(rows)) {
         if (row < 0 || row >= entries)
             continue;
         const ArchiveEntry &entry = state.Entries.at(row + 1);
+        // A file's resource fork comes out with the file; its row counts once, with the
+        // data fork's row when both are chosen.
+        if (entry.Layout == RowLayout::ResourceFork && !chosen.isEmpty() && chosen.last().number == row
+            && chosen.last().stored == entry.StoredName) {
+            ++merged;
+            continue;
+        }
         const QString name = EntryFullName(entry);
         const bool folder = entry.IsDirectory || name.endsWith(QLatin1Char('/'));
         if (!UnsafePathReason(name).isEmpty()) {
@@ -93,8 +107,18 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
         }
     }
     all = refused.isEmpty() && unwritable.isEmpty()
-          && (options.wholeArchive || (entries > 0 && chosen.size() == entries));
+          && (options.wholeArchive || (entries > 0 && chosen.size() + merged == entries));
     return chosen;
+}
+
+// The chosen entries' paths as the archiver writes them below the work folder.
+QSet<QByteArray> ChosenPaths(const QList<Chosen> &chosen)
+{
+    QSet<QByteArray> paths;
+    paths.reserve(chosen.size());
+    for (const Chosen &c : chosen)
+        paths.insert(ChosenPathKey(c.stored));
+    return paths;
 }
 
 int CountFiles(const QList<Chosen> &chosen)
@@ -136,18 +160,24 @@ bool CancelSeen()
     return Session().CancelRequested || JobCancelRaised();
 }
 
-void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
-                RunState &state)
+// `wholeRun`: a selection that would take more than one run of numbers (each of which walks
+// the whole archive) is taken from one run of "x" over the whole archive instead; only the
+// chosen entries are then placed, flattened when the job keeps no folders.
+void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, bool wholeRun,
+                const QString &work, RunState &state)
 {
     SessionState &session = Session();
     const QString archive = ArjArchivePath(options.archivePath, work);
     const QString listedName = FileNamePart(options.archivePath);
     const bool removable = DriveTypeOf(options.archivePath) == 2;
     QList<int> numbers;
-    if (!all) {
+    if (!all && !wholeRun) {
         for (const Chosen &c : chosen)
             numbers << c.number;
     }
+    QSet<QByteArray> only;
+    if (wholeRun && !all)
+        only = ChosenPaths(chosen);
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     SetJobOutputHandler([listedName](const QString &line) {
         if (line.startsWith(QLatin1String("Extracting ")))
@@ -165,8 +195,10 @@ void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
             state.failureLine = ResString(116);
             break;
         }
-        const QString part = ExtractCommandPart(all, options.recurse, options.includePath, options.includeDir,
-                                                options.multiple, removable, job.Path());
+        const QString part = wholeRun ? ExtractCommandPart(true, options.recurse, true, false, options.multiple,
+                                                           removable, job.Path())
+                                      : ExtractCommandPart(all, options.recurse, options.includePath,
+                                                           options.includeDir, options.multiple, removable, job.Path());
         QFile file(commandFile);
         const QByteArray text = ExtractCommandFile(part, archive, piece, removable, session.Password);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
@@ -203,7 +235,8 @@ void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
         const bool succeeded = JobSucceeded(line);
         if (!succeeded && state.failureLine.isEmpty())
             state.failureLine = line.isEmpty() ? QStringLiteral(" The archiver ended without a result. ") : line;
-        AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, succeeded));
+        AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, succeeded,
+                                         wholeRun && !all ? &only : nullptr));
     } while (next < numbers.size());
     SetJobOutputHandler(nullptr);
 }
@@ -228,15 +261,24 @@ QString PkunzipResultLine(int code)
     }
 }
 
-void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
-                RunState &state)
+// `wholeRun`: a selection of more names than unzip matches quickly is taken from one run
+// over the whole archive; only the chosen entries are then placed.
+void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, bool wholeRun,
+                const QString &work, RunState &state)
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     QStringList arguments{QStringLiteral("-d"), QStringLiteral("-o"), options.archivePath, work + QLatin1Char('/')};
     const JobFolder job;
     QString listFile;
-    if (all) {
+    QSet<QByteArray> only;
+    if (all || wholeRun) {
         arguments << QStringLiteral("*.*");
+        if (!all) {
+            for (const Chosen &c : chosen) {
+                if (keepFolders || !c.folder)
+                    only.insert(ChosenPathKey(c.stored));
+            }
+        }
     } else {
         // The names go one a line into a list file, so that one run takes them all; as the
         // archive stores them, so that a name in an old code page still matches.
@@ -279,7 +321,8 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
     // What a failed run half-wrote never replaces a file that stands in the destination.
     if (code != 0)
         state.failureLine = code < 0 ? QStringLiteral(" pkunzip could not be started. ") : PkunzipResultLine(code);
-    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0));
+    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0,
+                                     wholeRun && !all ? &only : nullptr));
 }
 
 // Every other kind (and a ZIP with a password, or with names in an old code page that unzip
@@ -622,6 +665,12 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
         QuietSink sink;
         ListArchive({archiveName, archiveInfo.absolutePath(), true}, sink, reread);
         state = &reread;
+        // What the archive turned out to be decides the road where the name alone would
+        // mislead: an ARC archive's extension begins with "A", a ZOO archive's with "Z".
+        if (reread.EntryCount > 0 && !reread.Entries.isEmpty()) {
+            zip = reread.ZipListed;
+            unpack = !zip && reread.Entries.at(0).Kind != KindArj;
+        }
     } else if (options.rows.isEmpty()) {
         Refuse(QStringLiteral(" No file of the list is selected. ") + CrLf);
         return outcome;
@@ -634,11 +683,30 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     bool all = false;
     QStringList refused;
     QStringList unwritable;
-    const QList<Chosen> chosen = ChooseEntries(options, *state, !zip && !unpack, all, refused, unwritable);
+    const bool arj = !zip && !unpack;
+    QList<Chosen> chosen = ChooseEntries(options, *state, arj, false, all, refused, unwritable);
     if (zip && ZipNeedsUnpack(chosen, all)) {
         zip = false;
         unpack = true;
     }
+    // A large selection costs what the whole archive costs, not its size times the archive's
+    // (see RunArjRoad and RunZipRoad). Only where nothing was refused: the archiver then
+    // writes every entry, and none of them may lead outside or be unwritable.
+    bool wholeRun = false;
+    if (arj && !all && refused.isEmpty() && chosen.size() + unwritable.size() > kNumbersPerRun) {
+        bool allWhole = false;
+        QStringList refusedWhole;
+        QStringList unwritableWhole;
+        QList<Chosen> chosenWhole = ChooseEntries(options, *state, true, true, allWhole, refusedWhole, unwritableWhole);
+        if (refusedWhole.isEmpty() && unwritableWhole.isEmpty() && chosenWhole.size() > kNumbersPerRun) {
+            wholeRun = true;
+            chosen = std::move(chosenWhole);
+            all = allWhole;
+            unwritable.clear();
+        }
+    }
+    if (zip && !all && refused.isEmpty() && unwritable.isEmpty() && chosen.size() > kZipNamesByName)
+        wholeRun = true;
     // A whole archive that could not be read is still handed to the archiver whole.
     if (options.wholeArchive && state->EntryCount == 0)
         all = true;
@@ -675,9 +743,9 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     if (unpack)
         RunUnpackRoad(options, chosen, all, work, *state, run);
     else if (zip)
-        RunZipRoad(options, chosen, all, work, run);
+        RunZipRoad(options, chosen, all, wholeRun, work, run);
     else
-        RunArjRoad(options, chosen, all, work, run);
+        RunArjRoad(options, chosen, all, wholeRun, work, run);
     RemoveWorkFolder(work);
     CurrentJobUi().SetBusy(0);
     outcome.written = run.placed.placed;

@@ -58,13 +58,34 @@ bool ArcAt(const QByteArray &head)
     return true;
 }
 
+// Every archive format libarchive reads, and the raw format for a compressed single file.
+// Not mtree: it is a description of files, not an archive, and it bids for any text whose
+// lines look like its keywords, so that a compressed text file would be read as one and
+// fail ("Can't parse line 2").
+void SupportFormats(archive *a)
+{
+    archive_read_support_filter_all(a);
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_empty(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_format_warc(a);
+    archive_read_support_format_xar(a);
+    archive_read_support_format_zip(a);
+    archive_read_support_format_raw(a);
+}
+
 // Whether libarchive reads the file as an archive, or as a compressed single file.
 bool LibarchiveReads(const QString &path)
 {
     archive *a = archive_read_new();
-    archive_read_support_filter_all(a);
-    archive_read_support_format_all(a);
-    archive_read_support_format_raw(a);
+    SupportFormats(a);
     bool reads = false;
     if (archive_read_open_filename(a, QFile::encodeName(path).constData(), kReadBlock) == ARCHIVE_OK) {
         archive_entry *entry = nullptr;
@@ -239,9 +260,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
     UnpackResult &result = context.result;
     const UnpackRequest &request = context.request;
     archive *a = archive_read_new();
-    archive_read_support_filter_all(a);
-    archive_read_support_format_all(a);
-    archive_read_support_format_raw(a);
+    SupportFormats(a);
     if (!request.password.isEmpty())
         archive_read_add_passphrase(a, request.password.constData());
     if (archive_read_open_filename(a, QFile::encodeName(request.archivePath).constData(), kReadBlock)

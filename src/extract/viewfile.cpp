@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "extract/extractjob.h"
 #include "extract/expandjob.h"
+#include "extract/unpack.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobui.h"
 #include "listing/headerhelpers.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +24,8 @@ const QString kViewName = QStringLiteral("~CVview.tmp");
 // Cancel lowers CancelRequested again before the wait below sees it, so the stop is kept here.
 QProcess *gViewProcess = nullptr;
 bool gViewStopped = false;
+// True while the engine unpacks an entry for the viewer.
+bool gEngineViewing = false;
 
 // Runs arj while events turn; its exit code, -1 when it could not run or was cancelled.
 int RunArjForView(const QStringList &arguments, bool *cancelled)
@@ -57,6 +61,76 @@ int RunArjForView(const QStringList &arguments, bool *cancelled)
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
+
+// The file the engine wrote for the entry into `work` (with no folders); for a StuffIt row
+// its data fork, or the resource fork that unar writes beside it with the extension
+// ".rsrc". Links and anything else are no file to show. Empty when there is none.
+QString UnpackedFile(const QString &work, ViewEntry::Fork fork)
+{
+    QStringList files;
+    QDirIterator it(work, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isFile())
+            files << it.filePath();
+    }
+    if (fork == ViewEntry::Fork::None)
+        return files.size() == 1 ? files.first() : QString();
+    for (const QString &file : std::as_const(files)) {
+        if (file.endsWith(QLatin1String(".rsrc")) == (fork == ViewEntry::Fork::Resource))
+            return file;
+    }
+    return QString();
+}
+
+// Unpacks the entry through the engine into `work`; its file moves to `target`. The
+// window stays live meanwhile, so that Cancel can be pressed.
+QString UnpackWithEngine(const QString &archive, const ViewEntry &entry, const QString &work, const QString &target,
+                         bool *cancelled)
+{
+    UnpackRequest request;
+    request.archivePath = archive;
+    request.workFolder = work;
+    request.keepFolders = false;
+    request.convertCrLf = entry.convertCrLf;
+    request.password = Session().Password.toUtf8();
+    request.singleName = entry.singleName;
+    if (!entry.singleFile) {
+        QByteArray stored = entry.stored;
+        stored.replace('\\', '/');
+        request.names << stored;
+    }
+    ClearJobCancel();
+    gEngineViewing = true;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const UnpackResult result = UnpackArchive(
+        request,
+        [&] {
+            if (sinceEvents.elapsed() > 50) {
+                sinceEvents.restart();
+                CurrentJobUi().ProcessEvents();
+            }
+            return Session().CancelRequested || JobCancelRaised();
+        },
+        nullptr);
+    gEngineViewing = false;
+    if (result.cancelled || JobCancelRaised()) {
+        *cancelled = true;
+        return QString();
+    }
+    if (!result.ok)
+        return ResString(117);
+    const QString file = UnpackedFile(work, entry.fork);
+    if (file.isEmpty() && entry.fork != ViewEntry::Fork::None && result.written > 0) {
+        // The file came out, but not this fork of it: unar writes no empty fork.
+        QFile empty(target);
+        return empty.open(QIODevice::WriteOnly) ? QString() : ResString(117);
+    }
+    if (file.isEmpty() || !QFile::rename(file, target))
+        return ResString(117);
+    return QString();
+}
 } // namespace
 
 void CancelView()
@@ -67,7 +141,7 @@ void CancelView()
 
 bool ViewUnpacking()
 {
-    return gViewProcess && gViewProcess->state() != QProcess::NotRunning;
+    return gEngineViewing || (gViewProcess && gViewProcess->state() != QProcess::NotRunning);
 }
 
 bool IsProgramName(const QString &name)
@@ -76,7 +150,8 @@ bool IsProgramName(const QString &name)
     return tail == QLatin1String("EXE") || tail == QLatin1String("DLL");
 }
 
-ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, const QString &storedName)
+ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, const QString &storedName,
+                         const ViewEntry &entry)
 {
     ViewUnpack result;
     // A private folder (owner only) holds the unpacked entry until it is loaded.
@@ -122,6 +197,17 @@ ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, cons
         if ((code != 0 || !QFileInfo(target).isFile()) && !cancelled)
             result.error = ResString(117);
         QDir(work).removeRecursively();
+        break;
+    }
+    case ViewKind::Unpack: {
+        // The engine writes below a folder of its own, owner only, inside the private folder.
+        const QString work = dir + QStringLiteral("/unpack");
+        if (!QDir().mkdir(work) || !QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            result.error = ResString(116);
+            break;
+        }
+        result.error = UnpackWithEngine(archive, entry, work, target, &result.cancelled);
+        RemoveTree(work);
         break;
     }
     }

@@ -8,7 +8,23 @@
 // The most bytes the viewer loads.
 constexpr qint64 kViewLimit = 32000;
 
-enum class ViewKind { Arj, Zip, Expand };
+enum class ViewKind {
+    Arj,    // arj takes the entry out by its number
+    Zip,    // pkunzip takes it out by its name
+    Expand, // the expand format, restored whole
+    Unpack, // the in-program engine (extract/unpack.h): every other kind, and ZIP entries
+            // with a password or with a name in an old code page
+};
+
+// What the engine needs to know of the entry beyond its archive.
+struct ViewEntry {
+    QByteArray stored;         // the name's bytes as the archive holds them
+    bool singleFile = false;   // GZIP, compress, pack ...: the archive is the one entry
+    QString singleName;        // the name such a file restores to
+    enum class Fork { None, Data, Resource };
+    Fork fork = Fork::None;    // the fork a StuffIt row shows
+    bool convertCrLf = false;  // a TAR listing with "Con <cr> to <cr><lf>" checked
+};
 
 struct ViewUnpack {
     QString error;        // empty when the entry was unpacked
@@ -17,13 +33,16 @@ struct ViewUnpack {
     bool cancelled = false;
 };
 
-// Unpacks entry number `number` (named `storedName` in full) of `archive` into a private
-// temporary folder. Remove the result with RemoveViewFile once it is loaded.
-ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, const QString &storedName);
+// Unpacks entry number `number` (named `storedName` in full, described by `entry` for the
+// engine) of `archive` into a private temporary folder. An encrypted entry is unpacked with
+// the session's password. Remove the result with RemoveViewFile once it is loaded.
+ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, const QString &storedName,
+                         const ViewEntry &entry = ViewEntry());
 void RemoveViewFile(const ViewUnpack &unpacked);
-// Stops the arj that unpacks an entry for the viewer, when one runs (the Cancel button).
+// Stops the arj that unpacks an entry for the viewer, when one runs (the Cancel button);
+// the engine sees the raised job cancel itself.
 void CancelView();
-// True while that arj runs.
+// True while an entry is unpacked for the viewer.
 bool ViewUnpacking();
 
 // Whether the viewer refuses an ARJ entry of this name as not being text.

@@ -92,6 +92,8 @@ struct ListingState {
     // prints each row as it is read and keeps element 0 only.
     QVector<ArchiveEntry> Entries;
     int EntryCount = 0; // files listed (a StuffIt file counts once for its two rows)
+    // The rows of the list (a StuffIt file has two); the window's entry table only.
+    int RowCount() const { return Entries.isEmpty() ? 0 : int(Entries.size()) - 1; }
     quint64 PackedTotal = 0;
     quint64 UnpackedTotal = 0;
     quint64 ArchiveSize = 0; // bytes of the file listed (the size a single-file row shows)

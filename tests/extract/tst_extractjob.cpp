@@ -1,6 +1,6 @@
 // The extraction job with the real arj and unzip: selected rows and whole archives, the
-// folder options, passwords, volumes, more numbers than one arj run takes, ZIP names that
-// unzip would read as wildcards, hostile archives and Cancel.
+// folder options, passwords, volumes, selections larger than one arj run or one unzip name
+// list should take, ZIP names that unzip would read as wildcards, hostile archives and Cancel.
 
 #include "extract/entrypaths.h"
 #include "extract/extractjob.h"
@@ -227,35 +227,71 @@ private Q_SLOTS:
         QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)).value(QStringLiteral("big.bin")), big);
     }
 
-    // More numbers than one arj run takes: two runs, every selected entry written.
-    void arjSelectionOverOneRun()
+    // Selections of more entries than one arj run or one unzip name list should take: the
+    // whole archive is unpacked in one run and only the chosen entries are placed, with
+    // their folders or flattened (a dot name too, which arj loops on flattening itself);
+    // the entry left out stays out and the counts are true.
+    void largeSelection_data()
     {
+        QTest::addColumn<bool>("zip");
+        QTest::addColumn<bool>("includePath");
+        for (const bool zip : {false, true}) {
+            QTest::addRow("%s, with folders", zip ? "ZIP" : "ARJ") << zip << true;
+            QTest::addRow("%s, flat", zip ? "ZIP" : "ARJ") << zip << false;
+        }
+    }
+    void largeSelection()
+    {
+        QFETCH(bool, zip);
+        QFETCH(bool, includePath);
         const QString src = work.path() + QStringLiteral("/many");
-        for (int i = 0; i < 1002; ++i)
-            WriteFile(src + QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
-        const QString archive = work.path() + QStringLiteral("/many.arj");
-        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"),
-                                                 archive, QStringLiteral("*")},
-                         src),
-                 0);
+        const QString archive = work.path() + (zip ? QStringLiteral("/many.zip") : QStringLiteral("/many.arj"));
+        if (!QFileInfo::exists(src)) {
+            for (int i = 0; i < 1002; ++i)
+                WriteFile(src + QStringLiteral("/d%1/f%2.txt").arg(i % 3).arg(i, 4, 10, QLatin1Char('0')),
+                          QByteArray::number(i));
+            WriteFile(src + QStringLiteral("/d1/.dot"), "dot\n");
+        }
+        if (!QFileInfo::exists(archive)) {
+            const int code = zip ? RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archive,
+                                                                   QStringLiteral(".")},
+                                           src)
+                                 : RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-r"),
+                                                                   QStringLiteral("-y"), QStringLiteral("-+"), archive,
+                                                                   QStringLiteral("*")},
+                                           src);
+            QCOMPARE(code, 0);
+        }
         ExtractFixture::List(archive);
-        QCOMPARE(Listing().EntryCount, 1002);
+        const QString left = QStringLiteral("d0/f0000.txt");
         ExtractOptions options;
         options.archivePath = archive;
-        for (int k = 1; k < 1002; ++k) // every row but the first
-            options.rows << k;
-        options.rowCount = 1002;
-        options.destination = Dest(QStringLiteral("many"));
+        for (int k = 0; k < Listing().EntryCount; ++k) {
+            if (QString::fromUtf8(Listing().Entries.at(k + 1).StoredName) != left)
+                options.rows << k;
+        }
+        QCOMPARE(options.rows.size(), Listing().EntryCount - 1);
+        options.rowCount = Listing().EntryCount;
+        options.includePath = includePath;
+        options.destination = Dest(QStringLiteral("large"));
         fixture.ui.statuses.clear();
         const ExtractOutcome outcome = ExtractJob(options);
         QVERIFY2(outcome.success, qPrintable(outcome.message));
-        QCOMPARE(outcome.written, 1001);
-        const Tree tree = ExtractFixture::Tree(options.destination.chopped(1));
-        QCOMPARE(tree.size(), 1001);
-        const QString left = QString::fromUtf8(Listing().Entries.at(1).StoredName);
-        QVERIFY(!tree.contains(left));
-        QCOMPARE(tree.value(QStringLiteral("f1001.txt")), QByteArray("1001"));
-        QCOMPARE(fixture.ui.statuses.count(QStringLiteral("  Extracting from  \" many.arj \" ")), 2);
+        QCOMPARE(outcome.expected, 1002);
+        QCOMPARE(outcome.written, 1002);
+        Tree expected = ExtractFixture::Tree(src);
+        expected.remove(left);
+        if (!includePath) {
+            Tree flat;
+            for (auto it = expected.begin(); it != expected.end(); ++it)
+                flat.insert(FileNamePart(it.key()), it.value());
+            expected = flat;
+        }
+        QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)), expected);
+        if (!zip)
+            QCOMPARE(fixture.ui.statuses.count(QStringLiteral("  Extracting from  \" many.arj \" ")), 1);
+        QCOMPARE(QDir(options.destination).entryList({QStringLiteral("~zvtem*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     }
 
     void zipRoad_data()

@@ -162,6 +162,15 @@ private:
                              out + "b.dat.gz") == 0
                        ? out + "b.dat.gz"
                        : QString();
+        if (kind == QLatin1String("gz words")) {
+            // Words on lines: libarchive's mtree reader takes such a text for a file list.
+            const QString words = temp.path() + QStringLiteral("/words");
+            WriteFile(words + QStringLiteral("/words.txt"), "one\ntwo\r\nthree\n");
+            return RunToFile(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("words.txt")}, words,
+                             out + "words.txt.gz") == 0
+                       ? out + "words.txt.gz"
+                       : QString();
+        }
         if (kind == QLatin1String("Z"))
             return RunToFile(QStringLiteral("compress"), {QStringLiteral("-c"), QStringLiteral("a.txt")}, source,
                              out + "a.txt.Z") == 0
@@ -265,6 +274,8 @@ private Q_SLOTS:
         QTest::newRow("zip") << "zip" << "bsdtar" << QStringList{"zip"} << none << none << QString();
         QTest::newRow("7z") << "7z" << "bsdtar" << QStringList{"7zz"} << none << none << QString();
         QTest::newRow("gzip") << "gz" << "gzip" << QStringList{"gzip"} << none << none << QStringLiteral("b.dat");
+        QTest::newRow("gzip, a text of words") << "gz words" << "gzip" << QStringList{"gzip"} << none << none
+                                               << QStringLiteral("words.txt");
         QTest::newRow("compress") << "Z" << "gzip" << QStringList{"compress", "gzip"} << none << none
                                   << QStringLiteral("a.txt");
         QTest::newRow("pack") << "pack" << "gzip" << QStringList{"gzip"} << none << none << QStringLiteral("lines.txt");

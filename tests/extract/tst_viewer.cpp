@@ -1,6 +1,6 @@
 // The text viewer and the dialogs: line-end conversions, Copy, Print to a PDF file, Save
 // and the close question, layout when small; Exist_Frm and frmMBox; viewing entries of
-// ARJ, ZIP and expand-format listings through the real window.
+// every listed kind through the real window.
 
 #include "app/frmzarvel.h"
 #include "extract/forms/exist_frm.h"
@@ -25,6 +25,11 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+
+namespace {
+// Every kind of line end: LF, CR LF, a lone CR, two LFs.
+const QByteArray kMixedLines("one\ntwo\r\nthree\rfour\n\nfive\n");
+} // namespace
 
 class ViewerTest : public QObject {
     Q_OBJECT
@@ -100,6 +105,48 @@ private:
         }
     }
 
+    // Archives of the other listed kinds, made from a text with every kind of line end:
+    // kinds.lzh, kinds.tar, kinds.tgz (notes.txt and sub/deep.txt), notes.txt.gz,
+    // notes.txt.Z, kinds.arc (notes.txt), secret.zip (notes.txt under a password), and the
+    // kept ZOO and StuffIt fixtures.
+    QString MakeKindFixtures()
+    {
+        const QString dir = work.path() + QStringLiteral("/kinds");
+        if (QFileInfo::exists(dir + QStringLiteral("/nested.sit")))
+            return dir;
+        const QString src = dir + QStringLiteral("/src");
+        WriteFile(src + QStringLiteral("/notes.txt"), kMixedLines);
+        WriteFile(src + QStringLiteral("/sub/deep.txt"), "deep text\n");
+        const QStringList both{QStringLiteral("notes.txt"), QStringLiteral("sub/deep.txt")};
+        const auto make = [&](const QString &program, const QStringList &arguments) {
+            QCOMPARE(RunTool(program, arguments, src), 0);
+        };
+        make(QStringLiteral("lha"), QStringList{QStringLiteral("aq"), QStringLiteral("../kinds.lzh")} + both);
+        make(QStringLiteral("tar"), QStringList{QStringLiteral("-cf"), QStringLiteral("../kinds.tar")} + both);
+        make(QStringLiteral("tar"), QStringList{QStringLiteral("-czf"), QStringLiteral("../kinds.tgz")} + both);
+        make(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -c notes.txt > ../notes.txt.gz")});
+        make(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("compress -c notes.txt > ../notes.txt.Z")});
+        make(QStringLiteral("arc"), {QStringLiteral("a"), QStringLiteral("../kinds.arc"), QStringLiteral("notes.txt")});
+        make(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pass word"),
+                                     QStringLiteral("../secret.zip"), QStringLiteral("notes.txt")});
+        QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/zoo/sample.zoo"), dir + QStringLiteral("/sample.zoo"));
+        QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/stuffit/nested.sit"), dir + QStringLiteral("/nested.sit"));
+        return dir;
+    }
+
+    // What unar writes for `entry` of `archive` (resource forks beside their files as ".rsrc").
+    QByteArray UnarBytes(const QString &archive, const QString &entry)
+    {
+        const QString out = work.path() + QStringLiteral("/unar-") + QFileInfo(archive).fileName();
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-k"),
+                                         QStringLiteral("visible"), QStringLiteral("-o"), out, archive},
+                out);
+        QFile file(out + QLatin1Char('/') + entry);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unar wrote no ") + entry.toUtf8() + ")";
+    }
+
     std::unique_ptr<frmZarvel> StartIn(const QString &dir)
     {
         for (int i = 0; i <= 14; ++i) {
@@ -115,12 +162,14 @@ private:
         return w;
     }
 
-    // Makes the row of `entry` the current and only selected row.
-    static void SelectRow(frmZarvel &w, const QString &entry)
+    // Makes the row of `entry` (or row `row` when it is not negative) the current and
+    // only selected row.
+    static void SelectRow(frmZarvel &w, const QString &entry, int row = -1)
     {
-        const QList<int> rows = ExtractFixture::RowsOf({entry});
+        const QList<int> rows = row >= 0 ? QList<int>{row} : ExtractFixture::RowsOf({entry});
         QVERIFY2(rows.size() == 1, qPrintable(entry));
         const QModelIndex index = w.ListModel->index(rows.first(), 0);
+        w.Lst_Files->scrollTo(index);
         QTest::mousePress(w.Lst_Files->viewport(), Qt::LeftButton, {}, w.Lst_Files->visualRect(index).center());
         QTest::mouseRelease(w.Lst_Files->viewport(), Qt::LeftButton, {}, w.Lst_Files->visualRect(index).center());
         QCOMPARE(w.Lst_Files->currentIndex().row(), rows.first());
@@ -345,6 +394,136 @@ private Q_SLOTS:
         w->Cmd_View->click();
         QVERIFY(View_Frm::Loaded());
         QCOMPARE(View_Frm::Instance()->Text(), QString::fromUtf8("caf\u00e9 \u2591\u2592\u2588 \u00a3\u00df\r\n"));
+        fixture_.Close(w);
+    }
+
+    // View through the engine: an entry of every other listed kind, TAR members with and
+    // without the line-end choice, single compressed files, a StuffIt resource fork, and
+    // an encrypted ZIP entry opened with the session's password.
+    void viewEveryKind_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("entry"); // stored name; empty: the row below
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("crLf");
+        QTest::addColumn<QByteArray>("expected"); // "unar:" + a path: what unar writes there
+        const QByteArray converted("one\r\ntwo\r\nthree\r\nfour\r\n\r\nfive\r\n");
+        QTest::newRow("LZH") << "kinds.lzh" << "notes.txt" << -1 << false << kMixedLines;
+        QTest::newRow("LZH in a folder") << "kinds.lzh" << "" << 1 << false << QByteArray("deep text\n");
+        QTest::newRow("TAR as stored") << "kinds.tar" << "notes.txt" << -1 << false << kMixedLines;
+        QTest::newRow("TAR, line ends converted") << "kinds.tar" << "notes.txt" << -1 << true << converted;
+        QTest::newRow("TAR in a folder") << "kinds.tar" << "sub/deep.txt" << -1 << false << QByteArray("deep text\n");
+        QTest::newRow("compressed TAR, converted") << "kinds.tgz" << "notes.txt" << -1 << true << converted;
+        QTest::newRow("GZIP") << "notes.txt.gz" << "" << 0 << false << kMixedLines;
+        QTest::newRow("GZIP, no conversion outside TAR") << "notes.txt.gz" << "" << 0 << true << kMixedLines;
+        QTest::newRow("compress") << "notes.txt.Z" << "" << 0 << false << kMixedLines;
+        QTest::newRow("ARC") << "kinds.arc" << "" << 0 << false << kMixedLines;
+        QTest::newRow("ZOO") << "sample.zoo" << "" << 0 << false << QByteArray("unar:README.DOC");
+        QTest::newRow("StuffIt data fork") << "nested.sit" << "" << 0 << false << QByteArray("unar:Read Me");
+        QTest::newRow("StuffIt resource fork") << "nested.sit" << "" << 7 << false << QByteArray("unar:Tail.rsrc");
+        QTest::newRow("StuffIt, an empty data fork") << "nested.sit" << "" << 6 << false << QByteArray();
+        QTest::newRow("ZIP with a password") << "secret.zip" << "notes.txt" << -1 << false << kMixedLines;
+    }
+
+    void viewEveryKind()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, entry);
+        QFETCH(int, row);
+        QFETCH(bool, crLf);
+        QFETCH(QByteArray, expected);
+        REQUIRE_TOOL("lha");
+        REQUIRE_TOOL("arc");
+        REQUIRE_TOOL("compress");
+        REQUIRE_TOOL("unar");
+        const QString dir = MakeKindFixtures();
+        if (expected.startsWith("unar:"))
+            expected = UnarBytes(dir + QLatin1Char('/') + archive, QString::fromUtf8(expected.mid(5)));
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(archive);
+        w->Command2_Click();
+        QVERIFY(w->Lst_Files->isVisible());
+        SelectRow(*w, entry, row);
+        w->Chk_CR->SetValue(crLf ? 1 : 0);
+        if (archive == QLatin1String("secret.zip"))
+            Session().Password = QStringLiteral("pass word");
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        Session().Password.clear();
+        QVERIFY2(MessageScript::Shown().isEmpty(), qPrintable(MessageScript::Shown().value(0).text));
+        QVERIFY(View_Frm::Loaded());
+        QCOMPARE(View_Frm::Instance()->Text(), ViewTextOf(expected));
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
+        fixture_.Close(w);
+    }
+
+    // An encrypted ZIP entry without the password, an archive gone since it was listed:
+    // the unpacking error and the closing note, no viewer, nothing left behind.
+    void viewEngineErrors_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("ZIP without the password") << "secret.zip" << false;
+        QTest::newRow("LZH removed after listing") << "gone.lzh" << true;
+    }
+    void viewEngineErrors()
+    {
+        QFETCH(QString, archive);
+        QFETCH(bool, removed);
+        REQUIRE_TOOL("lha");
+        const QString dir = MakeKindFixtures();
+        QFile::copy(dir + QStringLiteral("/kinds.lzh"), dir + QStringLiteral("/gone.lzh"));
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(archive);
+        w->Command2_Click();
+        SelectRow(*w, QString(), 0);
+        if (removed)
+            QVERIFY(QFile::remove(dir + QLatin1Char('/') + archive));
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        QVERIFY(!View_Frm::Loaded());
+        QCOMPARE(MessageScript::Shown().size(), 2);
+        QCOMPARE(MessageScript::Shown().at(0).text, ResString(117));
+        QCOMPARE(MessageScript::Shown().at(1).text, CrLf + ResString(146) + CrLf);
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
+        fixture_.Close(w);
+    }
+
+    // Cancel while the engine unpacks a large TAR member for the viewer.
+    void cancelStopsEngineView()
+    {
+        const QString dir = MakeKindFixtures();
+        if (!QFileInfo::exists(dir + QStringLiteral("/big.tgz"))) {
+            QCOMPARE(RunTool(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                    QStringLiteral("head -c 400000000 /dev/zero > big.txt && "
+                                                                   "tar -czf ../big.tgz big.txt && rm big.txt")},
+                             dir + QStringLiteral("/src")),
+                     0);
+        }
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(QStringLiteral("big.tgz"));
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("big.txt"));
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ViewUnpacking()) {
+                poll.stop();
+                clicked = true;
+                w->Command4->click();
+            }
+        });
+        poll.start();
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        poll.stop();
+        QVERIFY(clicked);
+        QVERIFY(!ViewUnpacking());
+        QVERIFY(!View_Frm::Loaded());
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text, ResString(149));
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
         fixture_.Close(w);
     }
 
