@@ -24,27 +24,27 @@ public:
         QDir().mkpath(home.filePath(QStringLiteral("runtime")));
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // Tests run side by side: one that loses the race for a number tries the next.
-        for (int number = 93; number < 220; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
-                || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            xvfb.setProcessChannelMode(QProcess::MergedChannels);
-            xvfb.start(server, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!xvfb.waitForStarted(5000))
-                continue;
-            for (int wait = 0; wait < 100 && xvfb.state() == QProcess::Running; ++wait) {
-                if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
-                    displayName = QStringLiteral(":%1").arg(number);
-                    return true;
-                }
-                QTest::qWait(100);
-            }
+        // Tests run side by side: the server picks a free display itself and writes its
+        // number on standard output once it listens, so two tests never share one.
+        xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+        xvfb.setStandardErrorFile(QProcess::nullDevice());
+        xvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(5000))
+            return false;
+        QByteArray number;
+        for (int wait = 0; wait < 100 && xvfb.state() == QProcess::Running && !number.endsWith('\n'); ++wait) {
+            xvfb.waitForReadyRead(100);
+            number += xvfb.readAllStandardOutput();
+        }
+        if (number.trimmed().isEmpty() || xvfb.state() != QProcess::Running) {
             xvfb.kill();
             xvfb.waitForFinished(5000);
+            return false;
         }
-        return false;
+        displayName = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return true;
     }
 
     void Stop()
