@@ -111,6 +111,32 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
     return chosen;
 }
 
+// Whether a large selection is taken from one run over the whole archive, so that it costs
+// what the archive costs and not its size times the archive's (see RunArjRoad and
+// RunZipRoad). Only where nothing was refused: the archiver then writes every entry, and
+// none of them may lead outside or be unwritable. On the ARJ road the entries are chosen
+// again for arj unpacking with folders, where a dot name is no danger.
+bool TakesWholeArchive(const ExtractOptions &options, const ListingState &state, bool arj, bool zip,
+                       QList<Chosen> &chosen, bool &all, const QStringList &refused, QStringList &unwritable)
+{
+    if (all || !refused.isEmpty())
+        return false;
+    if (zip)
+        return unwritable.isEmpty() && chosen.size() > kZipNamesByName;
+    if (!arj || chosen.size() + unwritable.size() <= kNumbersPerRun)
+        return false;
+    bool allWhole = false;
+    QStringList refusedWhole;
+    QStringList unwritableWhole;
+    QList<Chosen> chosenWhole = ChooseEntries(options, state, true, true, allWhole, refusedWhole, unwritableWhole);
+    if (!refusedWhole.isEmpty() || !unwritableWhole.isEmpty() || chosenWhole.size() <= kNumbersPerRun)
+        return false;
+    chosen = std::move(chosenWhole);
+    all = allWhole;
+    unwritable.clear();
+    return true;
+}
+
 // The chosen entries' paths as the archiver writes them below the work folder.
 QSet<QByteArray> ChosenPaths(const QList<Chosen> &chosen)
 {
@@ -689,24 +715,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
         zip = false;
         unpack = true;
     }
-    // A large selection costs what the whole archive costs, not its size times the archive's
-    // (see RunArjRoad and RunZipRoad). Only where nothing was refused: the archiver then
-    // writes every entry, and none of them may lead outside or be unwritable.
-    bool wholeRun = false;
-    if (arj && !all && refused.isEmpty() && chosen.size() + unwritable.size() > kNumbersPerRun) {
-        bool allWhole = false;
-        QStringList refusedWhole;
-        QStringList unwritableWhole;
-        QList<Chosen> chosenWhole = ChooseEntries(options, *state, true, true, allWhole, refusedWhole, unwritableWhole);
-        if (refusedWhole.isEmpty() && unwritableWhole.isEmpty() && chosenWhole.size() > kNumbersPerRun) {
-            wholeRun = true;
-            chosen = std::move(chosenWhole);
-            all = allWhole;
-            unwritable.clear();
-        }
-    }
-    if (zip && !all && refused.isEmpty() && unwritable.isEmpty() && chosen.size() > kZipNamesByName)
-        wholeRun = true;
+    const bool wholeRun = TakesWholeArchive(options, *state, arj, zip, chosen, all, refused, unwritable);
     // A whole archive that could not be read is still handed to the archiver whole.
     if (options.wholeArchive && state->EntryCount == 0)
         all = true;

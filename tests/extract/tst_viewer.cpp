@@ -131,6 +131,7 @@ private:
                                      QStringLiteral("../secret.zip"), QStringLiteral("notes.txt")});
         QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/zoo/sample.zoo"), dir + QStringLiteral("/sample.zoo"));
         QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/stuffit/nested.sit"), dir + QStringLiteral("/nested.sit"));
+        QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/unpack/lines.txt.z"), dir + QStringLiteral("/lines.txt.z"));
         return dir;
     }
 
@@ -406,7 +407,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry"); // stored name; empty: the row below
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("crLf");
-        QTest::addColumn<QByteArray>("expected"); // "unar:" + a path: what unar writes there
+        // "unar:" + a path: what unar writes there; "gzip": what gzip -d writes
+        QTest::addColumn<QByteArray>("expected");
         const QByteArray converted("one\r\ntwo\r\nthree\r\nfour\r\n\r\nfive\r\n");
         QTest::newRow("LZH") << "kinds.lzh" << "notes.txt" << -1 << false << kMixedLines;
         QTest::newRow("LZH in a folder") << "kinds.lzh" << "" << 1 << false << QByteArray("deep text\n");
@@ -417,6 +419,7 @@ private Q_SLOTS:
         QTest::newRow("GZIP") << "notes.txt.gz" << "" << 0 << false << kMixedLines;
         QTest::newRow("GZIP, no conversion outside TAR") << "notes.txt.gz" << "" << 0 << true << kMixedLines;
         QTest::newRow("compress") << "notes.txt.Z" << "" << 0 << false << kMixedLines;
+        QTest::newRow("pack") << "lines.txt.z" << "" << 0 << false << QByteArray("gzip");
         QTest::newRow("ARC") << "kinds.arc" << "" << 0 << false << kMixedLines;
         QTest::newRow("ZOO") << "sample.zoo" << "" << 0 << false << QByteArray("unar:README.DOC");
         QTest::newRow("StuffIt data fork") << "nested.sit" << "" << 0 << false << QByteArray("unar:Read Me");
@@ -439,6 +442,8 @@ private Q_SLOTS:
         const QString dir = MakeKindFixtures();
         if (expected.startsWith("unar:"))
             expected = UnarBytes(dir + QLatin1Char('/') + archive, QString::fromUtf8(expected.mid(5)));
+        if (expected == "gzip")
+            QCOMPARE(RunTool(QStringLiteral("gzip"), {QStringLiteral("-dc"), archive}, dir, &expected), 0);
         auto w = StartIn(dir);
         w->SourceSpec->SetText(archive);
         w->Command2_Click();
