@@ -388,8 +388,10 @@ void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, b
             return Session().CancelRequested || JobCancelRaised();
         },
         [&](const QString &name) {
+            // TAR members often start with "./", which says nothing to the user.
+            const QString shown = name.startsWith(QLatin1String("./")) ? name.mid(2) : name;
             CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
-                                     + name);
+                                     + shown);
         });
     if (result.cancelled || CancelSeen()) {
         run.cancelled = true;
