@@ -35,7 +35,7 @@ constexpr int kNameLimit = 255;
 // The grace a stopped pkunzip gets before it is killed.
 constexpr int kStopGraceMs = 2000;
 // unzip matches every name it is given against every entry of the archive: past this many
-// names the whole archive is unpacked in one run and only the chosen entries are placed.
+// names the program picks them itself in one pass (RunUnpackRoad).
 constexpr int kZipNamesByName = 400;
 
 // A listing without a screen: the job reads the archive again to check every stored path.
@@ -116,13 +116,11 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
 // RunZipRoad). Only where nothing was refused: the archiver then writes every entry, and
 // none of them may lead outside or be unwritable. On the ARJ road the entries are chosen
 // again for arj unpacking with folders, where a dot name is no danger.
-bool TakesWholeArchive(const ExtractOptions &options, const ListingState &state, bool arj, bool zip,
-                       QList<Chosen> &chosen, bool &all, const QStringList &refused, QStringList &unwritable)
+bool TakesWholeArchive(const ExtractOptions &options, const ListingState &state, bool arj, QList<Chosen> &chosen,
+                       bool &all, const QStringList &refused, QStringList &unwritable)
 {
     if (all || !refused.isEmpty())
         return false;
-    if (zip)
-        return unwritable.isEmpty() && chosen.size() > kZipNamesByName;
     if (!arj || chosen.size() + unwritable.size() <= kNumbersPerRun)
         return false;
     bool allWhole = false;
@@ -287,24 +285,15 @@ QString PkunzipResultLine(int code)
     }
 }
 
-// `wholeRun`: a selection of more names than unzip matches quickly is taken from one run
-// over the whole archive; only the chosen entries are then placed.
-void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, bool wholeRun,
-                const QString &work, RunState &state)
+void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
+                RunState &state)
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     QStringList arguments{QStringLiteral("-d"), QStringLiteral("-o"), options.archivePath, work + QLatin1Char('/')};
     const JobFolder job;
     QString listFile;
-    QSet<QByteArray> only;
-    if (all || wholeRun) {
+    if (all) {
         arguments << QStringLiteral("*.*");
-        if (!all) {
-            for (const Chosen &c : chosen) {
-                if (keepFolders || !c.folder)
-                    only.insert(ChosenPathKey(c.stored));
-            }
-        }
     } else {
         // The names go one a line into a list file, so that one run takes them all; as the
         // archive stores them, so that a name in an old code page still matches.
@@ -347,8 +336,7 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
     // What a failed run half-wrote never replaces a file that stands in the destination.
     if (code != 0)
         state.failureLine = code < 0 ? QStringLiteral(" pkunzip could not be started. ") : PkunzipResultLine(code);
-    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0,
-                                     wholeRun && !all ? &only : nullptr));
+    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0));
 }
 
 // Every other kind (and a ZIP with a password, or with names in an old code page that unzip
@@ -415,18 +403,21 @@ void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, b
 }
 
 // Whether the ZIP road must unpack in the program: a password (unzip would ask for it on
-// a terminal), or a selected name in an old code page (unzip matches names it converted).
+// a terminal), a large selection, or a selected name in an old code page (unzip matches
+// names it converted).
 bool ZipNeedsUnpack(const QList<Chosen> &chosen, bool all)
 {
     if (!Session().Password.isEmpty())
         return true;
     if (all)
         return false;
+    // unzip matches every name it is given against every entry; the program picks a large
+    // selection in one pass over the archive and writes only what was chosen.
+    if (chosen.size() > kZipNamesByName)
+        return true;
     for (const Chosen &c : chosen) {
-        for (const char byte : c.stored) {
-            if (static_cast<unsigned char>(byte) >= 0x80 && QString::fromUtf8(c.stored).toUtf8() != c.stored)
-                return true;
-        }
+        if (QString::fromUtf8(c.stored).toUtf8() != c.stored)
+            return true;
     }
     return false;
 }
@@ -717,7 +708,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
         zip = false;
         unpack = true;
     }
-    const bool wholeRun = TakesWholeArchive(options, *state, arj, zip, chosen, all, refused, unwritable);
+    const bool wholeRun = TakesWholeArchive(options, *state, arj, chosen, all, refused, unwritable);
     // A whole archive that could not be read is still handed to the archiver whole.
     if (options.wholeArchive && state->EntryCount == 0)
         all = true;
@@ -754,7 +745,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     if (unpack)
         RunUnpackRoad(options, chosen, all, work, *state, run);
     else if (zip)
-        RunZipRoad(options, chosen, all, wholeRun, work, run);
+        RunZipRoad(options, chosen, all, work, run);
     else
         RunArjRoad(options, chosen, all, wholeRun, work, run);
     RemoveWorkFolder(work);
