@@ -363,18 +363,8 @@ void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, b
         }
     }
     const QString listedName = FileNamePart(options.archivePath);
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
     const UnpackResult result = UnpackArchive(
-        request,
-        [&] {
-            // The window stays live (Cancel among it) without costing the unpacking its speed.
-            if (sinceEvents.elapsed() > 50) {
-                sinceEvents.restart();
-                CurrentJobUi().ProcessEvents();
-            }
-            return Session().CancelRequested || JobCancelRaised();
-        },
+        request, CancelCheckWhileUnpacking(),
         [&](const QString &name) {
             // TAR members often start with "./", which says nothing to the user.
             const QString shown = name.startsWith(QLatin1String("./")) ? name.mid(2) : name;
@@ -471,6 +461,20 @@ void SignalGroup(qint64 pid, int signal)
         ::kill(-pid_t(pid), signal);
 }
 } // namespace
+
+std::function<bool()> CancelCheckWhileUnpacking()
+{
+    auto sinceEvents = std::make_shared<QElapsedTimer>();
+    sinceEvents->start();
+    return [sinceEvents] {
+        // The window stays live (Cancel among it) without costing the unpacking its speed.
+        if (sinceEvents->elapsed() > 50) {
+            sinceEvents->restart();
+            CurrentJobUi().ProcessEvents();
+        }
+        return Session().CancelRequested || JobCancelRaised();
+    };
+}
 
 ExtractRoad RoadOfArchiveName(const QString &fileName)
 {

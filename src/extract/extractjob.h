@@ -36,6 +36,10 @@ struct ExtractOutcome {
 // the archive is read again so that every entry's path can be checked first.
 ExtractOutcome ExtractJob(const ExtractOptions &options);
 
+// The cancel test the in-program unpacking asks between blocks: it lets the window handle
+// its events every 50 ms and is true once the user cancelled.
+std::function<bool()> CancelCheckWhileUnpacking();
+
 // The road "Extract Archive" takes by the extension after the last dot of the name; the
 // other kinds Zarvel lists are unpacked in the program (extract/unpack.h).
 enum class ExtractRoad { Arj, Zip, None };

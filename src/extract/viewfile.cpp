@@ -102,18 +102,7 @@ QString UnpackWithEngine(const QString &archive, const ViewEntry &entry, const Q
     }
     ClearJobCancel();
     gEngineViewing = true;
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    const UnpackResult result = UnpackArchive(
-        request,
-        [&] {
-            if (sinceEvents.elapsed() > 50) {
-                sinceEvents.restart();
-                CurrentJobUi().ProcessEvents();
-            }
-            return Session().CancelRequested || JobCancelRaised();
-        },
-        nullptr);
+    const UnpackResult result = UnpackArchive(request, CancelCheckWhileUnpacking(), nullptr);
     gEngineViewing = false;
     if (result.cancelled || JobCancelRaised()) {
         *cancelled = true;

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +84,44 @@ struct ArjTempGuard {
                 QFile::remove(dir + name);
         }
     }
+};
+
+// arj builds a new archive under a temporary name beside it ("ARJTEMP.$nn") and picks that
+// name without taking it exclusively: two arj runs into one folder at the same moment break
+// each other's archive (one run in ten, measured). The archive jobs of every Zarvel process
+// therefore take turns per destination folder, by a lock on the folder itself.
+class FolderTurn {
+public:
+    // Waits (events turning, Cancel live) until no other job writes into `folder`; false
+    // when the user cancelled first.
+    bool Take(const QString &folder)
+    {
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return true; // arj tells what is wrong with the folder
+        bool told = false;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK)
+                return true;
+            if (!told) {
+                CurrentJobUi().SetStatus(QStringLiteral(" Waiting for another job that writes into ") + folder);
+                told = true;
+            }
+            CurrentJobUi().ProcessEvents();
+            if (Session().CancelRequested || JobCancelRaised())
+                return false;
+            ::usleep(50 * 1000);
+        }
+        return true;
+    }
+    ~FolderTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd = -1;
 };
 
 // A removable destination is written to once before the job: a write-protected disk is
@@ -302,6 +341,11 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
 
     const QString caption = QStringLiteral("  Files to Archive ") + session.ArchiveBase.toUpper()
                             + request.archiveExt.toUpper() + QStringLiteral("  ") + QStringLiteral("  Adding:  ");
+    FolderTurn turn;
+    if (!turn.Take(dest)) {
+        EndJob(session.CancelRequested, tempDir, commandFile);
+        return ArchiveJobResult::Cancelled;
+    }
     // arj's temporary archive stands beside the archive, or in the job's folder.
     ArjTempGuard arjTemp;
     if (!removable)

@@ -224,8 +224,9 @@ private Q_SLOTS:
         }
     }
 
-    // Two archive jobs at once into one folder from one program folder: each archive holds
-    // exactly its own files, and no job file is left.
+    // Two archive jobs at once into one folder from one program folder (two plain arj runs
+    // into one folder break each other one time in ten): each archive holds exactly its own
+    // files, and no job file is left.
     void twoAddsAtOnce()
     {
         const QString src = work.path() + QStringLiteral("/src");
@@ -242,8 +243,8 @@ private Q_SLOTS:
             }
             QVERIFY(first.waitForFinished(60000));
             QVERIFY(second.waitForFinished(60000));
-            QCOMPARE(first.exitCode(), 0);
-            QCOMPARE(second.exitCode(), 0);
+            QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+            QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
             for (const char *name : {"one.arj", "two.arj"}) {
                 QTemporaryDir out;
                 QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("e"), QStringLiteral("-y"),
