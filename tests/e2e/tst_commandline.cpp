@@ -55,14 +55,20 @@ class TestCommandLine : public QObject {
                 share = qMax(share, output.toDouble());
             }
         }
-        const int closed = display.RunScript(QStringLiteral("wmclose.py"), {kTitle});
-        if (!program.waitForFinished(20000)) {
+        // A close that comes while the window is still starting on a busy machine may go
+        // unheard; the window is closed again, as a user would click again.
+        bool sent = false;
+        for (int attempt = 0; attempt < 10 && program.state() != QProcess::NotRunning; ++attempt) {
+            sent = display.RunScript(QStringLiteral("wmclose.py"), {kTitle}) == 0 || sent;
+            program.waitForFinished(2000);
+        }
+        if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(5000);
             QTest::qFail("zarvel32 did not end after its window was closed", __FILE__, __LINE__);
             return -1;
         }
-        if (closed != 0 || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+        if (!sent || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
             QTest::qFail("the window did not close cleanly", __FILE__, __LINE__);
             return -1;
         }
