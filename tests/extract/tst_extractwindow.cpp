@@ -193,6 +193,41 @@ private Q_SLOTS:
         app.Close(w);
     }
 
+    // An encrypted ZIP through the window: the password given with "Enter Password" opens it
+    // (never on a command line, never asked on a terminal); a wrong one extracts nothing.
+    void encryptedZip()
+    {
+        REQUIRE_TOOL("zip");
+        const QString password = QStringLiteral("p w") + QString::number(QRandomGenerator::global()->generate(), 36);
+        const QString src = work.path() + QStringLiteral("/secret");
+        WriteFile(src + QStringLiteral("/secret.txt"), "secret text\n");
+        QFile::remove(dir + QStringLiteral("/secret.zip"));
+        QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), password,
+                                                 dir + QStringLiteral("/secret.zip"), QStringLiteral("secret.txt")},
+                         src),
+                 0);
+        for (const bool right : {false, true}) {
+            auto w = Start();
+            MessageScript::QueueInput(right ? password : QStringLiteral("wrong"));
+            Click(w->Command1);
+            Click(w->bicOption[2]);
+            w->SourceSpec->SetText(QStringLiteral("secret.zip"));
+            const QString dest = Dest(right ? QStringLiteral("secret-right") : QStringLiteral("secret-wrong"));
+            w->DestSpec->SetText(dest);
+            MessageScript::Clear();
+            Click(w->Command2);
+            if (right) {
+                ExpectExtracted();
+                QCOMPARE(ExtractFixture::Tree(dest), (Tree{{QStringLiteral("secret.txt"), "secret text\n"}}));
+            } else {
+                QVERIFY(MessageScript::Shown().last().text != ResString(144));
+                QCOMPARE(ExtractFixture::Tree(dest), Tree());
+            }
+            Session().Password.clear();
+            app.Close(w);
+        }
+    }
+
     // "Extract Files": the selected rows alone, with their folders or flattened; the
     // line-end choice converts the members of TAR archives (compressed too) and leaves LZH
     // files as stored.
