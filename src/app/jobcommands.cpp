@@ -3,8 +3,8 @@
 
 #include "app/frmzarvel.h"
 #include "app/messages.h"
-#include "extract/destination.h"
-#include "extract/tempfiles.h"
+#include "jobs/destination.h"
+#include "jobs/tempfiles.h"
 #include "jobs/archivejob.h"
 #include "extract/extractjob.h"
 #include "extract/viewfile.h"

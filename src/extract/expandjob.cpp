@@ -2,7 +2,7 @@
 
 #include "app/session.h"
 #include "extract/extractui.h"
-#include "extract/tempfiles.h"
+#include "jobs/tempfiles.h"
 #include "jobs/jobdisplay.h"
 #include "jobs/jobui.h"
 #include "listing/entries.h"

@@ -1,7 +1,7 @@
 #include "extract/extractcommand.h"
 
 #include "app/session.h"
-#include "extract/destination.h"
+#include "jobs/destination.h"
 #include "extract/entrypaths.h"
 #include "extract/expandjob.h"
 #include "extract/extractjob.h"

@@ -2,7 +2,7 @@
 
 #include "app/session.h"
 #include "extract/entrypaths.h"
-#include "extract/tempfiles.h"
+#include "jobs/tempfiles.h"
 #include "extract/unpack.h"
 #include "jobs/jobdisplay.h"
 #include "jobs/jobfolder.h"

@@ -1,6 +1,6 @@
 #include "jobs/addcommand.h"
 #include "app/session.h"
-#include "extract/destination.h"
+#include "jobs/destination.h"
 #include "jobs/archivejob.h"
 #include "jobs/headlessarjdir.h"
 #include "platform/pathutils.h"

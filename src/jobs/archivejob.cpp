@@ -1,6 +1,6 @@
 #include "jobs/archivejob.h"
 #include "app/session.h"
-#include "extract/tempfiles.h"
+#include "jobs/tempfiles.h"
 #include "jobs/archivecommand.h"
 #include "jobs/archiveexists.h"
 #include "jobs/diskplan.h"

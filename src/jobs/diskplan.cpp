@@ -1,7 +1,7 @@
 #include "jobs/diskplan.h"
 #include "jobs/jobfolder.h"
 #include "app/session.h"
-#include "extract/tempfiles.h"
+#include "jobs/tempfiles.h"
 #include "jobs/jobdisplay.h"
 #include "jobs/jobui.h"
 #include "platform/drives.h"

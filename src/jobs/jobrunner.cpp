@@ -1,6 +1,6 @@
 #include "jobs/jobrunner.h"
 #include "app/session.h"
-#include "extract/tempfiles.h"
+#include "jobs/tempfiles.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobui.h"
 

@@ -5,7 +5,7 @@
 #include "../app/appfixture.h"
 #include "tools.h"
 
-#include "extract/tempfiles.h"
+#include "jobs/tempfiles.h"
 #include "jobs/archivejob.h"
 #include "jobs/forms/arjmsg.h"
 #include "jobs/jobrunner.h"

@@ -3,7 +3,7 @@
 
 #include "app/messages.h"
 #include "app/session.h"
-#include "extract/destination.h"
+#include "jobs/destination.h"
 #include "jobtestui.h"
 #include "platform/drives.h"
 #include "tools.h"

@@ -3,8 +3,8 @@
 
 #include "app/messages.h"
 #include "app/session.h"
-#include "extract/destination.h"
-#include "extract/tempfiles.h"
+#include "jobs/destination.h"
+#include "jobs/tempfiles.h"
 #include "jobs/diskplan.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"

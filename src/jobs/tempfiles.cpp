@@ -1,4 +1,4 @@
-#include "extract/tempfiles.h"
+#include "jobs/tempfiles.h"
 #include "app/session.h"
 #include "jobs/jobdisplay.h"
 #include "jobs/jobui.h"

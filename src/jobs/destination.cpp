@@ -1,6 +1,6 @@
-#include "extract/destination.h"
+#include "jobs/destination.h"
 #include "app/session.h"
-#include "extract/tempfiles.h"
+#include "jobs/tempfiles.h"
 #include "jobs/jobdisplay.h"
 #include "jobs/jobui.h"
 #include "platform/drives.h"
