@@ -49,8 +49,7 @@ ViewKind ViewKindOf(const ListingState &listing, const ArchiveEntry &entry)
 
 void EndWithoutCancel()
 {
-    bool flag = false;
-    EndJob(flag, QString(), QString());
+    EndJob();
 }
 
 // Loads `path` into the viewer: text 102 first when it is longer than the viewer holds.

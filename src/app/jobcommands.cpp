@@ -179,7 +179,7 @@ void frmZarvel::Command4_Click()
     CancelJob();
     CancelPkunzip();
     CancelView();
-    EndJob(session.CancelRequested, QString(), QString());
+    EndCancelledJob(session.CancelRequested, QString(), QString());
 }
 
 void frmZarvel::Command5_Click()

@@ -224,10 +224,9 @@ ExpandOutcome ExpandJob(const ExpandOptions &options)
     SessionState &session = Session();
     session.CancelRequested = false;
     const QString dest = EnsureDestination(options.destination);
-    bool flag = false;
     if (dest.isEmpty()) {
         outcome.stopped = true;
-        EndJob(flag, QString(), QString());
+        EndJob();
         return outcome;
     }
     const QString sourceDir = WithBackslash(options.sourceDir);
@@ -243,14 +242,14 @@ ExpandOutcome ExpandJob(const ExpandOptions &options)
             CurrentJobUi().SetStatus(QStringLiteral(" Extracting ") + name);
             CurrentJobUi().ProcessEvents();
             if (session.CancelRequested) {
-                EndJob(session.CancelRequested, QString(), QString());
+                EndCancelledJob(session.CancelRequested, QString(), QString());
                 outcome.stopped = true;
                 return outcome;
             }
             if (ExpandFile(sourceDir, dest, file, name))
                 outcome.restored << name.toUpper();
         }
-        EndJob(flag, QString(), QString());
+        EndJob();
         CurrentExtractUi().ShowRestoredFiles(outcome.restored, dest.toLower());
         return outcome;
     }
@@ -264,19 +263,19 @@ ExpandOutcome ExpandJob(const ExpandOptions &options)
     if (!QFileInfo::exists(dest + name)) {
         if (!CreateTarget(dest, name)) {
             outcome.stopped = true;
-            EndJob(flag, QString(), QString());
+            EndJob();
             return outcome;
         }
         QFile::remove(dest + name);
     }
     if (!ExpandFile(sourceDir, dest, options.archiveName, name)) {
         outcome.stopped = true;
-        EndJob(flag, QString(), QString());
+        EndJob();
         return outcome;
     }
     outcome.restored << name.toUpper();
     CurrentJobUi().ShowMessage(ResString(134) + CrLf2 + (dest + name).toUpper() + CrLf + ResString(234),
                                StyleExclamation, ResString(TitleArchiverMessage));
-    EndJob(flag, QString(), QString());
+    EndJob();
     return outcome;
 }

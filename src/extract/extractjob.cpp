@@ -232,7 +232,7 @@ void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
         }
         file.close();
         if (session.CancelRequested) {
-            EndJob(session.CancelRequested, job.Path(), commandFile);
+            EndCancelledJob(session.CancelRequested, job.Path(), commandFile);
             state.cancelled = true;
             break;
         }
@@ -250,7 +250,7 @@ void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
         QFile::remove(commandFile);
         const QString line = ReadJobResult();
         if (CancelSeen()) {
-            EndJob(session.CancelRequested, job.Path(), QString());
+            EndCancelledJob(session.CancelRequested, job.Path(), QString());
             state.cancelled = true;
             break;
         }
@@ -329,8 +329,7 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
     if (cancelled) {
         // A cancel seen here is reported here; the Cancel button reports its own.
         state.cancelled = true;
-        bool reported = false;
-        EndJob(Session().CancelRequested ? Session().CancelRequested : reported, work, QString());
+        EndCancelledJob(Session().CancelRequested, work, QString());
         return;
     }
     // What a failed run half-wrote never replaces a file that stands in the destination.
@@ -373,8 +372,7 @@ void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, b
         });
     if (result.cancelled || CancelSeen()) {
         run.cancelled = true;
-        bool reported = false;
-        EndJob(Session().CancelRequested ? Session().CancelRequested : reported, work, QString());
+        EndCancelledJob(Session().CancelRequested, work, QString());
         return;
     }
     run.placed.refused += result.refused;
@@ -645,8 +643,7 @@ ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStri
     }
     outcome.message = session.MsgText;
     session.MsgAnswer = CurrentJobUi().ShowMessage(session.MsgText, StyleExclamation, ResString(TitleArchiverMessage));
-    bool flag = false;
-    EndJob(flag, QString(), QString());
+    EndJob();
     return outcome;
 }
 
@@ -660,8 +657,7 @@ void Refuse(const QString &text)
     CurrentJobDisplay().Beep();
     Session().MsgText = text;
     Session().MsgAnswer = CurrentJobUi().ShowMessage(text, StyleExclamation, ResString(TitleArchiverMessage));
-    bool flag = false;
-    EndJob(flag, QString(), QString());
+    EndJob();
 }
 } // namespace
 

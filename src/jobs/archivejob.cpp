@@ -36,8 +36,7 @@ const QString kProbeName = QStringLiteral("Test.ABC");
 
 ArchiveJobResult Stop()
 {
-    bool notCancelled = false;
-    EndJob(notCancelled, QString(), QString());
+    EndJob();
     return ArchiveJobResult::Stopped;
 }
 
@@ -230,8 +229,7 @@ ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QStrin
     CurrentJobDisplay().Beep();
     CurrentJobUi().ShowMessage(CompletionStore(), StyleInformation + StyleOk, ResString(TitleMessage));
     RemoveJobFiles();
-    bool notCancelled = false;
-    EndJob(notCancelled, QString(), QString());
+    EndJob();
     return ArchiveJobResult::Done;
 }
 } // namespace
@@ -343,7 +341,7 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
                             + request.archiveExt.toUpper() + QStringLiteral("  ") + QStringLiteral("  Adding:  ");
     FolderTurn turn;
     if (!turn.Take(dest)) {
-        EndJob(session.CancelRequested, tempDir, commandFile);
+        EndCancelledJob(session.CancelRequested, tempDir, commandFile);
         return ArchiveJobResult::Cancelled;
     }
     // arj's temporary archive stands beside the archive, or in the job's folder.
@@ -358,7 +356,7 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
             return Stop();
         }
         if (session.CancelRequested) {
-            EndJob(session.CancelRequested, tempDir, commandFile);
+            EndCancelledJob(session.CancelRequested, tempDir, commandFile);
             return ArchiveJobResult::Cancelled;
         }
         if (!patternRoute) {

@@ -59,8 +59,7 @@ DestinationResult CheckDestination(QString &path)
         session.MsgText = kPathNotFoundText + CrLf + ResString(131);
     }
     session.MsgAnswer = CurrentJobUi().ShowMessage(session.MsgText, StyleExclamation + StyleOk, ResString(TitleError));
-    bool notCancelled = false;
-    EndJob(notCancelled, QString(), QString());
+    EndJob();
     return notReady ? DestinationResult::DriveNotReady : DestinationResult::Failed;
 }
 

@@ -32,8 +32,7 @@ constexpr qint64 kCustomUnitMinimum = 10121;
 
 bool Ended()
 {
-    bool notCancelled = false;
-    EndJob(notCancelled, QString(), QString());
+    EndJob();
     return false;
 }
 } // namespace

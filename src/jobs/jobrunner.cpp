@@ -284,7 +284,7 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
             CancelJob();
             CloseOutput();
             RemoveJobFiles();
-            EndJob(session.CancelRequested, workDir, commandFile);
+            EndCancelledJob(session.CancelRequested, workDir, commandFile);
             return JobWait::Cancelled;
         }
         CurrentJobUi().ProcessEvents();
@@ -308,8 +308,7 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
             QFile::remove(commandFile);
         DeleteArjWorkFiles(workDir);
         RemoveJobFiles();
-        bool reported = false;
-        EndJob(reported, workDir, commandFile);
+        EndJob();
         runner.exitStatus = -1;
         return JobWait::Cancelled;
     }

@@ -47,18 +47,22 @@ void DeleteArjWorkFiles(const QString &dir)
         folder.remove(file);
 }
 
-int EndJob(bool &flag, const QString &dir, const QString &file)
+void EndJob()
 {
-    if (flag) {
+    // The default pointer whatever the nesting was.
+    Session().BusyCount = 0;
+    CurrentJobUi().SetBusy(0);
+    CurrentJobDisplay().ResetBusyDisplay();
+}
+
+void EndCancelledJob(bool &cancelRequested, const QString &dir, const QString &file)
+{
+    if (cancelRequested) {
         CurrentJobUi().ShowMessage(ResString(149), StyleInformation + StyleOk, ResString(TitleArchiverMessage));
         if (!file.isEmpty())
             QFile::remove(file);
         DeleteArjWorkFiles(dir);
     }
-    flag = false;
-    // The default pointer whatever the nesting was.
-    Session().BusyCount = 0;
-    CurrentJobUi().SetBusy(0);
-    CurrentJobDisplay().ResetBusyDisplay();
-    return 0;
+    cancelRequested = false;
+    EndJob();
 }

@@ -13,7 +13,11 @@ void MakeTempFile(QString &tempDir, QString &name);
 // directory when empty).
 void DeleteArjWorkFiles(const QString &dir);
 
-// Ends a job. When `flag` is set the cancel is reported (text 149) and the job's `file`
-// and the work files in `dir` are deleted; `flag` is cleared; the busy display is reset.
-// Returns 0.
-int EndJob(bool &flag, const QString &dir, const QString &file);
+// The end of every job: the busy display is reset and the pointer is the default again,
+// whatever the nesting was.
+void EndJob();
+
+// The end of a job the user cancelled: while `cancelRequested` is set the cancel is
+// reported (text 149) and the job's `file` and the archiver's work files in `dir` are
+// deleted; the flag is cleared; then EndJob.
+void EndCancelledJob(bool &cancelRequested, const QString &dir, const QString &file);

@@ -197,7 +197,7 @@ private Q_SLOTS:
             if (button) {
                 Session().CancelRequested = true;
                 CancelJob();
-                EndJob(Session().CancelRequested, QString(), QString());
+                EndCancelledJob(Session().CancelRequested, QString(), QString());
             } else {
                 Session().CancelRequested = true;
             }
@@ -274,13 +274,12 @@ private Q_SLOTS:
         Session().BusyCount = 3;
         Session().CancelRequested = true;
         CancelJob();
-        EndJob(Session().CancelRequested, QString(), QString());
+        EndCancelledJob(Session().CancelRequested, QString(), QString());
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().at(0).text, ResString(149));
         QCOMPARE(Session().BusyCount, 0);
         QVERIFY(!Session().CancelRequested);
-        bool quiet = false;
-        EndJob(quiet, QString(), QString());
+        EndJob();
         QCOMPARE(MessageScript::Shown().size(), 1);
     }
 
