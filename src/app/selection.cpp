@@ -5,6 +5,7 @@
 #include "app/archivenames.h"
 #include "app/frmzarvel.h"
 #include "app/messages.h"
+#include "jobs/diskplan.h"
 #include "listing/entries.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
@@ -16,9 +17,6 @@ namespace {
 const QString kAllFiles = QStringLiteral("*.*");
 const QString kArjExt = QStringLiteral(".arj");
 const QString kExeExt = QStringLiteral(".exe");
-
-// The volume switches of the four floppy sizes, buttons 9 to 12.
-const char *const kVolumeSwitches[4] = {" -v360 -y -vv", " -v720 -y -vv", " -v1200 -y -vv", " -v1440 -y -vv"};
 
 // The name of the source folder that the last composition found; a root has none, and
 // then this one stays.
@@ -234,7 +232,8 @@ bool frmZarvel::SelectDiskStyle(int index)
 
 bool frmZarvel::SelectVolumeSize(int index)
 {
-    Session().VolumeSwitch = QString::fromLatin1(kVolumeSwitches[index - 9]);
+    // The floppy size's switch from the one table of volume sizes, for a removable disk.
+    Session().VolumeSwitch = VolumeSizeFor(index, 0).sizeSwitch + QStringLiteral(" -vv");
     return true;
 }
 
