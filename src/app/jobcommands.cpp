@@ -114,7 +114,7 @@ ArchiveJobRequest frmZarvel::ArchiveRequest() const
     request.includePath = Check2->Value() == 1;
     request.includeDir = Check3->Value() == 1;
     request.multiVolume = MultiVolum->Value() == 1;
-    request.volumeOption = VolumeOption(*this);
+    request.volume = VolumeChoiceOfButton(VolumeOption(*this));
     request.customValue = mvScroll->value();
     request.selfExtracting = bicOption[13]->Value();
     return request;

@@ -233,7 +233,7 @@ bool frmZarvel::SelectDiskStyle(int index)
 bool frmZarvel::SelectVolumeSize(int index)
 {
     // The floppy size's switch from the one table of volume sizes, for a removable disk.
-    Session().VolumeSwitch = VolumeSizeFor(index, 0).sizeSwitch + QStringLiteral(" -vv");
+    Session().VolumeSwitch = VolumeSizeFor(VolumeChoiceOfButton(index), 0).sizeSwitch + QStringLiteral(" -vv");
     return true;
 }
 

@@ -35,7 +35,7 @@ int RunAddCommand(const AddCommandOptions &options)
     request.selfExtracting = options.selfExtracting;
     if (options.volumeSizeKb > 0) {
         request.multiVolume = true;
-        request.volumeOption = 14;
+        request.volume = VolumeChoice::Custom;
         request.customValue = options.volumeSizeKb / 10;
     }
     const QString &archive = options.archive;

@@ -218,7 +218,7 @@ ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QStrin
     summary.archiveExt = request.archiveExt;
     summary.multiVolume = request.multiVolume;
     summary.selfExtracting = request.selfExtracting;
-    summary.sizeText = VolumeSizeFor(request.volumeOption, request.customValue).sizeText;
+    summary.sizeText = VolumeSizeFor(request.volume, request.customValue).sizeText;
     summary.removable = removable;
     bool hasLength = false;
     CompletionStore() = CompletionText(summary, CompletionStore(), &hasLength);
@@ -276,7 +276,7 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
     }
     const QString workSwitch = WorkSwitch(removable, tempDir);
 
-    const VolumeSize volume = VolumeSizeFor(request.volumeOption, request.customValue);
+    const VolumeSize volume = VolumeSizeFor(request.volume, request.customValue);
     if (request.multiVolume && removable && !PlanFreeSpace(dest, volume.minimum))
         return ArchiveJobResult::Stopped;
     session.VolumeSwitch = ComposeVolumeSwitch(request.multiVolume, volume.sizeSwitch, removable, request.selfExtracting);

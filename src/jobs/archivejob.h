@@ -3,6 +3,8 @@
 // destination, through the command file and the job runner, one run per 1,000 selected
 // names, then the result and the completion summary.
 
+#include "jobs/diskplan.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +22,7 @@ struct ArchiveJobRequest {
     bool includePath = false;      // "Include Path"
     bool includeDir = false;       // "Include Dir"
     bool multiVolume = false;      // "Multi Volum"
-    int volumeOption = 0;          // 9 to 12, 14 (custom), 0 for none
+    VolumeChoice volume = VolumeChoice::None;
     int customValue = 0;           // the custom size in tens of kilobytes
     bool selfExtracting = false;   // "SelfExt Arch."
 };

@@ -16,17 +16,18 @@
 
 namespace {
 struct FixedSize {
-    int option;
+    VolumeChoice choice;
+    int button;
     const char *sizeSwitch;
     qint64 minimum;
     const char *sizeText;
 };
 // Each minimum lies a little below the nominal size of its disk.
 const FixedSize kFixedSizes[] = {
-    {9, " -v360 -y", 362494, " 360 k "},
-    {10, " -v720 -y", 730110, " 720 k "},
-    {11, " -v1200 -y", 1213950, " 1.2 m "},
-    {12, " -v1440 -y", 1457662, " 1.44 m "},
+    {VolumeChoice::K360, 9, " -v360 -y", 362494, " 360 k "},
+    {VolumeChoice::K720, 10, " -v720 -y", 730110, " 720 k "},
+    {VolumeChoice::M12, 11, " -v1200 -y", 1213950, " 1.2 m "},
+    {VolumeChoice::M144, 12, " -v1440 -y", 1457662, " 1.44 m "},
 };
 constexpr qint64 kCustomUnitMinimum = 10121;
 
@@ -37,13 +38,22 @@ bool Ended()
 }
 } // namespace
 
-VolumeSize VolumeSizeFor(int option, int customValue)
+VolumeChoice VolumeChoiceOfButton(int button)
 {
     for (const FixedSize &size : kFixedSizes) {
-        if (size.option == option)
+        if (size.button == button)
+            return size.choice;
+    }
+    return button == 14 ? VolumeChoice::Custom : VolumeChoice::None;
+}
+
+VolumeSize VolumeSizeFor(VolumeChoice choice, int customValue)
+{
+    for (const FixedSize &size : kFixedSizes) {
+        if (size.choice == choice)
             return {QString::fromLatin1(size.sizeSwitch), size.minimum, QString::fromLatin1(size.sizeText)};
     }
-    if (option == 14)
+    if (choice == VolumeChoice::Custom)
         return {QStringLiteral(" -v%1") .arg(customValue) + QStringLiteral("0K -y"), customValue * kCustomUnitMinimum,
                 QString()};
     return {};

@@ -5,14 +5,18 @@
 
 #include <QString>
 
-// A volume size choice: the option buttons 9 to 12 (360 k to 1.44 M), 14 (custom, in
-// tens of kilobytes), anything else none.
+// The size of the volumes a job makes: one of the floppy sizes, or a size of the user's
+// own in tens of kilobytes.
+enum class VolumeChoice { None, K360, K720, M12, M144, Custom };
+// The window's volume-size buttons: 9 to 12 the floppy sizes, 14 the custom size.
+VolumeChoice VolumeChoiceOfButton(int button);
+
 struct VolumeSize {
     QString sizeSwitch;  // start of the volume switch
     qint64 minimum = 0;  // free bytes a disk must offer
     QString sizeText;    // the size in the summary
 };
-VolumeSize VolumeSizeFor(int option, int customValue);
+VolumeSize VolumeSizeFor(VolumeChoice choice, int customValue);
 
 // Free bytes on the volume of `path`, 64-bit. While the volume does not answer the user
 // is asked (OK measures again); -1 when the user cancels.

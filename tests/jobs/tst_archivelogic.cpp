@@ -41,11 +41,11 @@ private Q_SLOTS:
             << false << plain << WorkSwitch(false, "/tmp/") << "" << "" << QStringList{"*"}
             << QByteArray("a -a -jyoy -jk -@ -s1 -y -x.*\n/d/OUT.arj\n*\n-@\n\n");
         QTest::addRow("recursive, 1.44 M floppy, work folder")
-            << true << ComposeVolumeSwitch(true, VolumeSizeFor(12, 0).sizeSwitch, true, false)
+            << true << ComposeVolumeSwitch(true, VolumeSizeFor(VolumeChoice::M144, 0).sizeSwitch, true, false)
             << WorkSwitch(true, "/tmp/") << "" << "" << QStringList{"*"}
             << QByteArray("a -r -a1 -a -jyoy -v1440 -y -vv -jk -@ -w/tmp -s1 -x.*\n/d/OUT.arj\n*\n-@\n\n");
         QTest::addRow("self-extracting multi-volume")
-            << false << ComposeVolumeSwitch(true, VolumeSizeFor(14, 5).sizeSwitch, false, true) << " -s1" << ""
+            << false << ComposeVolumeSwitch(true, VolumeSizeFor(VolumeChoice::Custom, 5).sizeSwitch, false, true) << " -s1" << ""
             << "" << QStringList{"*"} << QByteArray("a -a -jyoy -v50K -y -je -jk -@ -s1 -x.*\n/d/OUT.arj\n*\n-@\n\n");
         QTest::addRow("self-extracting single")
             << false << ComposeVolumeSwitch(false, QString(), false, true) << " -s1" << "" << ""
@@ -130,13 +130,13 @@ private Q_SLOTS:
 
     void volumeSizes()
     {
-        QCOMPARE(VolumeSizeFor(9, 0).sizeSwitch, QStringLiteral(" -v360 -y"));
-        QCOMPARE(VolumeSizeFor(9, 0).minimum, qint64(362494));
-        QCOMPARE(VolumeSizeFor(11, 0).sizeText, QStringLiteral(" 1.2 m "));
-        QCOMPARE(VolumeSizeFor(12, 0).minimum, qint64(1457662));
-        QCOMPARE(VolumeSizeFor(14, 50).sizeSwitch, QStringLiteral(" -v500K -y"));
-        QCOMPARE(VolumeSizeFor(14, 50).minimum, qint64(50 * 10121));
-        QCOMPARE(VolumeSizeFor(0, 0).minimum, qint64(0));
+        QCOMPARE(VolumeSizeFor(VolumeChoice::K360, 0).sizeSwitch, QStringLiteral(" -v360 -y"));
+        QCOMPARE(VolumeSizeFor(VolumeChoice::K360, 0).minimum, qint64(362494));
+        QCOMPARE(VolumeSizeFor(VolumeChoice::M12, 0).sizeText, QStringLiteral(" 1.2 m "));
+        QCOMPARE(VolumeSizeFor(VolumeChoice::M144, 0).minimum, qint64(1457662));
+        QCOMPARE(VolumeSizeFor(VolumeChoice::Custom, 50).sizeSwitch, QStringLiteral(" -v500K -y"));
+        QCOMPARE(VolumeSizeFor(VolumeChoice::Custom, 50).minimum, qint64(50 * 10121));
+        QCOMPARE(VolumeSizeFor(VolumeChoice::None, 0).minimum, qint64(0));
         QCOMPARE(FormatThousands(1025 / 1024.0, 2), QStringLiteral("1.00"));
         QCOMPARE(FormatThousands(1234567, 0), QStringLiteral("1,234,567"));
     }
