@@ -148,6 +148,37 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unar wrote no ") + entry.toUtf8() + ")";
     }
 
+    // Views big.txt of `archive` and presses Cancel once it is being unpacked: the unpacking
+    // stops, the cancel is reported once, no viewer opens and no unpacked copy stays behind.
+    void CancelWhileViewUnpacks(const QString &dir, const QString &archive)
+    {
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(archive);
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("big.txt"));
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ViewUnpacking()) {
+                poll.stop();
+                clicked = true;
+                w->Command4->click();
+            }
+        });
+        poll.start();
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        poll.stop();
+        QVERIFY(clicked);
+        QVERIFY(!ViewUnpacking());
+        QVERIFY(!View_Frm::Loaded());
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text, ResString(149));
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
+        fixture_.Close(w);
+    }
+
     std::unique_ptr<frmZarvel> StartIn(const QString &dir)
     {
         for (int i = 0; i <= 14; ++i) {
@@ -505,31 +536,7 @@ private Q_SLOTS:
                              dir + QStringLiteral("/src")),
                      0);
         }
-        auto w = StartIn(dir);
-        w->SourceSpec->SetText(QStringLiteral("big.tgz"));
-        w->Command2_Click();
-        SelectRow(*w, QStringLiteral("big.txt"));
-        bool clicked = false;
-        QTimer poll;
-        poll.setInterval(1);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (ViewUnpacking()) {
-                poll.stop();
-                clicked = true;
-                w->Command4->click();
-            }
-        });
-        poll.start();
-        MessageScript::Clear();
-        w->Cmd_View->click();
-        poll.stop();
-        QVERIFY(clicked);
-        QVERIFY(!ViewUnpacking());
-        QVERIFY(!View_Frm::Loaded());
-        QCOMPARE(MessageScript::Shown().size(), 1);
-        QCOMPARE(MessageScript::Shown().first().text, ResString(149));
-        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
-        fixture_.Close(w);
+        CancelWhileViewUnpacks(dir, QStringLiteral("big.tgz"));
     }
 
     void viewRefusesProgramsInArjListings()
@@ -680,31 +687,7 @@ private Q_SLOTS:
     {
         const QString dir = MakeViewFixtures();
         MakeBigArchives(dir);
-        auto w = StartIn(dir);
-        w->SourceSpec->SetText(QStringLiteral("big.arj"));
-        w->Command2_Click();
-        SelectRow(*w, QStringLiteral("big.txt"));
-        bool clicked = false;
-        QTimer poll;
-        poll.setInterval(1);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (ViewUnpacking()) {
-                poll.stop();
-                clicked = true;
-                w->Command4->click();
-            }
-        });
-        poll.start();
-        MessageScript::Clear();
-        w->Cmd_View->click();
-        poll.stop();
-        QVERIFY(clicked);
-        QVERIFY(!ViewUnpacking());
-        QVERIFY(!View_Frm::Loaded());
-        QCOMPARE(MessageScript::Shown().size(), 1);
-        QCOMPARE(MessageScript::Shown().first().text, ResString(149));
-        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
-        fixture_.Close(w);
+        CancelWhileViewUnpacks(dir, QStringLiteral("big.arj"));
     }
 
     // The expand format without a listing: the selected compressed file is restored under
