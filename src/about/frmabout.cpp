@@ -1,6 +1,6 @@
 #include "about/frmabout.h"
 #include "about/sysinfo.h"
-#include "app/controls.h"
+#include "about/picturebutton.h"
 #include "platform/pathutils.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 // drive letters, "/" paths, file patterns of several ";" masks), option buttons that
 // exclude the others of their frame, and text boxes and pictures that report clicks.
 
+#include "about/picturebutton.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,24 +156,6 @@ Q_SIGNALS:
     void MouseDown();
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-};
-
-// A picture used as a button: the pressed picture while the mouse button is down, Click
-// when it is released over the picture.
-class PictureButton : public QLabel {
-    Q_OBJECT
-public:
-    explicit PictureButton(QWidget *parent = nullptr);
-    QPixmap UpPicture;
-    QPixmap DownPicture;
-    void ShowPicture(const QPixmap &picture);
-Q_SIGNALS:
-    void MouseDown();
-    void MouseUp();
-    void Click();
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 // A label whose text is a caption followed by a path ("Archive Name:  /home/..."): when

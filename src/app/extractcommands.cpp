@@ -7,8 +7,7 @@
 #include "extract/entrypaths.h"
 #include "extract/expandjob.h"
 #include "extract/extractjob.h"
-#include "extract/forms/view_frm.h"
-#include "extract/forms/windowextractui.h"
+#include "app/forms/view_frm.h"
 #include "jobs/tempfiles.h"
 #include "extract/viewfile.h"
 #include "listing/entries.h"
@@ -22,13 +21,6 @@
 
 namespace {
 const QString kViewerTitle = QStringLiteral("Zarvel Viewer");
-
-// The window's dialogs for the jobs, installed at the first extraction or view.
-void InstallExtractUi()
-{
-    static WindowExtractUi ui;
-    SetExtractUi(&ui);
-}
 
 // How the viewer gets an entry out: arj for ARJ listings, pkunzip for ZIP listings unless
 // the entry is encrypted (unzip would ask for the password on a terminal) or its name is
@@ -45,11 +37,6 @@ ViewKind ViewKindOf(const ListingState &listing, const ArchiveEntry &entry)
         return (entry.Flags & kZipEncrypted) || oldCodePage ? ViewKind::Unpack : ViewKind::Zip;
     }
     return kind == KindArj ? ViewKind::Arj : ViewKind::Unpack;
-}
-
-void EndWithoutCancel()
-{
-    EndJob();
 }
 
 // Loads `path` into the viewer: text 102 first when it is longer than the viewer holds.
@@ -82,11 +69,11 @@ void frmZarvel::SetStatusLineColor(bool red)
 
 void frmZarvel::ContinueExtraction()
 {
-    InstallExtractUi();
     SessionState &session = Session();
     QString destination = DestSpec->Text();
-    if (CheckDestination(destination) != DestinationResult::Accepted)
+    if (CheckDestination(destination, *m_jobHost) != DestinationResult::Accepted)
         return;
+    session.DestPath = destination;
     SetStatusLineColor(true);
     const QString spec = SourceSpec->Text().trimmed();
     if (spec.endsWith(QLatin1Char('_'))) {
@@ -100,7 +87,7 @@ void frmZarvel::ContinueExtraction()
             options.selectedFiles = {spec};
         options.archiveName = ArchiveName->Text().trimmed().isEmpty() ? spec : ArchiveName->Text().trimmed();
         options.destination = session.DestPath;
-        ExpandJob(options);
+        ExpandJob(options, Job());
     } else {
         ExtractOptions options;
         options.wholeArchive = bicOption[2]->Value();
@@ -115,7 +102,8 @@ void frmZarvel::ContinueExtraction()
         // The line-end choice; the job applies it to the members of TAR archives only.
         options.convertCrLf = Chk_CR->Value() == 1;
         options.destination = session.DestPath;
-        ExtractJob(options);
+        options.password = session.Password;
+        ExtractJob(options, Job());
     }
     SetStatusLineColor(false);
     SetMousePointer(PointerDefault);
@@ -131,7 +119,6 @@ void frmZarvel::Cmd_View_Click()
     const JobScope job(*this);
     if (!job.Owns())
         return;
-    InstallExtractUi();
     const QString sourceDir = WithBackslash(SourceDir->Path());
     const QString spec = SourceSpec->Text().trimmed();
     View_Frm *viewer = nullptr;
@@ -162,20 +149,21 @@ void frmZarvel::Cmd_View_Click()
                          : entry.Layout == RowLayout::DataFork   ? ViewEntry::Fork::Data
                                                                  : ViewEntry::Fork::None;
         described.convertCrLf = kind == KindTar && entry.Flags == 1;
+        described.password = Session().Password;
         const ViewKind how = ViewKindOf(listing, entry);
-        const ViewUnpack unpacked = UnpackForView(how, listing.ListedPath, n, EntryFullName(entry), described);
+        const ViewUnpack unpacked = UnpackForView(Job(), how, listing.ListedPath, n, EntryFullName(entry), described);
         Label13->hide();
         Label13->clear();
         SetMousePointer(PointerDefault);
         if (unpacked.cancelled) {
             RemoveViewFile(unpacked);
-            EndWithoutCancel();
+            EndJob(*m_jobHost);
             return;
         }
         if (unpacked.refused) {
             RemoveViewFile(unpacked);
             ShowMessage(QStringLiteral(" This is NO Text-File "), StyleExclamation, kViewerTitle);
-            EndWithoutCancel();
+            EndJob(*m_jobHost);
             return;
         }
         if (!unpacked.error.isEmpty()) {
@@ -183,7 +171,7 @@ void frmZarvel::Cmd_View_Click()
             QApplication::beep();
             ShowMessage(unpacked.error, StyleExclamation, ResString(TitleArchiverMessage));
             ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));
-            EndWithoutCancel();
+            EndJob(*m_jobHost);
             return;
         }
         viewer = View_Frm::Instance();

@@ -4,7 +4,8 @@
 #include "app/listview.h"
 #include "app/messages.h"
 #include "app/responsive.h"
-#include "app/windowjobui.h"
+#include "app/windowjobhost.h"
+#include "jobs/archiverfolder.h"
 #include "extract/extractjob.h"
 #include "extract/viewfile.h"
 #include "platform/drives.h"
@@ -49,7 +50,6 @@ const QString kListedFormatsPattern = QStringLiteral(";*.tar;*.tgz;*.taz;*.gz;*.
 
 const QString kHelpFileName = QStringLiteral("Zarvel32.hlp");
 const QString kArchiverName = QStringLiteral("arj");
-const QString kPkunzipName = QStringLiteral("pkunzip");
 } // namespace
 
 frmZarvel *MainWindow()
@@ -83,8 +83,7 @@ frmZarvel::frmZarvel(const QString &commandLine, QWidget *parent) : QWidget(pare
     DrawPictures();
     ConnectHandlers();
     qApp->installEventFilter(this);
-    m_jobUi = std::make_unique<WindowJobUi>(this);
-    SetJobUi(m_jobUi.get());
+    m_jobHost = std::make_unique<WindowJobHost>(this);
     Form_Load();
 }
 
@@ -97,8 +96,6 @@ frmZarvel::~frmZarvel()
         delete HelpViewer.data();
     if (gMainWindow == this)
         gMainWindow = nullptr;
-    if (&CurrentJobUi() == m_jobUi.get())
-        SetJobUi(nullptr);
 }
 
 void frmZarvel::CreateControls()
@@ -426,7 +423,6 @@ void frmZarvel::ConnectHandlers()
     connect(Command1, &QPushButton::clicked, this, &frmZarvel::Command1_Click);
     connect(Command4, &QPushButton::clicked, this, &frmZarvel::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &frmZarvel::Command5_Click);
-    InstallJobDisplay();
 
     // The hidden lists follow each other.
     connect(dirList, &DirListBox::Change, this, [this] { FilList->SetPath(dirList->Path()); });
@@ -434,12 +430,7 @@ void frmZarvel::ConnectHandlers()
 
 QString frmZarvel::ProgramDir()
 {
-    const QString own = QCoreApplication::applicationDirPath();
-    if (QFileInfo(own).isWritable())
-        return WithBackslash(own);
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDir().mkpath(data);
-    return WithBackslash(data);
+    return ProgramFolder();
 }
 
 namespace {
@@ -616,23 +607,14 @@ void frmZarvel::Form_Load()
     if (session.ArjDir != programDir)
         session.ArjDir = programDir;
     session.ArjDir = WithBackslash(ShortPath(session.ArjDir));
-    const QString archiver = session.ArjDir + kArchiverName;
-    if (!QFileInfo::exists(archiver)) {
-        const QString found = FindFileInTree(programDir, kArchiverName);
-        // A link keeps the archiver finding its self-extractor modules beside itself.
-        if (!found.isEmpty() && !QFile::link(QFileInfo(found).canonicalFilePath(), archiver)
-            && !QFile::copy(found, archiver))
-            recover();
-    }
-    // The ZIP extractor is built beside this program; it belongs with the archiver.
-    const QString pkunzip = session.ArjDir + kPkunzipName;
-    const QString builtPkunzip = WithBackslash(QCoreApplication::applicationDirPath()) + kPkunzipName;
-    if (!QFileInfo::exists(pkunzip) && QFileInfo(builtPkunzip).isFile() && QFile::copy(builtPkunzip, pkunzip))
-        QFile::setPermissions(pkunzip, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    bool placingFailed = false;
+    const bool archiverReady = PrepareArchiverFolder(
+        session.ArjDir, [&] { return FindFileInTree(programDir, kArchiverName); }, &placingFailed);
+    if (placingFailed)
+        recover();
     StoreArjDirSetting(LongPath(session.ArjDir).value_or(session.ArjDir));
     // The self-extractor modules live inside the archiver.
-    session.SfxPresent = QFileInfo(archiver).isExecutable();
+    session.SfxPresent = archiverReady;
 
     if (bicOption[3]->Value()) {
         bicOption[0]->setEnabled(true);

@@ -7,7 +7,7 @@
 #include "app/controls.h"
 #include "app/session.h"
 #include "jobs/archivejob.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 #include "listing/listingsink.h"
 
 #include <memory>
@@ -212,8 +212,8 @@ public:
     void Command1_Click();                 // "Enter Password"
     void Command4_Click();                 // "&Cancel"
     void Command5_Click();                 // "Self Ext"
-    // The busy display and dialogs the jobs ask for come from this window.
-    void InstallJobDisplay();
+    // What the jobs of this window run with: its host, the archiver folder, the Cancel flag.
+    JobContext Job();
 
     // --- Browsing (browsing.cpp) ---
     void SourceDrive_Change();
@@ -284,7 +284,8 @@ private:
     QStringList m_pendingRows;
     int m_pendingEntries = 0;
     std::unique_ptr<ListingSink> m_sink;
-    std::unique_ptr<JobUi> m_jobUi;
+    std::unique_ptr<JobHost> m_jobHost;
+    QString m_lastCompletion;   // the archive job's last completion summary
     bool m_unloaded = false;
     bool m_jobActive = false;
 };

@@ -1,5 +1,5 @@
 // The window's side of the archive jobs: Continue's "Archive Files" work, "Self Ext",
-// Cancel and "Enter Password", and the busy display and dialogs the jobs ask for.
+// Cancel and "Enter Password", and the context every job of the window runs with.
 
 #include "app/frmzarvel.h"
 #include "app/messages.h"
@@ -8,9 +8,7 @@
 #include "jobs/archivejob.h"
 #include "extract/extractjob.h"
 #include "extract/viewfile.h"
-#include "jobs/forms/arjmsg.h"
 #include "jobs/jobfolder.h"
-#include "jobs/jobdisplay.h"
 #include "jobs/jobrunner.h"
 #include "jobs/password.h"
 #include "jobs/selfext.h"
@@ -22,60 +20,6 @@
 #include <QFileInfo>
 
 namespace {
-const QColor kLightGrey(0xC0, 0xC0, 0xC0);
-const QColor kBrightGreen(0x00, 0xFF, 0x00);
-
-void SetBackground(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, colour);
-    label->setPalette(palette);
-}
-
-class WindowJobDisplay : public JobDisplay {
-public:
-    explicit WindowJobDisplay(frmZarvel *window) : m_window(window) {}
-    void ResetBusyDisplay() override
-    {
-        m_window->Timer1->stop();
-        m_window->picStage[0]->hide();
-        m_window->Label13->hide();
-        SetBackground(m_window->Label13, kLightGrey);
-        m_window->Label7->show();
-    }
-    void ShowBusyPicture() override { m_window->picStage[0]->show(); }
-    void ShowProgress(const QString &caption) override
-    {
-        m_window->Timer1->start();
-        m_window->picStage[0]->hide();
-        m_window->Label13->setText(caption);
-        m_window->Label13->show();
-        m_window->Label7->hide();
-    }
-    void ShowFinished() override
-    {
-        m_window->Timer1->stop();
-        SetBackground(m_window->Label13, kBrightGreen);
-    }
-    void HideStatus() override { m_window->Label13->hide(); }
-    void SelectDestinationDrive(const QString &root) override
-    {
-        for (int i = 0; i < m_window->DestDrive->count(); ++i) {
-            const QString text = m_window->DestDrive->itemText(i);
-            if (text == root || text.startsWith(root + QLatin1Char(' '))) {
-                if (m_window->DestDrive->currentIndex() != i)
-                    m_window->DestDrive->setCurrentIndex(i);
-                return;
-            }
-        }
-    }
-    void Beep() override { QApplication::beep(); }
-    ExistsChoice AskArchiveExists(const QString &path) override { return ArjMsg::Ask(path, m_window); }
-
-private:
-    frmZarvel *m_window;
-};
-
 // The selected option among the volume sizes, in the order they are tested.
 int VolumeOption(const frmZarvel &window)
 {
@@ -87,12 +31,10 @@ int VolumeOption(const frmZarvel &window)
 }
 } // namespace
 
-void frmZarvel::InstallJobDisplay()
+JobContext frmZarvel::Job()
 {
-    static std::unique_ptr<WindowJobDisplay> display;
-    display = std::make_unique<WindowJobDisplay>(this);
-    SetJobDisplay(display.get());
-    connect(this, &QObject::destroyed, [] { SetJobDisplay(nullptr); });
+    SessionState &session = Session();
+    return JobContext{*m_jobHost, session.ArjDir, QString(), session.CancelRequested};
 }
 
 ArchiveJobRequest frmZarvel::ArchiveRequest() const
@@ -117,6 +59,11 @@ ArchiveJobRequest frmZarvel::ArchiveRequest() const
     request.volume = VolumeChoiceOfButton(VolumeOption(*this));
     request.customValue = mvScroll->value();
     request.selfExtracting = bicOption[13]->Value();
+    request.sfxPresent = session.SfxPresent;
+    request.destination = session.DestPath;
+    request.password = session.Password;
+    request.existsProceed = session.ExistsProceed;
+    request.previousCompletion = m_lastCompletion;
     return request;
 }
 
@@ -124,12 +71,23 @@ void frmZarvel::ArchiveFiles_Continue()
 {
     SessionState &session = Session();
     QString destination = DestSpec->Text();
-    DestinationResult result = CheckDestination(destination);
+    DestinationResult result = CheckDestination(destination, *m_jobHost);
     if (result == DestinationResult::Accepted) {
+        session.DestPath = destination;
         QPalette palette = Label13->palette();
         palette.setColor(QPalette::Window, Qt::red);
         Label13->setPalette(palette);
-        RunArchiveJob(ArchiveRequest());
+        session.VolumeSwitch.clear();
+        session.JobWindowStyle = 2;
+        const ArchiveJobOutcome outcome = RunArchiveJob(ArchiveRequest(), Job());
+        session.ExistsProceed = outcome.existsProceed;
+        if (outcome.result == ArchiveJobResult::Done)
+            m_lastCompletion = outcome.completionText;
+        session.VolumeSwitch = outcome.volumeSwitch;
+        if (!outcome.archiveBase.isEmpty())
+            session.ArchiveBase = outcome.archiveBase;
+        if (outcome.selectedNames)
+            session.SelectedNames = *outcome.selectedNames;
         SourceFile->Refresh();
     }
     while (result == DestinationResult::DriveNotReady) {
@@ -138,7 +96,9 @@ void frmZarvel::ArchiveFiles_Continue()
             break;
         // Retry checks the destination again; it does not start the job.
         destination = DestSpec->Text();
-        result = CheckDestination(destination);
+        result = CheckDestination(destination, *m_jobHost);
+        if (result == DestinationResult::Accepted)
+            session.DestPath = destination;
     }
 }
 
@@ -166,7 +126,7 @@ frmZarvel::JobScope::~JobScope()
 
 void frmZarvel::Command1_Click()
 {
-    EnterPassword();
+    Session().Password = EnterPassword(*m_jobHost);
 }
 
 void frmZarvel::Command4_Click()
@@ -179,7 +139,7 @@ void frmZarvel::Command4_Click()
     CancelJob();
     CancelPkunzip();
     CancelView();
-    EndCancelledJob(session.CancelRequested, QString(), QString());
+    EndCancelledJob(Job(), QString(), QString());
 }
 
 void frmZarvel::Command5_Click()
@@ -199,7 +159,7 @@ void frmZarvel::Command5_Click()
         return;
     ArchiveName->SetText(source);
     Session().CancelRequested = false;
-    ConvertToSelfExtracting(SourceDir->Path(), source);
+    ConvertToSelfExtracting(SourceDir->Path(), source, Job());
     SourceFile->Refresh();
     Command5->setEnabled(true);
 }

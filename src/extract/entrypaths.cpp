@@ -1,7 +1,7 @@
 #include "extract/entrypaths.h"
 
 #include "jobs/jobfolder.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 #include "listing/headerhelpers.h"
 #include "resources/strings.h"
 

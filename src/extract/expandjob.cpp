@@ -1,10 +1,7 @@
 #include "extract/expandjob.h"
 
-#include "app/session.h"
-#include "extract/extractui.h"
 #include "jobs/tempfiles.h"
-#include "jobs/jobdisplay.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 #include "listing/entries.h"
 #include "listing/expandedname.h"
 #include "listing/headerhelpers.h"
@@ -38,13 +35,13 @@ const QString kPathErrorTitle = QStringLiteral("Path Error");
 
 // Makes the destination folder, asking for another one while it cannot be made. Empty
 // when the user gave up.
-QString EnsureDestination(QString dir)
+QString EnsureDestination(QString dir, JobHost &host)
 {
     while (!QDir().mkpath(dir)) {
-        CurrentJobDisplay().Beep();
+        host.Beep();
         bool cancelled = false;
-        dir = CurrentJobUi().InputBox(QStringLiteral("Could not create path: ") + dir + QStringLiteral(" Enter new path name"),
-                                      kPathErrorTitle, dir, false, &cancelled);
+        dir = host.InputBox(QStringLiteral("Could not create path: ") + dir + QStringLiteral(" Enter new path name"),
+                            kPathErrorTitle, dir, false, &cancelled);
         if (cancelled || dir.trimmed().isEmpty())
             return QString();
     }
@@ -53,17 +50,16 @@ QString EnsureDestination(QString dir)
 
 // Creates `target` empty, asking for another name while it cannot be made; `target`
 // becomes the name used. False when the user gave up.
-bool CreateTarget(const QString &dest, QString &name)
+bool CreateTarget(const QString &dest, QString &name, JobHost &host)
 {
     for (;;) {
         QFile file(dest + name);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return true;
-        CurrentJobDisplay().Beep();
+        host.Beep();
         bool cancelled = false;
-        name = CurrentJobUi().InputBox(QStringLiteral("Could not create file: ") + name
-                                           + QStringLiteral(" Enter new file name"),
-                                       kFileErrorTitle, name, false, &cancelled);
+        name = host.InputBox(QStringLiteral("Could not create file: ") + name + QStringLiteral(" Enter new file name"),
+                             kFileErrorTitle, name, false, &cancelled);
         if (cancelled || name.trimmed().isEmpty())
             return false;
         // The answer is a file name in the destination, never a path out of it.
@@ -84,19 +80,19 @@ bool Creatable(const QString &path)
 
 // Exist_Frm while the file cannot be created: Yes tries again, Yes to All tries again
 // and asks no more (a file that still fails is left out), Rename takes the new name,
-// Cancel (3 in `answer`) stops the job before its next file. False when the file is
+// Cancel (in `answer`) stops the job before its next file. False when the file is
 // left out.
-bool AskWhileNotCreatable(const QString &dest, QString &name, int &answer)
+bool AskWhileNotCreatable(const QString &dest, QString &name, FileCreation &answer, JobHost &host)
 {
     while (!Creatable(dest + name)) {
-        if (answer == 1)
+        if (answer == FileCreation::YesToAll)
             return false;
-        CurrentJobDisplay().Beep();
+        host.Beep();
         QString newName = name;
-        answer = CurrentExtractUi().AskFileCreation(QStringLiteral(" Could not create ") + dest + name, &newName);
-        if (answer == 3)
+        answer = host.AskFileCreation(QStringLiteral(" Could not create ") + dest + name, &newName);
+        if (answer == FileCreation::Cancel)
             return false;
-        if (answer == 2 && !FileNamePart(newName.trimmed()).isEmpty())
+        if (answer == FileCreation::Rename && !FileNamePart(newName.trimmed()).isEmpty())
             name = FileNamePart(newName.trimmed());
     }
     return true;
@@ -190,92 +186,92 @@ bool FileExists(const QString &path)
     return QFileInfo(p).isFile() && file.open(QIODevice::ReadOnly);
 }
 
-int ConfirmOverwrite(const QString &path)
+int ConfirmOverwrite(const QString &path, JobHost &host)
 {
     if (!FileExists(path))
         return 0;
     // Shown in upper case as a message only; the file keeps its name.
-    const int answer = CurrentJobUi().ShowMessage(ResString(134) + CrLf2 + path.toUpper() + CrLf2 + ResString(235)
-                                                      + ResString(133),
-                                                  StyleOkCancel + StyleExclamation + StyleSecondDefault,
-                                                  ResString(TitleArchiverMessage));
+    const int answer = host.ShowMessage(ResString(134) + CrLf2 + path.toUpper() + CrLf2 + ResString(235)
+                                            + ResString(133),
+                                        StyleOkCancel + StyleExclamation + StyleSecondDefault,
+                                        ResString(TitleArchiverMessage));
     return answer == AnswerCancel ? 2 : 1;
 }
 
 bool ExpandFile(const QString &sourceDir, const QString &destDir, const QString &sourceName,
-                const QString &destName)
+                const QString &destName, JobHost &host)
 {
     const QString source = WithBackslash(sourceDir) + sourceName;
     const QString dest = WithBackslash(destDir);
-    if (ConfirmOverwrite(dest + destName) == 2)
+    if (ConfirmOverwrite(dest + destName, host) == 2)
         return false;
     const QString error = RestoreFile(source, dest + destName);
     if (!error.isEmpty()) {
-        CurrentJobUi().ShowMessage(ResString(117) + CrLf2 + sourceName + QStringLiteral(": ") + error,
-                                   StyleExclamation, ResString(TitleArchiverMessage));
+        host.ShowMessage(ResString(117) + CrLf2 + sourceName + QStringLiteral(": ") + error, StyleExclamation,
+                         ResString(TitleArchiverMessage));
         return false;
     }
     return true;
 }
 
-ExpandOutcome ExpandJob(const ExpandOptions &options)
+ExpandOutcome ExpandJob(const ExpandOptions &options, const JobContext &context)
 {
     ExpandOutcome outcome;
-    SessionState &session = Session();
-    session.CancelRequested = false;
-    const QString dest = EnsureDestination(options.destination);
+    JobHost &host = context.host;
+    context.cancelRequested = false;
+    const QString dest = EnsureDestination(options.destination, host);
     if (dest.isEmpty()) {
         outcome.stopped = true;
-        EndJob();
+        EndJob(host);
         return outcome;
     }
     const QString sourceDir = WithBackslash(options.sourceDir);
     if (!options.listingShown) {
-        int existAnswer = 0;
+        FileCreation existAnswer = FileCreation::Yes;
         for (const QString &file : options.selectedFiles) {
-            if (existAnswer == 3)
+            if (existAnswer == FileCreation::Cancel)
                 break;
             ReadExpandedName(sourceDir + file);
             QString name = Listing().Entries.at(1).FullName();
-            if (!AskWhileNotCreatable(dest, name, existAnswer))
+            if (!AskWhileNotCreatable(dest, name, existAnswer, host))
                 continue;
-            CurrentJobUi().SetStatus(QStringLiteral(" Extracting ") + name);
-            CurrentJobUi().ProcessEvents();
-            if (session.CancelRequested) {
-                EndCancelledJob(session.CancelRequested, QString(), QString());
+            host.SetStatus(QStringLiteral(" Extracting ") + name);
+            host.ProcessEvents();
+            if (context.cancelRequested) {
+                EndCancelledJob(context, QString(), QString());
                 outcome.stopped = true;
                 return outcome;
             }
-            if (ExpandFile(sourceDir, dest, file, name))
+            if (ExpandFile(sourceDir, dest, file, name, host))
                 outcome.restored << name.toUpper();
         }
-        EndJob();
-        CurrentExtractUi().ShowRestoredFiles(outcome.restored, dest.toLower());
+        EndJob(host);
+        host.ShowRestoredFiles(outcome.restored, dest.toLower());
         return outcome;
     }
     // The listing of one compressed file: its one entry is restored from the archive-name box.
     ReadExpandedName(sourceDir + options.archiveName);
     QString name = Listing().Entries.at(1).FullName();
-    CurrentJobUi().SetStatus(QStringLiteral("Extracting ") + name + QStringLiteral(" to ") + dest + name);
-    CurrentJobUi().ProcessEvents();
+    host.SetStatus(QStringLiteral("Extracting ") + name + QStringLiteral(" to ") + dest + name);
+    host.ProcessEvents();
     // A new target is created first, so that a name that cannot be made is asked for
     // before any work (an existing one gets the overwrite question instead).
     if (!QFileInfo::exists(dest + name)) {
-        if (!CreateTarget(dest, name)) {
+        if (!CreateTarget(dest, name, host)) {
             outcome.stopped = true;
-            EndJob();
+            EndJob(host);
             return outcome;
         }
         QFile::remove(dest + name);
     }
-    if (!ExpandFile(sourceDir, dest, options.archiveName, name)) {
+    if (!ExpandFile(sourceDir, dest, options.archiveName, name, host)) {
         outcome.stopped = true;
-        EndJob();
+        EndJob(host);
         return outcome;
     }
     outcome.restored << name.toUpper();
-    CurrentJobUi().ShowMessage(ResString(134) + CrLf2 + (dest + name).toUpper() + CrLf + ResString(234),
-                               StyleExclamation, ResString(TitleArchiverMessage));
-    EndJob();
+    host.ShowMessage(ResString(134) + CrLf2 + (dest + name).toUpper() + CrLf + ResString(234), StyleExclamation,
+                     ResString(TitleArchiverMessage));
+    EndJob(host);
     return outcome;
 }

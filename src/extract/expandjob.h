@@ -2,6 +2,7 @@
 // Files compressed for the Windows expand tool (SZDD, names such as SETUP.EX_): restored
 // one by one under their expanded names. A file not in that format is copied unchanged.
 
+#include "jobs/jobhost.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,16 +21,16 @@ struct ExpandOutcome {
     bool stopped = false;        // the user stopped the job or a restore failed
 };
 
-ExpandOutcome ExpandJob(const ExpandOptions &options);
+ExpandOutcome ExpandJob(const ExpandOptions &options, const JobContext &context);
 
 // Entries anew (element 0 of kind 9, element 1 named as `path` expands).
 void ReadExpandedName(const QString &path);
 // Restores sourceDir + sourceName into destDir under destName; false when the user
 // declined to overwrite or the restore failed.
 bool ExpandFile(const QString &sourceDir, const QString &destDir, const QString &sourceName,
-                const QString &destName);
+                const QString &destName, JobHost &host);
 // 0 no such file, 1 it exists and the user answered OK, 2 the user answered Cancel.
-int ConfirmOverwrite(const QString &path);
+int ConfirmOverwrite(const QString &path, JobHost &host);
 // True when `path` (one trailing "/" removed) can be opened for reading.
 bool FileExists(const QString &path);
 // Restores `source` into `target` (SZDD decoded, any other file copied); the error text

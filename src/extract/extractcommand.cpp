@@ -1,11 +1,11 @@
 #include "extract/extractcommand.h"
 
-#include "app/session.h"
 #include "jobs/destination.h"
 #include "extract/entrypaths.h"
 #include "extract/expandjob.h"
 #include "extract/extractjob.h"
-#include "jobs/headlessarjdir.h"
+#include "jobs/archiverfolder.h"
+#include "jobs/jobhost.h"
 #include "listing/entries.h"
 #include "listing/listarchive.h"
 #include "listing/listingpresenter.h"
@@ -38,21 +38,21 @@ public:
 
 int RunExtractCommand(const ExtractCommandOptions &command)
 {
-    SessionState &session = Session();
-    session.Updating = false;
     if (command.destination.isEmpty() || command.archive.isEmpty()) {
         Error(QStringLiteral("usage: zarvel32 --extract-to DIR ARCHIVE [ENTRY...] [--include-path] [--password-stdin]"));
         return kUsage;
     }
     const bool includePath = command.includePath;
-    session.Password = command.password;
-    session.ArjDir = PrepareHeadlessArjDir();
-    if (session.ArjDir.isEmpty() || !QFileInfo(session.ArjDir + QStringLiteral("pkunzip")).isExecutable()) {
+    const QString arjDir = PrepareHeadlessArchiverFolder();
+    if (arjDir.isEmpty() || !QFileInfo(arjDir + QStringLiteral("pkunzip")).isExecutable()) {
         Error(QStringLiteral("The archiver (arj) or pkunzip cannot be found or linked beside the program."));
         return 1;
     }
+    ConsoleJobHost host;
+    bool cancelRequested = false;
+    const JobContext context{host, arjDir, QString(), cancelRequested};
     QString destination = QFileInfo(command.destination).absoluteFilePath();
-    if (CheckDestination(destination) != DestinationResult::Accepted)
+    if (CheckDestination(destination, host) != DestinationResult::Accepted)
         return 1;
     const QFileInfo archive(command.archive);
     if (!archive.isFile()) {
@@ -65,8 +65,8 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         ExpandOptions options;
         options.sourceDir = archive.absolutePath();
         options.selectedFiles = {archive.fileName()};
-        options.destination = session.DestPath;
-        return ExpandJob(options).restored.size() == 1 ? 0 : 1;
+        options.destination = destination;
+        return ExpandJob(options, context).restored.size() == 1 ? 0 : 1;
     }
 
     CommandSink sink;
@@ -80,7 +80,8 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     options.archivePath = archive.absoluteFilePath();
     options.rowCount = state.RowCount();
     options.includePath = includePath;
-    options.destination = session.DestPath;
+    options.destination = destination;
+    options.password = command.password;
     int missing = 0;
     if (wanted.isEmpty()) {
         for (int k = 0; k < state.RowCount(); ++k)
@@ -102,6 +103,6 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         if (options.rows.isEmpty())
             return 1;
     }
-    const ExtractOutcome outcome = ExtractJob(options);
+    const ExtractOutcome outcome = ExtractJob(options, context);
     return outcome.success && missing == 0 ? 0 : 1;
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// What the command line asks of the job (app/commandline.cpp reads it).
+// What the command line asks of the job (src/commandline.cpp reads it).
 struct ExtractCommandOptions {
     QString destination;  // DIR, created when missing
     QString archive;

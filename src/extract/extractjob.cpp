@@ -1,13 +1,11 @@
 #include "extract/extractjob.h"
 
-#include "app/session.h"
 #include "extract/entrypaths.h"
 #include "jobs/tempfiles.h"
 #include "extract/unpack.h"
-#include "jobs/jobdisplay.h"
+#include "jobs/jobhost.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
-#include "jobs/jobui.h"
 #include "listing/entries.h"
 #include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
@@ -178,19 +176,19 @@ QString ArjArchivePath(const QString &archive, const QString &work)
 
 // Whether the user cancelled: the events pending are handled first, so that a Cancel
 // pressed while the archiver was ending is seen before anything is placed.
-bool CancelSeen()
+bool CancelSeen(const JobContext &context)
 {
-    CurrentJobUi().ProcessEvents();
-    return Session().CancelRequested || JobCancelRaised();
+    context.host.ProcessEvents();
+    return context.Cancelled();
 }
 
 // `wholeRun`: a selection that would take more than one run of numbers (each of which walks
 // the whole archive) is taken from one run of "x" over the whole archive instead; only the
 // chosen entries are then placed, flattened when the job keeps no folders.
-void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, bool wholeRun,
-                const QString &work, RunState &state)
+void RunArjRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
+                bool wholeRun, const QString &work, RunState &state)
 {
-    SessionState &session = Session();
+    JobHost &host = context.host;
     const QString archive = ArjArchivePath(options.archivePath, work);
     const QString listedName = FileNamePart(options.archivePath);
     const bool removable = DriveTypeOf(options.archivePath) == 2;
@@ -203,13 +201,13 @@ void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
     if (wholeRun && !all)
         only = ChosenPaths(chosen);
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
-    SetJobOutputHandler([listedName](const QString &line) {
+    SetJobOutputHandler([listedName, &host](const QString &line) {
         if (line.startsWith(QLatin1String("Extracting ")))
-            CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
-                                     + line.mid(11).section(QLatin1String("  "), 0, 0).trimmed());
+            host.SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
+                           + line.mid(11).section(QLatin1String("  "), 0, 0).trimmed());
     });
     // The command file (it may hold the password), the batch and its result: the job's own.
-    const JobFolder job;
+    const JobFolder job(context.privateRoot);
     int next = 0;
     do {
         const QList<int> piece = numbers.mid(next, kNumbersPerRun);
@@ -224,33 +222,33 @@ void RunArjRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
                                       : ExtractCommandPart(all, options.recurse, options.includePath,
                                                            options.includeDir, options.multiple, removable, job.Path());
         QFile file(commandFile);
-        const QByteArray text = ExtractCommandFile(part, archive, piece, removable, session.Password);
+        const QByteArray text = ExtractCommandFile(part, archive, piece, removable, options.password);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
             file.remove();
             state.failureLine = ResString(116);
             break;
         }
         file.close();
-        if (session.CancelRequested) {
-            EndCancelledJob(session.CancelRequested, job.Path(), commandFile);
+        if (context.cancelRequested) {
+            EndCancelledJob(context, job.Path(), commandFile);
             state.cancelled = true;
             break;
         }
-        CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \" "));
-        if (!WriteJobBatch(JobVariant::Extract, job.Path()) || !StartJob(commandFile, work, job.Path())) {
+        host.SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \" "));
+        if (!WriteJobBatch(JobVariant::Extract, context.arjDir, job.Path()) || !StartJob(commandFile, work, job.Path())) {
             QFile::remove(commandFile);
             state.failureLine = QStringLiteral(" The archiver could not be started. ");
             break;
         }
-        if (WaitForJob(JobVariant::Extract, commandFile, job.Path()) == JobWait::Cancelled) {
+        if (WaitForJob(context, commandFile, job.Path()) == JobWait::Cancelled) {
             QFile::remove(commandFile);
             state.cancelled = true;
             break;
         }
         QFile::remove(commandFile);
         const QString line = ReadJobResult();
-        if (CancelSeen()) {
-            EndCancelledJob(session.CancelRequested, job.Path(), QString());
+        if (CancelSeen(context)) {
+            EndCancelledJob(context, job.Path(), QString());
             state.cancelled = true;
             break;
         }
@@ -285,12 +283,12 @@ QString PkunzipResultLine(int code)
     }
 }
 
-void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
-                RunState &state)
+void RunZipRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
+                const QString &work, RunState &state)
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     QStringList arguments{QStringLiteral("-d"), QStringLiteral("-o"), options.archivePath, work + QLatin1Char('/')};
-    const JobFolder job;
+    const JobFolder job(context.privateRoot);
     QString listFile;
     if (all) {
         arguments << QStringLiteral("*.*");
@@ -321,15 +319,17 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
     }
     const QString listedName = FileNamePart(options.archivePath);
     bool cancelled = false;
-    const int code = RunPkunzip(arguments, &cancelled, QFileInfo(work).canonicalFilePath(), [&](const QString &file) {
-        CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ") + file);
-    });
-    if (!cancelled && CancelSeen())
+    const int code =
+        RunPkunzip(context, arguments, &cancelled, QFileInfo(work).canonicalFilePath(), [&](const QString &file) {
+            context.host.SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
+                                   + file);
+        });
+    if (!cancelled && CancelSeen(context))
         cancelled = true;
     if (cancelled) {
         // A cancel seen here is reported here; the Cancel button reports its own.
         state.cancelled = true;
-        EndCancelledJob(Session().CancelRequested, work, QString());
+        EndCancelledJob(context, work, QString());
         return;
     }
     // What a failed run half-wrote never replaces a file that stands in the destination.
@@ -340,8 +340,8 @@ void RunZipRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool
 
 // Every other kind (and a ZIP with a password, or with names in an old code page that unzip
 // would not find): unpacked in the program into the work folder, then placed.
-void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, bool all, const QString &work,
-                   const ListingState &state, RunState &run)
+void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
+                   const QString &work, const ListingState &state, RunState &run)
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     UnpackRequest request;
@@ -349,7 +349,7 @@ void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, b
     request.workFolder = work;
     request.keepFolders = true;
     request.convertCrLf = options.convertCrLf && !state.Entries.isEmpty() && state.Entries.at(0).Kind == KindTar;
-    request.password = Session().Password.toUtf8();
+    request.password = options.password.toUtf8();
     if (state.EntryCount == 1)
         request.singleName = state.Entries.at(1).FullName();
     if (!all) {
@@ -363,16 +363,16 @@ void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, b
     }
     const QString listedName = FileNamePart(options.archivePath);
     const UnpackResult result = UnpackArchive(
-        request, CancelCheckWhileUnpacking(),
+        request, CancelCheckWhileUnpacking(context),
         [&](const QString &name) {
             // TAR members often start with "./", which says nothing to the user.
             const QString shown = name.startsWith(QLatin1String("./")) ? name.mid(2) : name;
-            CurrentJobUi().SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
-                                     + shown);
+            context.host.SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
+                                   + shown);
         });
-    if (result.cancelled || CancelSeen()) {
+    if (result.cancelled || CancelSeen(context)) {
         run.cancelled = true;
-        EndCancelledJob(Session().CancelRequested, work, QString());
+        EndCancelledJob(context, work, QString());
         return;
     }
     run.placed.refused += result.refused;
@@ -393,9 +393,9 @@ void RunUnpackRoad(const ExtractOptions &options, const QList<Chosen> &chosen, b
 // Whether the ZIP road must unpack in the program: a password (unzip would ask for it on
 // a terminal), a large selection, or a selected name in an old code page (unzip matches
 // names it converted).
-bool ZipNeedsUnpack(const QList<Chosen> &chosen, bool all)
+bool ZipNeedsUnpack(const QString &password, const QList<Chosen> &chosen, bool all)
 {
-    if (!Session().Password.isEmpty())
+    if (!password.isEmpty())
         return true;
     if (all)
         return false;
@@ -460,17 +460,17 @@ void SignalGroup(qint64 pid, int signal)
 }
 } // namespace
 
-std::function<bool()> CancelCheckWhileUnpacking()
+std::function<bool()> CancelCheckWhileUnpacking(const JobContext &context)
 {
     auto sinceEvents = std::make_shared<QElapsedTimer>();
     sinceEvents->start();
-    return [sinceEvents] {
+    return [sinceEvents, &context] {
         // The window stays live (Cancel among it) without costing the unpacking its speed.
         if (sinceEvents->elapsed() > 50) {
             sinceEvents->restart();
-            CurrentJobUi().ProcessEvents();
+            context.host.ProcessEvents();
         }
-        return Session().CancelRequested || JobCancelRaised();
+        return context.Cancelled();
     };
 }
 
@@ -536,17 +536,16 @@ QString ShortForm83(const QString &name)
     return name.left(qMin(dot, 8)) + QLatin1Char('.') + name.mid(dot + 1, 3);
 }
 
-int RunPkunzip(const QStringList &arguments, bool *cancelled, const QString &watched,
+int RunPkunzip(const JobContext &context, const QStringList &arguments, bool *cancelled, const QString &watched,
                const std::function<void(const QString &file)> &onFile)
 {
     PkunzipRun &run = ThePkunzip();
-    SessionState &session = Session();
     if (cancelled)
         *cancelled = false;
     run.process = std::make_unique<QProcess>();
     run.stopped = false;
     QProcess &process = *run.process;
-    process.setProgram(session.ArjDir + QStringLiteral("pkunzip"));
+    process.setProgram(context.arjDir + QStringLiteral("pkunzip"));
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
     // Its own process group, so that Cancel stops unzip with it.
@@ -567,12 +566,12 @@ int RunPkunzip(const QStringList &arguments, bool *cancelled, const QString &wat
     sinceLook.start();
     QString shown;
     while (process.state() != QProcess::NotRunning) {
-        if (session.CancelRequested)
+        if (context.cancelRequested)
             CancelPkunzip();
         // Stopped here or by the Cancel button.
         if (run.stopped)
             break;
-        CurrentJobUi().ProcessEvents();
+        context.host.ProcessEvents();
         process.waitForFinished(20);
         if (onFile && !folder.isEmpty() && sinceLook.elapsed() > 200) {
             sinceLook.restart();
@@ -584,8 +583,8 @@ int RunPkunzip(const QStringList &arguments, bool *cancelled, const QString &wat
     process.waitForFinished(kStopGraceMs);
     process.readAll();
     // A Cancel raised while pkunzip was finishing still ends the job: nothing is placed.
-    CurrentJobUi().ProcessEvents();
-    const bool stopped = run.stopped || session.CancelRequested || JobCancelRaised();
+    context.host.ProcessEvents();
+    const bool stopped = run.stopped || context.Cancelled();
     const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.process.reset();
     if (cancelled)
@@ -613,10 +612,9 @@ void CancelPkunzip()
 }
 
 namespace {
-ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStringList &refused,
+ExtractOutcome Finish(ExtractOutcome outcome, JobHost &host, const RunState &state, const QStringList &refused,
                       const QStringList &unwritable)
 {
-    SessionState &session = Session();
     const int errors = state.placed.errors + state.placed.refused.size();
     QString line = state.failureLine;
     if (line.isEmpty() && !refused.isEmpty())
@@ -631,19 +629,18 @@ ExtractOutcome Finish(ExtractOutcome outcome, const RunState &state, const QStri
     if (line.isEmpty() || (line == kNoErrors && errors > 0))
         line = QStringLiteral(" Some files could not be placed in the destination. ");
     outcome.success = line == kNoErrors && errors == 0;
-    CurrentJobDisplay().Beep();
+    host.Beep();
     if (outcome.success) {
-        session.MsgText = ResString(144);
+        outcome.message = ResString(144);
     } else {
         QString lastError = state.placed.lastError;
         if (lastError.isEmpty() && !state.placed.refused.isEmpty())
             lastError = QStringLiteral("a link leads outside the destination: ") + state.placed.refused.last();
-        session.MsgText = line + CrLf + ResString(117) + CrLf2 + lastError + QStringLiteral(" (")
+        outcome.message = line + CrLf + ResString(117) + CrLf2 + lastError + QStringLiteral(" (")
                           + QString::number(errors) + QStringLiteral(")") + CrLf;
     }
-    outcome.message = session.MsgText;
-    session.MsgAnswer = CurrentJobUi().ShowMessage(session.MsgText, StyleExclamation, ResString(TitleArchiverMessage));
-    EndJob();
+    host.ShowMessage(outcome.message, StyleExclamation, ResString(TitleArchiverMessage));
+    EndJob(host);
     return outcome;
 }
 
@@ -652,20 +649,20 @@ QString UnwritableEntriesText(const QStringList &names)
     return NamesText(QStringLiteral(" These entries were not extracted: "), names);
 }
 
-void Refuse(const QString &text)
+void Refuse(JobHost &host, ExtractOutcome &outcome, const QString &text)
 {
-    CurrentJobDisplay().Beep();
-    Session().MsgText = text;
-    Session().MsgAnswer = CurrentJobUi().ShowMessage(text, StyleExclamation, ResString(TitleArchiverMessage));
-    EndJob();
+    host.Beep();
+    outcome.message = text;
+    host.ShowMessage(text, StyleExclamation, ResString(TitleArchiverMessage));
+    EndJob(host);
 }
 } // namespace
 
-ExtractOutcome ExtractJob(const ExtractOptions &options)
+ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &context)
 {
     ExtractOutcome outcome;
-    SessionState &session = Session();
-    CurrentJobDisplay().ShowBusyPicture();
+    JobHost &host = context.host;
+    host.ShowBusyPicture();
     const QFileInfo archiveInfo(options.archivePath);
     const QString archiveName = archiveInfo.fileName();
 
@@ -676,7 +673,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     if (options.wholeArchive) {
         const ExtractRoad road = RoadOfArchiveName(archiveName);
         if (road == ExtractRoad::None && !CanUnpack(options.archivePath)) {
-            Refuse(ResString(131) + CrLf);
+            Refuse(host, outcome, ResString(131) + CrLf);
             return outcome;
         }
         zip = road == ExtractRoad::Zip;
@@ -691,11 +688,11 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
             unpack = !zip && reread.Entries.at(0).Kind != KindArj;
         }
     } else if (options.rows.isEmpty()) {
-        Refuse(QStringLiteral(" No file of the list is selected. ") + CrLf);
+        Refuse(host, outcome, QStringLiteral(" No file of the list is selected. ") + CrLf);
         return outcome;
     }
     if (!archiveInfo.isFile()) {
-        Refuse(ResString(108) + CrLf + options.archivePath + CrLf);
+        Refuse(host, outcome, ResString(108) + CrLf + options.archivePath + CrLf);
         return outcome;
     }
 
@@ -704,7 +701,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
     QStringList unwritable;
     const bool arj = !zip && !unpack;
     QList<Chosen> chosen = ChooseEntries(options, *state, arj, false, all, refused, unwritable);
-    if (zip && ZipNeedsUnpack(chosen, all)) {
+    if (zip && ZipNeedsUnpack(options.password, chosen, all)) {
         zip = false;
         unpack = true;
     }
@@ -714,49 +711,48 @@ ExtractOutcome ExtractJob(const ExtractOptions &options)
         all = true;
     outcome.expected = all && state->EntryCount == 0 ? -1 : CountFiles(chosen);
     if (!refused.isEmpty())
-        CurrentJobUi().ShowMessage(RefusedEntriesText(refused), StyleExclamation, ResString(TitleArchiverMessage));
+        host.ShowMessage(RefusedEntriesText(refused), StyleExclamation, ResString(TitleArchiverMessage));
     if (!unwritable.isEmpty())
-        CurrentJobUi().ShowMessage(UnwritableEntriesText(unwritable), StyleExclamation, ResString(TitleArchiverMessage));
+        host.ShowMessage(UnwritableEntriesText(unwritable), StyleExclamation, ResString(TitleArchiverMessage));
     if (chosen.isEmpty() && !all) {
         RunState none;
-        return Finish(outcome, none, refused, unwritable);
+        return Finish(outcome, host, none, refused, unwritable);
     }
     // The work folder's name has this length; arj is handed the archive relative to it.
     const QString workLike = options.destination + QStringLiteral("~zvtemXXXXXX");
     if (!zip && !unpack && QFile::encodeName(options.archivePath).size() > kArjPathLimit
         && QFile::encodeName(ArjArchivePath(options.archivePath, workLike)).size() > kArjPathLimit) {
-        Refuse(QStringLiteral(" The archive's path is too long for the archiver (512 bytes or more). ") + CrLf);
+        Refuse(host, outcome, QStringLiteral(" The archive's path is too long for the archiver (512 bytes or more). ") + CrLf);
         return outcome;
     }
     QString reason;
     const QString work = MakeWorkFolder(options.destination, &reason);
     if (work.isEmpty()) {
         // The user's folder and the system's reason; the work folder's name means nothing to them.
-        Refuse(QStringLiteral(" Files cannot be written into ") + options.destination + CrLf + reason + CrLf);
+        Refuse(host, outcome, QStringLiteral(" Files cannot be written into ") + options.destination + CrLf + reason + CrLf);
         return outcome;
     }
-    session.CancelRequested = false;
+    context.cancelRequested = false;
     ClearJobCancel();
-    CurrentJobUi().SetBusy(11);
+    host.SetBusy(true);
     // The red status line with the animation, as the archive job shows it.
-    CurrentJobDisplay().ShowProgress(QStringLiteral("Extracting from \"") + archiveName + QLatin1Char('"'));
+    host.ShowProgress(QStringLiteral("Extracting from \"") + archiveName + QLatin1Char('"'));
     RunState run;
     outcome.started = true;
     if (unpack)
-        RunUnpackRoad(options, chosen, all, work, *state, run);
+        RunUnpackRoad(options, context, chosen, all, work, *state, run);
     else if (zip)
-        RunZipRoad(options, chosen, all, work, run);
+        RunZipRoad(options, context, chosen, all, work, run);
     else
-        RunArjRoad(options, chosen, all, wholeRun, work, run);
+        RunArjRoad(options, context, chosen, all, wholeRun, work, run);
     RemoveWorkFolder(work);
-    CurrentJobUi().SetBusy(0);
+    host.SetBusy(false);
     outcome.written = run.placed.placed;
     if (!run.placed.refused.isEmpty())
-        CurrentJobUi().ShowMessage(RefusedEntriesText(run.placed.refused), StyleExclamation,
-                                   ResString(TitleArchiverMessage));
+        host.ShowMessage(RefusedEntriesText(run.placed.refused), StyleExclamation, ResString(TitleArchiverMessage));
     if (run.cancelled) {
         outcome.cancelled = true;
         return outcome;
     }
-    return Finish(outcome, run, refused, unwritable);
+    return Finish(outcome, host, run, refused, unwritable);
 }

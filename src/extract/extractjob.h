@@ -3,6 +3,7 @@
 // the job runner and arj, from ZIP archives through pkunzip. Both roads unpack into the
 // work folder "~zvtem" inside the destination and then place the files (entrypaths.h).
 
+#include "jobs/jobhost.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,8 @@ struct ExtractOptions {
     bool includeDir = false;  // "Include Dir"
     bool multiple = false;    // "multiple" volumes
     bool convertCrLf = false; // TAR: "Con <cr> to <cr><lf>"
-    QString destination;      // DestPath, ending in "/"
+    QString destination;      // the checked destination, ending in "/"
+    QString password;         // empty: none
 };
 
 struct ExtractOutcome {
@@ -34,11 +36,11 @@ struct ExtractOutcome {
 
 // Runs the job with the entry table of the last listing (Listing()); for a whole archive
 // the archive is read again so that every entry's path can be checked first.
-ExtractOutcome ExtractJob(const ExtractOptions &options);
+ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &context);
 
 // The cancel test the in-program unpacking asks between blocks: it lets the window handle
 // its events every 50 ms and is true once the user cancelled.
-std::function<bool()> CancelCheckWhileUnpacking();
+std::function<bool()> CancelCheckWhileUnpacking(const JobContext &context);
 
 // The road "Extract Archive" takes by the extension after the last dot of the name; the
 // other kinds Zarvel lists are unpacked in the program (extract/unpack.h).
@@ -64,7 +66,7 @@ QString ShortForm83(const QString &name);
 // code, or -1 when it could not run or was cancelled (*cancelled set).
 // While it runs, `onFile` gets each file unzip writes below `watched` (relative to it), as
 // unzip opens it.
-int RunPkunzip(const QStringList &arguments, bool *cancelled = nullptr, const QString &watched = QString(),
+int RunPkunzip(const JobContext &context, const QStringList &arguments, bool *cancelled = nullptr, const QString &watched = QString(),
                const std::function<void(const QString &file)> &onFile = nullptr);
 // Whether pkunzip runs for a job now, and stopping it (the Cancel button).
 bool PkunzipRunning();

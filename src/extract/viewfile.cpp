@@ -1,11 +1,10 @@
 #include "extract/viewfile.h"
 
-#include "app/session.h"
 #include "extract/extractjob.h"
 #include "extract/expandjob.h"
 #include "extract/unpack.h"
 #include "jobs/jobfolder.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 #include "listing/headerhelpers.h"
 #include "resources/strings.h"
 
@@ -28,10 +27,10 @@ bool gViewStopped = false;
 bool gEngineViewing = false;
 
 // Runs arj while events turn; its exit code, -1 when it could not run or was cancelled.
-int RunArjForView(const QStringList &arguments, bool *cancelled)
+int RunArjForView(const JobContext &context, const QStringList &arguments, bool *cancelled)
 {
     QProcess process;
-    process.setProgram(Session().ArjDir + QStringLiteral("arj"));
+    process.setProgram(context.arjDir + QStringLiteral("arj"));
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
     PrepareChild(process);
@@ -51,12 +50,12 @@ int RunArjForView(const QStringList &arguments, bool *cancelled)
         }
     } forget{pid};
     while (process.state() != QProcess::NotRunning) {
-        if (Session().CancelRequested || gViewStopped) {
+        if (context.cancelRequested || gViewStopped) {
             *cancelled = true;
             StopProcessGroup(process, 2000);
             return -1;
         }
-        CurrentJobUi().ProcessEvents();
+        context.host.ProcessEvents();
         process.waitForFinished(20);
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -85,15 +84,15 @@ QString UnpackedFile(const QString &work, ViewEntry::Fork fork)
 
 // Unpacks the entry through the engine into `work`; its file moves to `target`. The
 // window stays live meanwhile, so that Cancel can be pressed.
-QString UnpackWithEngine(const QString &archive, const ViewEntry &entry, const QString &work, const QString &target,
-                         bool *cancelled)
+QString UnpackWithEngine(const JobContext &context, const QString &archive, const ViewEntry &entry,
+                         const QString &work, const QString &target, bool *cancelled)
 {
     UnpackRequest request;
     request.archivePath = archive;
     request.workFolder = work;
     request.keepFolders = false;
     request.convertCrLf = entry.convertCrLf;
-    request.password = Session().Password.toUtf8();
+    request.password = entry.password.toUtf8();
     request.singleName = entry.singleName;
     if (!entry.singleFile) {
         QByteArray stored = entry.stored;
@@ -102,7 +101,7 @@ QString UnpackWithEngine(const QString &archive, const ViewEntry &entry, const Q
     }
     ClearJobCancel();
     gEngineViewing = true;
-    const UnpackResult result = UnpackArchive(request, CancelCheckWhileUnpacking(), nullptr);
+    const UnpackResult result = UnpackArchive(request, CancelCheckWhileUnpacking(context), nullptr);
     gEngineViewing = false;
     if (result.cancelled || JobCancelRaised()) {
         *cancelled = true;
@@ -139,12 +138,13 @@ bool IsProgramName(const QString &name)
     return tail == QLatin1String("EXE") || tail == QLatin1String("DLL");
 }
 
-ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, const QString &storedName,
-                         const ViewEntry &entry)
+ViewUnpack UnpackForView(const JobContext &context, ViewKind kind, const QString &archive, int number,
+                         const QString &storedName, const ViewEntry &entry)
 {
     ViewUnpack result;
     // A private folder (owner only) holds the unpacked entry until it is loaded.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/~CVXXXXXX"));
+    const QString parent = context.privateRoot.isEmpty() ? QDir::tempPath() : context.privateRoot;
+    QTemporaryDir folder(parent + QStringLiteral("/~CVXXXXXX"));
     if (!folder.isValid()) {
         result.error = ResString(116);
         return result;
@@ -162,7 +162,7 @@ ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, cons
             result.refused = true;
             break;
         }
-        const int code = RunArjForView({QStringLiteral("e"), QStringLiteral("-#"), archive, QString::number(number),
+        const int code = RunArjForView(context, {QStringLiteral("e"), QStringLiteral("-#"), archive, QString::number(number),
                                         QStringLiteral("-jw") + target, QStringLiteral("-y"), QStringLiteral("-+")},
                                        &result.cancelled);
         if (code != 0 && !result.cancelled)
@@ -173,7 +173,7 @@ ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, cons
         bool cancelled = false;
         const QString work = dir + QStringLiteral("/unpack");
         QDir().mkpath(work);
-        const int code = RunPkunzip({QStringLiteral("-e"), QStringLiteral("-o"), archive, work + QLatin1Char('/'),
+        const int code = RunPkunzip(context, {QStringLiteral("-e"), QStringLiteral("-o"), archive, work + QLatin1Char('/'),
                                      storedName},
                                     &cancelled);
         result.cancelled = cancelled;
@@ -195,7 +195,7 @@ ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, cons
             result.error = ResString(116);
             break;
         }
-        result.error = UnpackWithEngine(archive, entry, work, target, &result.cancelled);
+        result.error = UnpackWithEngine(context, archive, entry, work, target, &result.cancelled);
         RemoveTree(work);
         break;
     }

@@ -2,6 +2,7 @@
 // Unpacking one entry for the viewer, and loading a file's first bytes as the viewer shows
 // them. The window's View command (app/extractcommands.cpp) puts the two together.
 
+#include "jobs/jobhost.h"
 #include <QByteArray>
 #include <QString>
 
@@ -24,6 +25,7 @@ struct ViewEntry {
     enum class Fork { None, Data, Resource };
     Fork fork = Fork::None;    // the fork a StuffIt row shows
     bool convertCrLf = false;  // a TAR listing with "Con <cr> to <cr><lf>" checked
+    QString password;          // for an encrypted entry; empty: none
 };
 
 struct ViewUnpack {
@@ -36,8 +38,8 @@ struct ViewUnpack {
 // Unpacks entry number `number` (named `storedName` in full, described by `entry` for the
 // engine) of `archive` into a private temporary folder. An encrypted entry is unpacked with
 // the session's password. Remove the result with RemoveViewFile once it is loaded.
-ViewUnpack UnpackForView(ViewKind kind, const QString &archive, int number, const QString &storedName,
-                         const ViewEntry &entry = ViewEntry());
+ViewUnpack UnpackForView(const JobContext &context, ViewKind kind, const QString &archive, int number,
+                         const QString &storedName, const ViewEntry &entry = ViewEntry());
 void RemoveViewFile(const ViewUnpack &unpacked);
 // Stops the arj that unpacks an entry for the viewer, when one runs (the Cancel button);
 // the engine sees the raised job cancel itself.

@@ -1,8 +1,8 @@
 #include "jobs/addcommand.h"
-#include "app/session.h"
 #include "jobs/destination.h"
 #include "jobs/archivejob.h"
-#include "jobs/headlessarjdir.h"
+#include "jobs/archiverfolder.h"
+#include "jobs/jobhost.h"
 #include "platform/pathutils.h"
 
 #include <QCoreApplication>
@@ -43,15 +43,12 @@ int RunAddCommand(const AddCommandOptions &options)
     if (archive.isEmpty() || paths.isEmpty())
         return Usage("an archive and at least one path are needed");
 
-    SessionState &session = Session();
-    session.Updating = false;
-    session.ArjDir = PrepareHeadlessArjDir();
-    if (session.ArjDir.isEmpty()) {
+    const QString arjDir = PrepareHeadlessArchiverFolder();
+    if (arjDir.isEmpty()) {
         std::fprintf(stderr, "zarvel32: arj is not installed\n");
         return 1;
     }
-    session.SfxPresent = true;
-    session.Password = options.password;
+    request.password = options.password;
 
     const QFileInfo archiveInfo(archive);
     request.archiveName = archiveInfo.fileName();
@@ -91,8 +88,12 @@ int RunAddCommand(const AddCommandOptions &options)
         }
     }
 
+    ConsoleJobHost host;
+    bool cancelRequested = false;
+    const JobContext context{host, arjDir, QString(), cancelRequested};
     QString dest = archiveInfo.absolutePath();
-    if (CheckDestination(dest) != DestinationResult::Accepted)
+    if (CheckDestination(dest, host) != DestinationResult::Accepted)
         return 1;
-    return RunArchiveJob(request) == ArchiveJobResult::Done ? 0 : 1;
+    request.destination = dest;
+    return RunArchiveJob(request, context).result == ArchiveJobResult::Done ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// What the command line asks of the job (app/commandline.cpp reads it).
+// What the command line asks of the job (src/commandline.cpp reads it).
 struct AddCommandOptions {
     QString archive;        // ARCHIVE.arj, or ARCHIVE.exe when self-extracting
     QStringList paths;      // one folder (all its files), or files of one folder

@@ -1,5 +1,4 @@
 #include "jobs/archiveexists.h"
-#include "app/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,23 +53,22 @@ void DeleteArchiveVolumes(const QString &path, QChar letter)
         QFile::remove(file);
 }
 
-void ApplyExistsChoice(ExistsChoice choice, const QString &path, bool multiVolume, bool selfExtracting)
+void ApplyExistsChoice(ExistsChoice choice, const QString &path, bool multiVolume, bool selfExtractingVolumes,
+                       bool &proceed)
 {
-    SessionState &session = Session();
     switch (choice) {
     case ExistsChoice::Add:
-        session.ExistsProceed = true;
+        proceed = true;
         break;
     case ExistsChoice::OverWrite:
         if (multiVolume)
-            DeleteArchiveVolumes(path, selfExtracting && session.SfxPresent ? QLatin1Char('e') : QLatin1Char('a'));
+            DeleteArchiveVolumes(path, selfExtractingVolumes ? QLatin1Char('e') : QLatin1Char('a'));
         else
             RotateBackups(path);
-        session.ExistsProceed = true;
+        proceed = true;
         break;
     case ExistsChoice::ReName:
-        session.SelectedNames.clear();
-        session.ExistsProceed = false;
+        proceed = false;
         break;
     case ExistsChoice::Closed:
         break;

@@ -3,7 +3,7 @@
 // rotation of up to 20 numbered backups beside it; a multi-volume archive loses its
 // volume files.
 
-#include "jobs/jobdisplay.h"
+#include "jobs/jobhost.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +24,8 @@ void RotateBackups(const QString &path);
 QStringList ArchiveVolumeFiles(const QString &path, QChar letter);
 void DeleteArchiveVolumes(const QString &path, QChar letter);
 
-// Carries out `choice` for the existing archive `path` and sets ExistsProceed (Add and
-// OverWrite go on, Re-Name stops, closing the dialog leaves the last decision).
-void ApplyExistsChoice(ExistsChoice choice, const QString &path, bool multiVolume, bool selfExtracting);
+// Carries out `choice` for the existing archive `path` and sets `proceed` (Add and
+// OverWrite go on, Re-Name stops, closing the question leaves the last decision).
+// `selfExtractingVolumes`: the volumes are named "ARCHIVE.e01" ..., else "ARCHIVE.a01" ...
+void ApplyExistsChoice(ExistsChoice choice, const QString &path, bool multiVolume, bool selfExtractingVolumes,
+                       bool &proceed);

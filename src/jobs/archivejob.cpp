@@ -1,13 +1,11 @@
 #include "jobs/archivejob.h"
-#include "app/session.h"
 #include "jobs/tempfiles.h"
 #include "jobs/archivecommand.h"
 #include "jobs/archiveexists.h"
 #include "jobs/diskplan.h"
 #include "jobs/jobfolder.h"
-#include "jobs/jobdisplay.h"
+#include "jobs/jobhost.h"
 #include "jobs/jobrunner.h"
-#include "jobs/jobui.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -24,19 +22,13 @@
 #include <unistd.h>
 
 namespace {
-QString &CompletionStore()
-{
-    static QString text;
-    return text;
-}
-
 // The application's title for the result line.
 const QString kAppTitle = QStringLiteral("Zarvel32");
 const QString kProbeName = QStringLiteral("Test.ABC");
 
-ArchiveJobResult Stop()
+ArchiveJobResult Stop(JobHost &host)
 {
-    EndJob();
+    EndJob(host);
     return ArchiveJobResult::Stopped;
 }
 
@@ -93,7 +85,7 @@ class FolderTurn {
 public:
     // Waits (events turning, Cancel live) until no other job writes into `folder`; false
     // when the user cancelled first.
-    bool Take(const QString &folder)
+    bool Take(const QString &folder, const JobContext &context)
     {
         m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
@@ -103,11 +95,11 @@ public:
             if (errno != EWOULDBLOCK)
                 return true;
             if (!told) {
-                CurrentJobUi().SetStatus(QStringLiteral(" Waiting for another job that writes into ") + folder);
+                context.host.SetStatus(QStringLiteral(" Waiting for another job that writes into ") + folder);
                 told = true;
             }
-            CurrentJobUi().ProcessEvents();
-            if (Session().CancelRequested || JobCancelRaised())
+            context.host.ProcessEvents();
+            if (context.Cancelled())
                 return false;
             ::usleep(50 * 1000);
         }
@@ -125,14 +117,13 @@ private:
 
 // A removable destination is written to once before the job: a write-protected disk is
 // told now, not by arj halfway. False when the user ended the job.
-bool ProbeDestination(const QString &dest)
+bool ProbeDestination(const QString &dest, JobHost &host)
 {
-    SessionState &session = Session();
     for (;;) {
         const QString root = Drives().RootOf(dest);
         while (!Drives().IsReady(root)) {
             const QString text = CrLf + ResString(402, {QStringLiteral("|1"), CrLf, QStringLiteral("|2"), CrLf});
-            if (CurrentJobUi().ShowMessage(text, StyleRetryCancel + StyleExclamation, QStringLiteral("Disk Drive Message"))
+            if (host.ShowMessage(text, StyleRetryCancel + StyleExclamation, QStringLiteral("Disk Drive Message"))
                 != AnswerRetry)
                 return false;
         }
@@ -146,17 +137,15 @@ bool ProbeDestination(const QString &dest)
         }
         const int error = errno;
         if (error == EACCES || error == EROFS || error == EPERM) {
-            session.MsgText = QString::fromLocal8Bit(std::strerror(error)) + CrLf + session.DestPath.toUpper()
-                              + QStringLiteral(" ") + ResString(124);
-            if (CurrentJobUi().ShowMessage(session.MsgText, StyleOkCancel + StyleExclamation,
-                                           ResString(TitleDiskError))
-                != AnswerOk)
+            const QString text = QString::fromLocal8Bit(std::strerror(error)) + CrLf + dest.toUpper()
+                                 + QStringLiteral(" ") + ResString(124);
+            if (host.ShowMessage(text, StyleOkCancel + StyleExclamation, ResString(TitleDiskError)) != AnswerOk)
                 return false;
             continue;
         }
         if (error == ENOENT) {
-            CurrentJobUi().ShowMessage(QString::fromLocal8Bit(std::strerror(error)) + CrLf + ResString(127),
-                                       StyleOk + StyleExclamation, ResString(TitleMessage));
+            host.ShowMessage(QString::fromLocal8Bit(std::strerror(error)) + CrLf + ResString(127),
+                             StyleOk + StyleExclamation, ResString(TitleMessage));
             return false;
         }
         // Anything else: arj tells.
@@ -188,14 +177,13 @@ QString NameInLine(const QString &line)
     return blank < 0 ? QString() : line.mid(blank).trimmed();
 }
 
-ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QString &tempDir, bool removable)
+ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QString &dest, const QString &tempDir,
+                                  bool removable, JobHost &host, ArchiveJobOutcome &outcome)
 {
-    SessionState &session = Session();
-    CurrentJobDisplay().ShowFinished();
-    AddBackslash(session.DestPath);
+    host.ShowFinished();
     const QString line = ReadJobResult();
     // Only a finished archive is copied over the destination's.
-    if (JobSucceeded(line) && !CopyWorkArchive(tempDir, session.DestPath, request.archiveName))
+    if (JobSucceeded(line) && !CopyWorkArchive(tempDir, dest, request.archiveName, host))
         return ArchiveJobResult::Stopped;
 
     if (!JobSucceeded(line)) {
@@ -205,92 +193,83 @@ ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QStrin
             shown = LadderMessage(JobVariant::Archive, JobExitStatus() < 0 ? 8 : JobExitStatus());
         if (JobExitStatus() > 128 || JobExitStatus() < 0)
             shown += CrLf + QStringLiteral("arj ended without finishing the archive.");
-        CurrentJobUi().ShowMessage(shown, StyleInformation + StyleOk, kAppTitle);
+        host.ShowMessage(shown, StyleInformation + StyleOk, kAppTitle);
         RemoveJobFiles();
-        Stop();
+        Stop(host);
         return ArchiveJobResult::Failed;
     }
 
     SummaryInput summary;
-    summary.destPath = session.DestPath;
+    summary.destPath = dest;
     summary.archiveName = request.archiveName;
-    summary.archiveBase = session.ArchiveBase;
+    summary.archiveBase = outcome.archiveBase;
     summary.archiveExt = request.archiveExt;
     summary.multiVolume = request.multiVolume;
     summary.selfExtracting = request.selfExtracting;
     summary.sizeText = VolumeSizeFor(request.volume, request.customValue).sizeText;
     summary.removable = removable;
     bool hasLength = false;
-    CompletionStore() = CompletionText(summary, CompletionStore(), &hasLength);
+    outcome.completionText = CompletionText(summary, request.previousCompletion, host, &hasLength);
     if (hasLength)
-        CurrentJobDisplay().HideStatus();
-    session.BusyCount = 0;
-    CurrentJobUi().SetBusy(0);
-    CurrentJobDisplay().Beep();
-    CurrentJobUi().ShowMessage(CompletionStore(), StyleInformation + StyleOk, ResString(TitleMessage));
+        host.HideStatus();
+    host.ClearBusy();
+    host.Beep();
+    host.ShowMessage(outcome.completionText, StyleInformation + StyleOk, ResString(TitleMessage));
     RemoveJobFiles();
-    EndJob();
+    EndJob(host);
     return ArchiveJobResult::Done;
 }
-} // namespace
 
-QString LastCompletionText()
+ArchiveJobResult RunArchiveJobSteps(const ArchiveJobRequest &request, const JobContext &context,
+                                    ArchiveJobOutcome &outcome)
 {
-    return CompletionStore();
-}
-
-ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
-{
-    SessionState &session = Session();
-    JobDisplay &display = CurrentJobDisplay();
-    JobUi &ui = CurrentJobUi();
-
-    session.VolumeSwitch.clear();
-    display.ShowBusyPicture();
-    AddBackslash(session.DestPath);
-    const QString dest = session.DestPath;
-    session.JobWindowStyle = 2;
+    JobHost &host = context.host;
+    host.ShowBusyPicture();
+    const QString dest = WithBackslash(request.destination);
     const bool removable = DriveTypeOf(dest) == DriveRemovable;
 
-    if (removable && !ProbeDestination(dest))
-        return Stop();
+    if (removable && !ProbeDestination(dest, host))
+        return Stop(host);
 
     const QString archive = dest + request.archiveName;
     if (QFileInfo::exists(archive)) {
-        display.Beep();
-        ui.ProcessEvents();
-        ApplyExistsChoice(display.AskArchiveExists(archive), archive, request.multiVolume, request.selfExtracting);
-        if (!session.ExistsProceed)
-            return Stop();
+        host.Beep();
+        host.ProcessEvents();
+        const ExistsChoice choice = host.AskArchiveExists(archive);
+        ApplyExistsChoice(choice, archive, request.multiVolume, request.selfExtracting && request.sfxPresent,
+                          outcome.existsProceed);
+        if (choice == ExistsChoice::ReName)
+            outcome.selectedNames = QString();
+        if (!outcome.existsProceed)
+            return Stop(host);
     }
 
     // The command file (it may hold the password), the batch and its result live in the
     // job's own folder, which goes with the job however it ends.
-    const JobFolder job;
+    const JobFolder job(context.privateRoot);
     const QString tempDir = job.Path();
     const QString commandFile = job.NewTempFile();
     if (commandFile.isEmpty()) {
-        display.Beep();
-        ui.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
-        return Stop();
+        host.Beep();
+        host.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+        return Stop(host);
     }
     const QString workSwitch = WorkSwitch(removable, tempDir);
 
     const VolumeSize volume = VolumeSizeFor(request.volume, request.customValue);
-    if (request.multiVolume && removable && !PlanFreeSpace(dest, volume.minimum))
+    if (request.multiVolume && removable && !PlanFreeSpace(dest, volume.minimum, host))
         return ArchiveJobResult::Stopped;
-    session.VolumeSwitch = ComposeVolumeSwitch(request.multiVolume, volume.sizeSwitch, removable, request.selfExtracting);
+    outcome.volumeSwitch = ComposeVolumeSwitch(request.multiVolume, volume.sizeSwitch, removable, request.selfExtracting);
 
-    session.BusyCount = qMax(session.BusyCount, 0);
-    ui.SetBusy(11);
+    host.SetBusy(true);
     if (request.archiveName == request.sourceSpecText) {
-        display.Beep();
-        ui.ShowMessage(QStringLiteral(" The File to be ARCHIVED") + CrLf + QStringLiteral("and Archive Name ARE the SAME"),
-                       StyleOk + StyleExclamation, QStringLiteral("BAD FILENAME OR ARCHIVE NAME"));
-        return Stop();
+        host.Beep();
+        host.ShowMessage(QStringLiteral(" The File to be ARCHIVED") + CrLf + QStringLiteral("and Archive Name ARE the SAME"),
+                         StyleOk + StyleExclamation, QStringLiteral("BAD FILENAME OR ARCHIVE NAME"));
+        return Stop(host);
     }
     const int dot = request.archiveName.indexOf(QLatin1Char('.'));
-    session.ArchiveBase = dot < 0 ? request.archiveName : request.archiveName.left(dot);
+    outcome.archiveBase = dot < 0 ? request.archiveName : request.archiveName.left(dot);
 
     // The route: a pattern, or the selected entries in runs of at most 1,000 names.
     bool patternRoute = request.byExtension;
@@ -302,8 +281,8 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
                 selected.append(request.listEntries.at(row));
         }
         if (selected.isEmpty()) {
-            ui.ShowMessage(ResString(151), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
-            return Stop();
+            host.ShowMessage(ResString(151), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+            return Stop(host);
         }
         if (selected.size() == request.listEntries.size()) {
             patternRoute = true;
@@ -314,11 +293,11 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
 
     ArchiveCommand command;
     command.attributes = AttributeSwitches(request.recurse);
-    command.volumeSwitch = session.VolumeSwitch;
+    command.volumeSwitch = outcome.volumeSwitch;
     command.workSwitch = workSwitch;
     command.archivePath = ArchivePathForArj(archive, layout.workDir);
     command.prefix = layout.prefix;
-    command.password = session.Password;
+    command.password = request.password;
 
     QList<QStringList> runs;
     if (patternRoute) {
@@ -331,50 +310,50 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
     for (const QStringList &names : std::as_const(runs)) {
         QString tooLong;
         if (CommandFileText(command, names, &tooLong).isEmpty()) {
-            ui.ShowMessage(QStringLiteral(" This path is too long for the archiver: ") + CrLf + tooLong,
-                           StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
-            return Stop();
+            host.ShowMessage(QStringLiteral(" This path is too long for the archiver: ") + CrLf + tooLong,
+                             StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+            return Stop(host);
         }
     }
 
-    const QString caption = QStringLiteral("  Files to Archive ") + session.ArchiveBase.toUpper()
+    const QString caption = QStringLiteral("  Files to Archive ") + outcome.archiveBase.toUpper()
                             + request.archiveExt.toUpper() + QStringLiteral("  ") + QStringLiteral("  Adding:  ");
     FolderTurn turn;
-    if (!turn.Take(dest)) {
-        EndCancelledJob(session.CancelRequested, tempDir, commandFile);
+    if (!turn.Take(dest, context)) {
+        EndCancelledJob(context, tempDir, commandFile);
         return ArchiveJobResult::Cancelled;
     }
     // arj's temporary archive stands beside the archive, or in the job's folder.
     ArjTempGuard arjTemp;
     if (!removable)
         arjTemp = {dest, ArjTempFilesIn(dest)};
-    session.SelectedNames.clear();
+    QString &selectedNames = outcome.selectedNames.emplace();
     for (const QStringList &names : std::as_const(runs)) {
         if (!WriteCommandFile(commandFile, CommandFileText(command, names))) {
-            display.Beep();
-            ui.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
-            return Stop();
+            host.Beep();
+            host.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+            return Stop(host);
         }
-        if (session.CancelRequested) {
-            EndCancelledJob(session.CancelRequested, tempDir, commandFile);
+        if (context.cancelRequested) {
+            EndCancelledJob(context, tempDir, commandFile);
             return ArchiveJobResult::Cancelled;
         }
         if (!patternRoute) {
             for (const QString &name : names)
-                session.SelectedNames += QLatin1Char(' ') + layout.prefix + name;
-            session.SelectedNames += QLatin1Char(' ');
+                selectedNames += QLatin1Char(' ') + layout.prefix + name;
+            selectedNames += QLatin1Char(' ');
         }
-        display.ShowProgress(caption);
-        ui.SetStatus(caption);
-        SetJobOutputHandler([&ui, &caption](const QString &line) { ui.SetStatus(caption + NameInLine(line)); });
-        if (!WriteJobBatch(JobVariant::Archive, tempDir) || !StartJob(commandFile, layout.workDir, tempDir)) {
+        host.ShowProgress(caption);
+        host.SetStatus(caption);
+        SetJobOutputHandler([&host, &caption](const QString &line) { host.SetStatus(caption + NameInLine(line)); });
+        if (!WriteJobBatch(JobVariant::Archive, context.arjDir, tempDir)
+            || !StartJob(commandFile, layout.workDir, tempDir)) {
             SetJobOutputHandler(nullptr);
-            ui.ShowMessage(QStringLiteral("File not found") + CrLf + tempDir + kJobBatchName + CrLf
-                               + ResString(127),
-                           StyleOk + StyleExclamation, ResString(TitleMessage));
-            return Stop();
+            host.ShowMessage(QStringLiteral("File not found") + CrLf + tempDir + kJobBatchName + CrLf + ResString(127),
+                             StyleOk + StyleExclamation, ResString(TitleMessage));
+            return Stop(host);
         }
-        const JobWait wait = WaitForJob(JobVariant::Archive, commandFile, tempDir);
+        const JobWait wait = WaitForJob(context, commandFile, tempDir);
         SetJobOutputHandler(nullptr);
         if (wait == JobWait::Cancelled)
             return ArchiveJobResult::Cancelled;
@@ -385,5 +364,14 @@ ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request)
     QFile::remove(commandFile);
     // A finished archive took the place of arj's temporary one: nothing of ours is left.
     arjTemp.armed = !JobSucceeded(ReadJobResult());
-    return FinishArchiveJob(request, tempDir, removable);
+    return FinishArchiveJob(request, dest, tempDir, removable, host, outcome);
+}
+} // namespace
+
+ArchiveJobOutcome RunArchiveJob(const ArchiveJobRequest &request, const JobContext &context)
+{
+    ArchiveJobOutcome outcome;
+    outcome.existsProceed = request.existsProceed;
+    outcome.result = RunArchiveJobSteps(request, context, outcome);
+    return outcome;
 }

@@ -4,9 +4,11 @@
 // names, then the result and the completion summary.
 
 #include "jobs/diskplan.h"
+#include "jobs/jobhost.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // What the window (or a headless command) hands the job.
 struct ArchiveJobRequest {
@@ -25,13 +27,27 @@ struct ArchiveJobRequest {
     VolumeChoice volume = VolumeChoice::None;
     int customValue = 0;           // the custom size in tens of kilobytes
     bool selfExtracting = false;   // "SelfExt Arch."
+    bool sfxPresent = true;        // the archiver makes self-extracting archives (volumes "ARCHIVE.e01" ...)
+    QString destination;           // the checked destination folder (CheckDestination)
+    QString password;              // empty for none
+    bool existsProceed = false;    // the last archive-exists decision, which a closed question keeps
+    QString previousCompletion;    // the last completion summary, shown again when the archive has no length
 };
 
 enum class ArchiveJobResult { Done, Failed, Stopped, Cancelled };
 
-// Runs the job into Session().DestPath (already checked). Every outcome removes the
-// command file; every stop before the finish ends through EndJob.
-ArchiveJobResult RunArchiveJob(const ArchiveJobRequest &request);
+// What the job leaves for whoever started it.
+struct ArchiveJobOutcome {
+    ArchiveJobResult result = ArchiveJobResult::Stopped;
+    bool existsProceed = false;    // the archive-exists decision, to be kept for the next job
+    QString archiveBase;           // the archive's name before its first "."
+    QString volumeSwitch;          // the volume switch the job gave arj
+    // " NAME NAME ... " of the selected-files route as arj got them; set when the job changed
+    // them (cleared by Re-Name or by the runs), else left unset.
+    std::optional<QString> selectedNames;
+    QString completionText;        // the completion summary shown (a finished job)
+};
 
-// The completion text the summary showed last (kept between jobs).
-QString LastCompletionText();
+// Runs the job into request.destination. Every outcome removes the command file; every
+// stop before the finish ends through EndJob.
+ArchiveJobOutcome RunArchiveJob(const ArchiveJobRequest &request, const JobContext &context);

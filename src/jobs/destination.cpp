@@ -1,8 +1,6 @@
 #include "jobs/destination.h"
-#include "app/session.h"
 #include "jobs/tempfiles.h"
-#include "jobs/jobdisplay.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -35,35 +33,32 @@ bool Lasting(int error)
 int gLastErrno = 0;
 } // namespace
 
-DestinationResult CheckDestination(QString &path)
+DestinationResult CheckDestination(QString &path, JobHost &host)
 {
-    SessionState &session = Session();
     AddBackslash(path);
     const QString trimmed = path.trimmed();
-    CurrentJobDisplay().SelectDestinationDrive(
-        Drives().RootOf(QDir::isAbsolutePath(trimmed) ? trimmed : QDir::currentPath()));
+    host.SelectDestinationDrive(Drives().RootOf(QDir::isAbsolutePath(trimmed) ? trimmed : QDir::currentPath()));
 
     bool notReady = false;
-    if (IsValidPath(path, QString(), &notReady)) {
-        session.DestPath = path;
+    if (IsValidPath(path, host, QString(), &notReady))
         return DestinationResult::Accepted;
-    }
-    CurrentJobDisplay().Beep();
+    host.Beep();
+    QString text;
     if (notReady) {
-        session.MsgText = kDriveNotReadyText + ResString(401) + path.toUpper() + CrLf
+        text = kDriveNotReadyText + ResString(401) + path.toUpper() + CrLf
                           + ResString(402, {QStringLiteral("|1"), CrLf, QStringLiteral("|2"), CrLf});
     } else if (!LastFolderError().isEmpty()) {
         // The user's own folder and the system's reason.
-        session.MsgText = LastFolderError() + CrLf + ResString(131);
+        text = LastFolderError() + CrLf + ResString(131);
     } else {
-        session.MsgText = kPathNotFoundText + CrLf + ResString(131);
+        text = kPathNotFoundText + CrLf + ResString(131);
     }
-    session.MsgAnswer = CurrentJobUi().ShowMessage(session.MsgText, StyleExclamation + StyleOk, ResString(TitleError));
-    EndJob();
+    host.ShowMessage(text, StyleExclamation + StyleOk, ResString(TitleError));
+    EndJob(host);
     return notReady ? DestinationResult::DriveNotReady : DestinationResult::Failed;
 }
 
-bool IsValidPath(QString &path, const QString &base, bool *driveNotReady)
+bool IsValidPath(QString &path, JobHost &host, const QString &base, bool *driveNotReady)
 {
     if (driveNotReady)
         *driveNotReady = false;
@@ -84,22 +79,21 @@ bool IsValidPath(QString &path, const QString &base, bool *driveNotReady)
     }
     // An existing folder is taken as it is; every missing level is created (short names
     // decide nothing on this system).
-    return EnsureFolderPath(path);
+    return EnsureFolderPath(path, host);
 }
 
-bool EnsureFolderPath(const QString &path)
+bool EnsureFolderPath(const QString &path, JobHost &host)
 {
-    SessionState &session = Session();
     while (!CreateFolderLevels(path)) {
         // A folder that cannot be made for a lasting reason is told once, with that reason;
         // "Not Ready!" with Retry is for a drive that may come back.
         if (Lasting(gLastErrno))
             return false;
-        session.MsgText = ResString(132) + CrLf + path;
+        QString text = ResString(132) + CrLf + path;
         if (!LastFolderError().isEmpty())
-            session.MsgText += CrLf + LastFolderError();
-        const int answer = CurrentJobUi().ShowMessage(
-            session.MsgText, StyleAbortRetryIgnore + StyleExclamation + StyleSecondDefault, QString());
+            text += CrLf + LastFolderError();
+        const int answer =
+            host.ShowMessage(text, StyleAbortRetryIgnore + StyleExclamation + StyleSecondDefault, QString());
         if (answer != AnswerRetry)
             return false;
     }

@@ -1,9 +1,7 @@
 #include "jobs/diskplan.h"
 #include "jobs/jobfolder.h"
-#include "app/session.h"
 #include "jobs/tempfiles.h"
-#include "jobs/jobdisplay.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 #include "platform/drives.h"
 #include "resources/strings.h"
 
@@ -31,9 +29,9 @@ const FixedSize kFixedSizes[] = {
 };
 constexpr qint64 kCustomUnitMinimum = 10121;
 
-bool Ended()
+bool Ended(JobHost &host)
 {
-    EndJob();
+    EndJob(host);
     return false;
 }
 } // namespace
@@ -59,31 +57,31 @@ VolumeSize VolumeSizeFor(VolumeChoice choice, int customValue)
     return {};
 }
 
-qint64 FreeSpace(const QString &path)
+qint64 FreeSpace(const QString &path, JobHost &host)
 {
     for (;;) {
         const QString root = Drives().RootOf(path);
         if (Drives().IsReady(root))
             return Drives().FreeSpace(path);
         const QString text = ResString(111) + QStringLiteral(" \"") + root + QStringLiteral("\" ") + ResString(132);
-        if (CurrentJobUi().ShowMessage(text, StyleOkCancel + StyleExclamation, ResString(TitleError)) != AnswerOk)
+        if (host.ShowMessage(text, StyleOkCancel + StyleExclamation, ResString(TitleError)) != AnswerOk)
             return -1;
     }
 }
 
-bool PlanFreeSpace(const QString &destPath, qint64 minimum)
+bool PlanFreeSpace(const QString &destPath, qint64 minimum, JobHost &host)
 {
     for (;;) {
-        const qint64 free = FreeSpace(destPath);
+        const qint64 free = FreeSpace(destPath, host);
         if (free >= minimum)
             return true;
         if (free < 0)
-            return Ended();
+            return Ended(host);
         const QString root = Drives().RootOf(destPath);
         const QString text = CrLf + ResString(141, {QStringLiteral("|1"), root})
                              + ResString(123, {QStringLiteral("|1"), CrLf}) + CrLf2 + ResString(133);
-        if (CurrentJobUi().ShowMessage(text, StyleOkCancel + StyleExclamation, ResString(TitleMessage)) != AnswerOk)
-            return Ended();
+        if (host.ShowMessage(text, StyleOkCancel + StyleExclamation, ResString(TitleMessage)) != AnswerOk)
+            return Ended(host);
         // Empties the disk: the files of the destination folder, folders stay.
         for (;;) {
             QDir dir(destPath);
@@ -97,8 +95,8 @@ bool PlanFreeSpace(const QString &destPath, qint64 minimum)
             const QString error = QStringLiteral("Permission denied") + CrLf + ResString(111) + QStringLiteral(" \"")
                                   + destPath.toUpper() + QStringLiteral("\" ") + ResString(132) + CrLf2
                                   + ResString(136);
-            if (CurrentJobUi().ShowMessage(error, StyleOkCancel + StyleExclamation, ResString(TitleError)) != AnswerOk)
-                return Ended();
+            if (host.ShowMessage(error, StyleOkCancel + StyleExclamation, ResString(TitleError)) != AnswerOk)
+                return Ended(host);
         }
     }
 }
@@ -109,7 +107,7 @@ QString FormatThousands(double value, int decimals)
     return english.toString(value, 'f', decimals);
 }
 
-QString CompletionText(const SummaryInput &input, const QString &previous, bool *hasLength)
+QString CompletionText(const SummaryInput &input, const QString &previous, JobHost &host, bool *hasLength)
 {
     QString text = input.destPath + input.archiveName;
     qint64 size = QFileInfo(text).size();
@@ -130,7 +128,7 @@ QString CompletionText(const SummaryInput &input, const QString &previous, bool 
     }
     QString freeLine;
     if (input.removable) {
-        const qint64 free = FreeSpace(input.destPath);
+        const qint64 free = FreeSpace(input.destPath, host);
         const QString root = Drives().RootOf(input.destPath);
         if (free >= 0 && free <= 1024)
             freeLine = CrLf2 + QStringLiteral("Disk \"") + root + QStringLiteral("\" has  ") + QString::number(free)
@@ -155,14 +153,14 @@ QString WorkArchiveIn(const QString &tempDir)
     return found.isEmpty() ? QString() : tempDir + found.first();
 }
 
-bool CopyWorkArchive(const QString &tempDir, const QString &destPath, const QString &archiveName)
+bool CopyWorkArchive(const QString &tempDir, const QString &destPath, const QString &archiveName, JobHost &host)
 {
     const QString work = WorkArchiveIn(tempDir);
     if (work.isEmpty())
         return true;
-    CurrentJobDisplay().Beep();
+    host.Beep();
     for (;;) {
-        const qint64 free = FreeSpace(destPath);
+        const qint64 free = FreeSpace(destPath, host);
         const qint64 length = QFileInfo(work).size();
         const QString root = Drives().RootOf(destPath);
         const QString text = ResString(141, {QStringLiteral("|1"), root}) + ResString(118)
@@ -170,16 +168,16 @@ bool CopyWorkArchive(const QString &tempDir, const QString &destPath, const QStr
                              + archiveName.toUpper() + ResString(122) + FormatThousands(double(length), 0)
                              + QStringLiteral(" byte long") + CrLf2 + ResString(121)
                              + FormatThousands(double(length / 1024), 0) + ResString(125) + CrLf2;
-        if (CurrentJobUi().ShowMessage(text, StyleOkCancel + StyleQuestion, ResString(TitleArchiverMessage))
+        if (host.ShowMessage(text, StyleOkCancel + StyleQuestion, ResString(TitleArchiverMessage))
             != AnswerOk) {
             // The new archive is kept where the user can reach it; the destination's stays too.
             const QString kept = KeepWorkArchive(work, archiveName);
-            CurrentJobUi().ShowMessage(kept.isEmpty() ? QStringLiteral(" The new archive could not be kept. ")
-                                                      : QStringLiteral(" The new archive stays in ") + kept,
-                                       StyleOk + StyleInformation, ResString(TitleArchiverMessage));
-            return Ended();
+            host.ShowMessage(kept.isEmpty() ? QStringLiteral(" The new archive could not be kept. ")
+                                            : QStringLiteral(" The new archive stays in ") + kept,
+                             StyleOk + StyleInformation, ResString(TitleArchiverMessage));
+            return Ended(host);
         }
-        if (FreeSpace(destPath) < length)
+        if (FreeSpace(destPath, host) < length)
             continue;
         // Copied beside the archive under a name of its own first: the archive on the disk is
         // replaced only by a complete copy.

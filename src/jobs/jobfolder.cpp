@@ -180,9 +180,9 @@ bool RemoveTree(const QString &path)
     return ::rmdir(bytes.constData()) == 0 && emptied;
 }
 
-JobFolder::JobFolder()
+JobFolder::JobFolder(const QString &parent)
 {
-    const QString path = MakePrivateFolder(TempDir(), QStringLiteral("~zvjob"));
+    const QString path = MakePrivateFolder(parent.isEmpty() ? TempDir() : parent, QStringLiteral("~zvjob"));
     if (!path.isEmpty())
         m_path = path + QLatin1Char('/');
 }

@@ -12,7 +12,8 @@ class QProcess;
 // only). It and everything in it go when the object goes.
 class JobFolder {
 public:
-    JobFolder();
+    // Made below `parent`; empty: the temporary folder.
+    explicit JobFolder(const QString &parent = QString());
     ~JobFolder();
     JobFolder(const JobFolder &) = delete;
     JobFolder &operator=(const JobFolder &) = delete;

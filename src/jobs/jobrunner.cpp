@@ -1,8 +1,7 @@
 #include "jobs/jobrunner.h"
-#include "app/session.h"
 #include "jobs/tempfiles.h"
 #include "jobs/jobfolder.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -202,7 +201,7 @@ QByteArray JobBatchText(JobVariant variant, const QString &arjDir, const QString
     return text.toLocal8Bit();
 }
 
-bool WriteJobBatch(JobVariant variant, const QString &jobDir)
+bool WriteJobBatch(JobVariant variant, const QString &arjDir, const QString &jobDir)
 {
     if (jobDir.isEmpty())
         return false;
@@ -210,7 +209,7 @@ bool WriteJobBatch(JobVariant variant, const QString &jobDir)
     QFile batch(jobDir + kJobBatchName);
     if (!batch.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray text = JobBatchText(variant, Session().ArjDir, jobDir);
+    const QByteArray text = JobBatchText(variant, arjDir, jobDir);
     return batch.write(text) == text.size() && batch.flush();
 }
 
@@ -262,10 +261,9 @@ void SetJobOutputHandler(std::function<void(const QString &line)> handler)
     TheRunner().handler = std::move(handler);
 }
 
-JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDir)
+JobWait WaitForJob(const JobContext &context, const QString &commandFile, const QString &workDir)
 {
     Runner &runner = TheRunner();
-    SessionState &session = Session();
     qint64 lastSize = -1;
     QDeadlineTimer stall(gStallLimitMs);
     while (runner.process && runner.process->state() != QProcess::NotRunning) {
@@ -280,14 +278,14 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
             runner.stalled = true;
             break;
         }
-        if (session.CancelRequested) {
+        if (context.cancelRequested) {
             CancelJob();
             CloseOutput();
             RemoveJobFiles();
-            EndCancelledJob(session.CancelRequested, workDir, commandFile);
+            EndCancelledJob(context, workDir, commandFile);
             return JobWait::Cancelled;
         }
-        CurrentJobUi().ProcessEvents();
+        context.host.ProcessEvents();
         if (runner.stopped || !runner.process)
             break;
         runner.process->waitForFinished(20);
@@ -308,7 +306,7 @@ JobWait WaitForJob(JobVariant, const QString &commandFile, const QString &workDi
             QFile::remove(commandFile);
         DeleteArjWorkFiles(workDir);
         RemoveJobFiles();
-        EndJob();
+        EndJob(context.host);
         runner.exitStatus = -1;
         return JobWait::Cancelled;
     }

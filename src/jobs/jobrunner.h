@@ -5,6 +5,7 @@
 // starts the batch, waits for it while the window stays live, and reads the message back.
 // Nothing of a job lives at a fixed place that another job or process could share.
 
+#include "jobs/jobhost.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,9 +28,9 @@ QString LadderMessage(JobVariant variant, int code);
 // The whole batch for the arj in `arjDir` writing its result into `jobDir` (both ending in "/").
 QByteArray JobBatchText(JobVariant variant, const QString &arjDir, const QString &jobDir);
 
-// Writes `jobDir` + "ARJ32.bat" (`jobDir` is the job's own folder, JobFolder); false when
-// it cannot be written.
-bool WriteJobBatch(JobVariant variant, const QString &jobDir);
+// Writes `jobDir` + "ARJ32.bat" (`jobDir` is the job's own folder, JobFolder) running the
+// arj of `arjDir`; false when it cannot be written.
+bool WriteJobBatch(JobVariant variant, const QString &arjDir, const QString &jobDir);
 
 // Starts `jobDir`'s batch with "@" + `commandFile` as its one argument, in `workDir`,
 // standard input from /dev/null; returns at once. False when the batch could not be started.
@@ -39,11 +40,12 @@ bool StartJob(const QString &commandFile, const QString &workDir, const QString 
 // line comes; nullptr for none.
 void SetJobOutputHandler(std::function<void(const QString &line)> handler);
 
-// Waits for the started batch to end while the user interface processes its events and
-// Cancel stays live. Cancelled when Session().CancelRequested was raised (the runner then
-// stops arj and ends the job through EndJob, which reports the cancel and deletes
-// `commandFile` and the work files in `workDir`) or when Cancel stopped the job.
-JobWait WaitForJob(JobVariant variant, const QString &commandFile = QString(), const QString &workDir = QString());
+// Waits for the started batch to end while the host processes its events and Cancel stays
+// live. Cancelled when the context's cancel flag was raised (the runner then stops arj and
+// ends the job through EndCancelledJob, which reports the cancel and deletes `commandFile`
+// and the work files in `workDir`) or when Cancel stopped the job.
+JobWait WaitForJob(const JobContext &context, const QString &commandFile = QString(),
+                   const QString &workDir = QString());
 
 // The first line of the last started job's "~ZV1998.TXT" without its line break; empty
 // when missing. When arj was stopped for making no progress, a line that says so and names

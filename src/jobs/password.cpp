@@ -1,6 +1,4 @@
 #include "jobs/password.h"
-#include "app/session.h"
-#include "jobs/jobui.h"
 #include "resources/strings.h"
 
 QString PasswordPrompt()
@@ -11,10 +9,9 @@ QString PasswordPrompt()
            + QStringLiteral("is NO TRICK to recovering a lost password.");
 }
 
-void EnterPassword()
+QString EnterPassword(JobHost &host)
 {
     bool cancelled = false;
-    const QString answer = CurrentJobUi().InputBox(PasswordPrompt(), QStringLiteral("Password"), QString(), true,
-                                                   &cancelled);
-    Session().Password = cancelled ? QString() : answer.trimmed();
+    const QString answer = host.InputBox(PasswordPrompt(), QStringLiteral("Password"), QString(), true, &cancelled);
+    return cancelled ? QString() : answer.trimmed();
 }

@@ -1,8 +1,6 @@
 #include "jobs/selfext.h"
-#include "app/session.h"
-#include "jobs/jobdisplay.h"
 #include "jobs/jobrunner.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
 
@@ -28,12 +26,11 @@ QString SelfExtTarget(const QString &archiveName)
     return archiveName.left(archiveName.size() - 3) + QStringLiteral("exe");
 }
 
-SelfExtResult ConvertToSelfExtracting(const QString &sourceDir, const QString &archiveName)
+SelfExtResult ConvertToSelfExtracting(const QString &sourceDir, const QString &archiveName, const JobContext &context)
 {
-    SessionState &session = Session();
-    JobUi &ui = CurrentJobUi();
+    JobHost &ui = context.host;
     if (!archiveName.endsWith(QStringLiteral("arj"), Qt::CaseInsensitive)) {
-        CurrentJobDisplay().Beep();
+        ui.Beep();
         ui.ShowMessage(ResString(146), StyleOk + StyleExclamation, ResString(TitleError));
         return SelfExtResult::NotArj;
     }
@@ -52,14 +49,14 @@ SelfExtResult ConvertToSelfExtracting(const QString &sourceDir, const QString &a
         process.setWorkingDirectory(dir);
         process.setProcessChannelMode(QProcess::MergedChannels);
         PrepareChild(process);
-        process.start(session.ArjDir + QStringLiteral("arj"),
+        process.start(context.arjDir + QStringLiteral("arj"),
                       {QStringLiteral("y"), QStringLiteral("-je"), QStringLiteral("-y"), QStringLiteral("./") + target,
                        QStringLiteral("-+")});
         if (process.waitForStarted(10000)) {
             RegisterChild(process.processId());
             while (process.state() != QProcess::NotRunning) {
                 ui.ProcessEvents();
-                if (session.CancelRequested) {
+                if (context.cancelRequested) {
                     cancelled = true;
                     Stop(process);
                     break;
@@ -77,17 +74,17 @@ SelfExtResult ConvertToSelfExtracting(const QString &sourceDir, const QString &a
         QFile::remove(targetPath);
         if (cancelled)
             return SelfExtResult::Cancelled;
-        session.MsgText = ResString(140) + archiveName + QStringLiteral(" could not be converted.") + CrLf2
-                          + (status >= 0 ? LadderMessage(JobVariant::Archive, status)
-                                         : QStringLiteral("The archiver did not run to its end."))
-                          + CrLf2 + ResString(152) + CrLf;
-        ui.ShowMessage(session.MsgText, StyleOk + StyleExclamation, ResString(TitleError));
+        const QString text = ResString(140) + archiveName + QStringLiteral(" could not be converted.") + CrLf2
+                             + (status >= 0 ? LadderMessage(JobVariant::Archive, status)
+                                            : QStringLiteral("The archiver did not run to its end."))
+                             + CrLf2 + ResString(152) + CrLf;
+        ui.ShowMessage(text, StyleOk + StyleExclamation, ResString(TitleError));
         return SelfExtResult::Failed;
     }
     QFile::setPermissions(targetPath, QFile::permissions(targetPath) | QFileDevice::ExeOwner);
-    session.MsgText = ResString(140) + archiveName + ResString(119) + CrLf2 + QString(15, QLatin1Char(' '))
-                      + QStringLiteral("===       \"    ") + target + QStringLiteral("    \"        === ") + CrLf2
-                      + ResString(152) + CrLf;
-    ui.ShowMessage(session.MsgText, StyleOk + StyleExclamation, ResString(TitleMessage));
+    const QString text = ResString(140) + archiveName + ResString(119) + CrLf2 + QString(15, QLatin1Char(' '))
+                         + QStringLiteral("===       \"    ") + target + QStringLiteral("    \"        === ") + CrLf2
+                         + ResString(152) + CrLf;
+    ui.ShowMessage(text, StyleOk + StyleExclamation, ResString(TitleMessage));
     return SelfExtResult::Done;
 }

@@ -1,7 +1,5 @@
 #include "jobs/tempfiles.h"
-#include "app/session.h"
-#include "jobs/jobdisplay.h"
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
 #include "platform/drives.h"
 #include "resources/strings.h"
 
@@ -47,22 +45,21 @@ void DeleteArjWorkFiles(const QString &dir)
         folder.remove(file);
 }
 
-void EndJob()
+void EndJob(JobHost &host)
 {
     // The default pointer whatever the nesting was.
-    Session().BusyCount = 0;
-    CurrentJobUi().SetBusy(0);
-    CurrentJobDisplay().ResetBusyDisplay();
+    host.ClearBusy();
+    host.ResetBusyDisplay();
 }
 
-void EndCancelledJob(bool &cancelRequested, const QString &dir, const QString &file)
+void EndCancelledJob(const JobContext &context, const QString &dir, const QString &file)
 {
-    if (cancelRequested) {
-        CurrentJobUi().ShowMessage(ResString(149), StyleInformation + StyleOk, ResString(TitleArchiverMessage));
+    if (context.cancelRequested) {
+        context.host.ShowMessage(ResString(149), StyleInformation + StyleOk, ResString(TitleArchiverMessage));
         if (!file.isEmpty())
             QFile::remove(file);
         DeleteArjWorkFiles(dir);
     }
-    cancelRequested = false;
-    EndJob();
+    context.cancelRequested = false;
+    EndJob(context.host);
 }

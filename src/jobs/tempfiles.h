@@ -1,6 +1,8 @@
 #pragma once
 // Temporary files of the jobs and the common end of every job.
 
+#include "jobs/jobhost.h"
+
 #include <QString>
 
 // Creates a new, empty file "~CV" + hexadecimal digits + ".tmp" in the system's temporary
@@ -15,9 +17,9 @@ void DeleteArjWorkFiles(const QString &dir);
 
 // The end of every job: the busy display is reset and the pointer is the default again,
 // whatever the nesting was.
-void EndJob();
+void EndJob(JobHost &host);
 
-// The end of a job the user cancelled: while `cancelRequested` is set the cancel is
-// reported (text 149) and the job's `file` and the archiver's work files in `dir` are
+// The end of a job the user cancelled: while the context's cancel flag is set the cancel
+// is reported (text 149) and the job's `file` and the archiver's work files in `dir` are
 // deleted; the flag is cleared; then EndJob.
-void EndCancelledJob(bool &cancelRequested, const QString &dir, const QString &file);
+void EndCancelledJob(const JobContext &context, const QString &dir, const QString &file);

@@ -7,10 +7,10 @@
 #include "appfixture.h"
 #include "tools.h"
 
-#include "extract/forms/frmmbox.h"
-#include "extract/forms/view_frm.h"
-#include "extract/forms/windowextractui.h"
-#include "jobs/forms/arjmsg.h"
+#include "app/forms/frmmbox.h"
+#include "app/forms/view_frm.h"
+#include "app/windowjobhost.h"
+#include "app/forms/arjmsg.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
 
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QString tooltip;
         QString shownDestination;
         int dialogs = 0;
-        WindowExtractUi::OnDialog() = [&](QDialog *dialog) {
+        WindowJobHost::OnDialog() = [&](QDialog *dialog) {
             auto *box = qobject_cast<frmMBox *>(dialog);
             if (!box)
                 return;
@@ -263,7 +263,7 @@ private Q_SLOTS:
             box->Command1->click();
         };
         QTest::mouseClick(w->Command2, Qt::LeftButton);
-        WindowExtractUi::OnDialog() = nullptr;
+        WindowJobHost::OnDialog() = nullptr;
         QCOMPARE(dialogs, 1);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1String("; "))));
         QCOMPARE(names, QStringList{QStringLiteral("README.TXT")});

@@ -2,34 +2,9 @@
 // the file-creation question when a name cannot be made, a file not in the format copied.
 
 #include "extract/expandjob.h"
-#include "extract/extractui.h"
 #include "extractfixture.h"
+#include "testjobhost.h"
 #include "resources/strings.h"
-
-namespace {
-// Answers Exist_Frm from a queue and keeps what frmMBox would list.
-class ScriptedExtractUi : public ExtractUi {
-public:
-    ScriptedExtractUi() { SetExtractUi(this); }
-    ~ScriptedExtractUi() override { SetExtractUi(nullptr); }
-    void ShowRestoredFiles(const QStringList &names, const QString &destination) override
-    {
-        listed = names;
-        where = destination;
-    }
-    int AskFileCreation(const QString &caption, QString *name) override
-    {
-        asked << caption;
-        const auto [answer, newName] = answers.isEmpty() ? qMakePair(3, QString()) : answers.takeFirst();
-        *name = newName;
-        return answer;
-    }
-    QStringList listed;
-    QString where;
-    QStringList asked;
-    QList<QPair<int, QString>> answers;
-};
-} // namespace
 
 class ExpandJobTest : public QObject {
     Q_OBJECT
@@ -62,6 +37,11 @@ private:
         return options;
     }
 
+    static ExpandOutcome Expand(TestJobHost &host, const ExpandOptions &options)
+    {
+        return ExpandJob(options, host.Context());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -80,7 +60,8 @@ private Q_SLOTS:
         const QString dest = work.path() + QStringLiteral("/planted/");
         QDir().mkpath(dest);
         QVERIFY(QFile::link(outside, dest + QStringLiteral("SETUP.INF.~part")));
-        const ExpandOutcome outcome = ExpandJob(Options({QStringLiteral("SETUP.IN_")}, QStringLiteral("planted")));
+        TestJobHost ui;
+        const ExpandOutcome outcome = Expand(ui, Options({QStringLiteral("SETUP.IN_")}, QStringLiteral("planted")));
         QCOMPARE(outcome.restored.size(), 1);
         QFile restored(dest + QStringLiteral("SETUP.INF"));
         QVERIFY(restored.open(QIODevice::ReadOnly));
@@ -92,17 +73,17 @@ private Q_SLOTS:
         QCOMPARE(QDir(dest).entryList({QStringLiteral("*.~part*")}, QDir::AllEntries | QDir::System).size(), 1);
     }
 
-    void init() { MessageScript::Clear(); }
+    void init() { HostScript::Clear(); }
 
     void restoresUnderExpandedNames()
     {
-        ScriptedExtractUi ui;
-        const ExpandOutcome outcome = ExpandJob(Options(
+        TestJobHost ui;
+        const ExpandOutcome outcome = Expand(ui, Options(
             {QStringLiteral("SETUP.IN_"), QStringLiteral("README.TX_"), QStringLiteral("PLAIN.DA_")}, QStringLiteral("out")));
         QCOMPARE(outcome.restored, (QStringList{QStringLiteral("SETUP.INF"), QStringLiteral("README.TXT"),
                                                 QStringLiteral("PLAIN.DA_")}));
-        QCOMPARE(ui.listed, outcome.restored);
-        QCOMPARE(ui.where, (work.path() + QStringLiteral("/out/")).toLower());
+        QCOMPARE(ui.restored, outcome.restored);
+        QCOMPARE(ui.restoredTo, (work.path() + QStringLiteral("/out/")).toLower());
         const auto tree = ExtractFixture::Tree(work.path() + QStringLiteral("/out"));
         QCOMPARE(tree.value(QStringLiteral("SETUP.INF")), QByteArray("[setup]\r\nname=first file\r\n"));
         QCOMPARE(tree.value(QStringLiteral("README.TXT")), QByteArray("read me, this is the second file\r\n"));
@@ -111,14 +92,14 @@ private Q_SLOTS:
 
     void overwriteCancelKeepsTheFile()
     {
-        ScriptedExtractUi ui;
+        TestJobHost ui;
         WriteFile(work.path() + QStringLiteral("/keep/SETUP.INF"), "mine");
-        MessageScript::QueueAnswer(AnswerCancel);
-        const ExpandOutcome outcome = ExpandJob(Options({QStringLiteral("SETUP.IN_")}, QStringLiteral("keep")));
+        HostScript::QueueAnswer(AnswerCancel);
+        const ExpandOutcome outcome = Expand(ui, Options({QStringLiteral("SETUP.IN_")}, QStringLiteral("keep")));
         QVERIFY(outcome.restored.isEmpty());
-        QVERIFY(ui.listed.isEmpty());
-        QCOMPARE(MessageScript::Shown().size(), 1);
-        QVERIFY(MessageScript::Shown().first().text.contains(ResString(235)));
+        QVERIFY(ui.restored.isEmpty());
+        QCOMPARE(HostScript::Shown().size(), 1);
+        QVERIFY(HostScript::Shown().first().text.contains(ResString(235)));
         QCOMPARE(ExtractFixture::Tree(work.path() + QStringLiteral("/keep")).value(QStringLiteral("SETUP.INF")),
                  QByteArray("mine"));
     }
@@ -127,14 +108,14 @@ private Q_SLOTS:
     // name, Cancel stops before the next file.
     void fileCreationQuestion()
     {
-        ScriptedExtractUi ui;
+        TestJobHost ui;
         QDir().mkpath(work.path() + QStringLiteral("/blocked/SETUP.INF"));
         QDir().mkpath(work.path() + QStringLiteral("/blocked/README.TXT"));
-        ui.answers = {{2, QStringLiteral("../SETUP.NEW")}, {3, QString()}};
-        const ExpandOutcome outcome = ExpandJob(Options(
+        ui.creationAnswers = {{FileCreation::Rename, QStringLiteral("../SETUP.NEW")}, {FileCreation::Cancel, QString()}};
+        const ExpandOutcome outcome = Expand(ui, Options(
             {QStringLiteral("SETUP.IN_"), QStringLiteral("README.TX_"), QStringLiteral("PLAIN.DA_")},
             QStringLiteral("blocked")));
-        QCOMPARE(ui.asked.size(), 2);
+        QCOMPARE(ui.creationAsked.size(), 2);
         // The new name stays inside the destination.
         QCOMPARE(outcome.restored, QStringList{QStringLiteral("SETUP.NEW")});
         QVERIFY(QFileInfo::exists(work.path() + QStringLiteral("/blocked/SETUP.NEW")));
@@ -144,13 +125,13 @@ private Q_SLOTS:
 
     void damagedFileIsNotRestored()
     {
-        ScriptedExtractUi ui;
+        TestJobHost ui;
         QFile packed(work.path() + QStringLiteral("/src/README.TX_"));
         QVERIFY(packed.open(QIODevice::ReadOnly));
         WriteFile(work.path() + QStringLiteral("/src/CUT.TX_"), packed.read(14));
-        const ExpandOutcome outcome = ExpandJob(Options({QStringLiteral("CUT.TX_")}, QStringLiteral("cut")));
+        const ExpandOutcome outcome = Expand(ui, Options({QStringLiteral("CUT.TX_")}, QStringLiteral("cut")));
         QVERIFY(outcome.restored.isEmpty());
-        QVERIFY(!MessageScript::Shown().isEmpty());
+        QVERIFY(!HostScript::Shown().isEmpty());
         QVERIFY(ExtractFixture::Tree(work.path() + QStringLiteral("/cut")).isEmpty());
     }
 };

@@ -5,6 +5,7 @@
 #include "extract/entrypaths.h"
 #include "extract/extractjob.h"
 #include "extractfixture.h"
+#include "testjobhost.h"
 #include "jobs/jobrunner.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -75,6 +76,8 @@ private:
     QTemporaryDir ownTemp{QDir::tempPath() + QStringLiteral("/zarvel-extract-XXXXXX")};
     bool tempSet = qputenv("TMPDIR", ownTemp.path().toLocal8Bit());
     ExtractFixture fixture;
+    TestJobHost host{fixture.ArjDir()};
+    QString password;     // the password the jobs get
     QTemporaryDir work;
     QString arjArchive;   // a.txt, sub/b.txt, sub/deep/c.txt
     QString zipArchive;   // names unzip reads as wildcards, blanks, folders
@@ -99,7 +102,8 @@ private:
         options.includePath = includePath;
         options.recurse = recurse;
         options.destination = dest;
-        return ExtractJob(options);
+        options.password = password;
+        return ExtractJob(options, host.Context());
     }
 
 private Q_SLOTS:
@@ -134,7 +138,7 @@ private Q_SLOTS:
                  0);
     }
 
-    void init() { MessageScript::Clear(); }
+    void init() { HostScript::Clear(); }
 
     void arjRoad_data()
     {
@@ -189,16 +193,16 @@ private Q_SLOTS:
                                                  QStringLiteral("-gtwo words"), archive, QStringLiteral("a.txt")},
                          src),
                  0);
-        Session().Password = QStringLiteral("two words");
+        password = QStringLiteral("two words");
         QString dest = Dest(QStringLiteral("pw"));
         ExtractOutcome outcome = Run(archive, {}, true, dest);
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("a.txt")), QByteArray("alpha\n"));
 
-        Session().Password = QStringLiteral("wrong");
+        password = QStringLiteral("wrong");
         dest = Dest(QStringLiteral("pw-wrong"));
         outcome = Run(archive, {}, true, dest);
-        Session().Password.clear();
+        password.clear();
         QVERIFY(!outcome.success);
         QVERIFY(outcome.message.contains(ResString(117)));
         QVERIFY(outcome.message.contains(QStringLiteral("CRC")));
@@ -222,7 +226,7 @@ private Q_SLOTS:
         options.wholeArchive = true;
         options.multiple = true;
         options.destination = Dest(QStringLiteral("multi"));
-        const ExtractOutcome outcome = ExtractJob(options);
+        const ExtractOutcome outcome = ExtractJob(options, host.Context());
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)).value(QStringLiteral("big.bin")), big);
     }
@@ -274,8 +278,8 @@ private Q_SLOTS:
         options.rowCount = Listing().EntryCount;
         options.includePath = includePath;
         options.destination = Dest(QStringLiteral("large"));
-        fixture.ui.statuses.clear();
-        const ExtractOutcome outcome = ExtractJob(options);
+        host.statuses.clear();
+        const ExtractOutcome outcome = ExtractJob(options, host.Context());
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         QCOMPARE(outcome.expected, 1002);
         QCOMPARE(outcome.written, 1002);
@@ -289,7 +293,7 @@ private Q_SLOTS:
         }
         QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)), expected);
         if (!zip)
-            QCOMPARE(fixture.ui.statuses.count(QStringLiteral("  Extracting from  \" many.arj \" ")), 1);
+            QCOMPARE(host.statuses.count(QStringLiteral("  Extracting from  \" many.arj \" ")), 1);
         QCOMPARE(QDir(options.destination).entryList({QStringLiteral("~zvtem*")}, QDir::AllEntries | QDir::Hidden),
                  QStringList());
     }
@@ -369,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("/evil.txt")));
         QVERIFY(!QFileInfo::exists(dest.chopped(1) + QStringLiteral("/../evil.txt")));
         bool named = false;
-        for (const ShownBox &box : MessageScript::Shown())
+        for (const ShownBox &box : HostScript::Shown())
             named = named || (box.text.contains(QStringLiteral("../evil.txt"))
                               && box.text.contains(QStringLiteral("/tmp/zarvel-abs-evil.txt")));
         QVERIFY(named);
@@ -544,7 +548,7 @@ private Q_SLOTS:
         QVERIFY(!outcome.success);
         QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), (Tree{{QStringLiteral("plain.txt"), "plain\n"}}));
         bool named = false;
-        for (const ShownBox &box : MessageScript::Shown())
+        for (const ShownBox &box : HostScript::Shown())
             named = named || box.text.contains(QStringLiteral("d/.hidden"));
         QVERIFY(named);
         // With its path it comes out whole.
@@ -553,27 +557,27 @@ private Q_SLOTS:
         QCOMPARE(ExtractFixture::Tree(withPath.chopped(1)).value(QStringLiteral("d/.hidden")), QByteArray("hidden\n"));
     }
 
-    // An encrypted ZIP with the session's password: never on a command line, never asked for
+    // An encrypted ZIP with the job's password: never on a command line, never asked for
     // on a terminal; a wrong one places nothing.
     void encryptedZip()
     {
-        const QString password = QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(" x");
+        const QString secret = QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(" x");
         const QString src = work.path() + QStringLiteral("/encsrc");
         WriteFile(src + QStringLiteral("/secret.txt"), "secret bytes\n");
         const QString archive = work.path() + QStringLiteral("/enc.zip");
         QFile::remove(archive);
-        QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), password, archive,
+        QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), secret, archive,
                                                  QStringLiteral("secret.txt")},
                          src),
                  0);
-        Session().Password = password + QStringLiteral("wrong");
+        password = secret + QStringLiteral("wrong");
         const QString wrong = Dest(QStringLiteral("encwrong"));
         QVERIFY(!Run(archive, {}, true, wrong).success);
         QCOMPARE(ExtractFixture::Tree(wrong.chopped(1)), Tree());
-        Session().Password = password;
+        password = secret;
         const QString right = Dest(QStringLiteral("encright"));
         const ExtractOutcome outcome = Run(archive, {QStringLiteral("secret.txt")}, false, right);
-        Session().Password.clear();
+        password.clear();
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         QCOMPARE(ExtractFixture::Tree(right.chopped(1)), (Tree{{QStringLiteral("secret.txt"), "secret bytes\n"}}));
     }
@@ -612,7 +616,7 @@ private Q_SLOTS:
         options.rowCount = 2;
         options.includePath = true;
         options.destination = dest;
-        const ExtractOutcome outcome = ExtractJob(options);
+        const ExtractOutcome outcome = ExtractJob(options, host.Context());
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         QCOMPARE(outcome.written, 2);
         QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("~zvtem/kept.txt")), QByteArray("kept"));
@@ -632,16 +636,16 @@ private Q_SLOTS:
     {
         const QStringList before = TempJobFiles();
         const QString dest = Dest(QStringLiteral("cancel"));
-        fixture.ui.onEvents = [] { Session().CancelRequested = true; };
+        host.onEvents = [this] { host.cancelRequested = true; };
         const ExtractOutcome arj = Run(arjArchive, {}, true, dest);
         const ExtractOutcome zip = Run(zipArchive, {}, true, dest);
-        fixture.ui.onEvents = nullptr;
+        host.onEvents = nullptr;
         QVERIFY(arj.cancelled);
         QVERIFY(zip.cancelled);
         // Nothing placed, no work folder, no job folder left.
         QVERIFY(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(TempJobFiles(), before);
-        QVERIFY(!Session().CancelRequested);
+        QVERIFY(!host.cancelRequested);
     }
 
     void commandFile()

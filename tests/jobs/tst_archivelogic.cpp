@@ -2,13 +2,11 @@
 // where arj works, the backup rotation, the volume files an overwrite deletes, the
 // summary and the password box.
 
-#include "app/messages.h"
-#include "app/session.h"
 #include "jobs/archivecommand.h"
 #include "jobs/archiveexists.h"
 #include "jobs/diskplan.h"
 #include "jobs/password.h"
-#include "jobtestui.h"
+#include "testjobhost.h"
 #include "tools.h"
 
 #include <QDir>
@@ -17,7 +15,7 @@
 
 class TestArchiveLogic : public QObject {
     Q_OBJECT
-    TestJobUi m_ui;
+    TestJobHost m_host;
 
     static QStringList Names(const QString &dir)
     {
@@ -25,7 +23,6 @@ class TestArchiveLogic : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { MessageScript::SetScripted(true); }
 
     void commandFile_data()
     {
@@ -207,13 +204,11 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, inputs);
         QFETCH(QString, password);
-        MessageScript::Clear();
-        Session().Password = QStringLiteral("old");
+        HostScript::Clear();
         for (const QString &input : inputs)
-            MessageScript::QueueInput(input);
-        EnterPassword();
-        QCOMPARE(Session().Password, password);
-        const QList<ShownBox> shown = MessageScript::Shown();
+            HostScript::QueueInput(input);
+        QCOMPARE(EnterPassword(m_host), password);
+        const QList<ShownBox> shown = HostScript::Shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("Password"));
         QCOMPARE(shown[0].text, PasswordPrompt());

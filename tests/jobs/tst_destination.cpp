@@ -1,10 +1,8 @@
 // The destination check: existing folders taken as they are, missing levels created,
 // a volume that does not answer, a level that cannot be made.
 
-#include "app/messages.h"
-#include "app/session.h"
 #include "jobs/destination.h"
-#include "jobtestui.h"
+#include "testjobhost.h"
 #include "platform/drives.h"
 #include "tools.h"
 
@@ -21,15 +19,13 @@ public:
 
 class TestDestination : public QObject {
     Q_OBJECT
-    TestJobUi m_ui;
+    TestJobHost m_host;
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    void initTestCase() { MessageScript::SetScripted(true); }
     void init()
     {
-        MessageScript::Clear();
-        Session().DestPath = QStringLiteral("/before/");
+        HostScript::Clear();
     }
 
     void accepted_data()
@@ -47,10 +43,10 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         // Blanks around the whole text are not part of the path.
         QString path = QStringLiteral("  ") + m_dir.path() + QLatin1Char('/') + given + QStringLiteral(" ");
-        QCOMPARE(CheckDestination(path), DestinationResult::Accepted);
-        QCOMPARE(Session().DestPath, m_dir.path() + expected);
-        QVERIFY(QFileInfo(Session().DestPath).isDir());
-        QVERIFY(MessageScript::Shown().isEmpty());
+        QCOMPARE(CheckDestination(path, m_host), DestinationResult::Accepted);
+        QCOMPARE(path, m_dir.path() + expected);
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(HostScript::Shown().isEmpty());
     }
 
     void relativePath()
@@ -58,9 +54,9 @@ private Q_SLOTS:
         const QString old = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         QString path = QStringLiteral("rel/dir");
-        QCOMPARE(CheckDestination(path), DestinationResult::Accepted);
+        QCOMPARE(CheckDestination(path, m_host), DestinationResult::Accepted);
         QDir::setCurrent(old);
-        QCOMPARE(Session().DestPath, m_dir.path() + QStringLiteral("/rel/dir/"));
+        QCOMPARE(path, m_dir.path() + QStringLiteral("/rel/dir/"));
     }
 
     void driveNotReady()
@@ -68,14 +64,13 @@ private Q_SLOTS:
         DeadDrives dead;
         SetDriveSystem(&dead);
         QString path = m_dir.path() + QStringLiteral("/never");
-        const DestinationResult result = CheckDestination(path);
+        const DestinationResult result = CheckDestination(path, m_host);
         SetDriveSystem(nullptr);
         QCOMPARE(result, DestinationResult::DriveNotReady);
-        QCOMPARE(Session().DestPath, QStringLiteral("/before/"));
         QVERIFY(!QFileInfo::exists(m_dir.path() + QStringLiteral("/never")));
-        QCOMPARE(MessageScript::Shown().size(), 1);
-        QVERIFY(MessageScript::Shown().at(0).text.contains(ResString(401)));
-        QCOMPARE(MessageScript::Shown().at(0).title, ResString(TitleError));
+        QCOMPARE(HostScript::Shown().size(), 1);
+        QVERIFY(HostScript::Shown().at(0).text.contains(ResString(401)));
+        QCOMPARE(HostScript::Shown().at(0).title, ResString(TitleError));
     }
 
     // A level that is a file cannot be made: Abort gives up (text 131), Retry tries again.
@@ -83,17 +78,16 @@ private Q_SLOTS:
     {
         WriteFile(m_dir.path() + QStringLiteral("/plainfile"), "x");
         QString path = m_dir.path() + QStringLiteral("/plainfile/sub");
-        MessageScript::QueueAnswer(AnswerRetry);
-        MessageScript::QueueAnswer(AnswerAbort);
-        QCOMPARE(CheckDestination(path), DestinationResult::Failed);
-        const QList<ShownBox> shown = MessageScript::Shown();
+        HostScript::QueueAnswer(AnswerRetry);
+        HostScript::QueueAnswer(AnswerAbort);
+        QCOMPARE(CheckDestination(path, m_host), DestinationResult::Failed);
+        const QList<ShownBox> shown = HostScript::Shown();
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown.at(0).text, ResString(132) + CrLf + m_dir.path() + QStringLiteral("/plainfile/sub/") + CrLf
                                         + QStringLiteral("A file stands where a folder is needed: ") + m_dir.path()
                                         + QStringLiteral("/plainfile"));
         QCOMPARE(shown.at(0).style, StyleAbortRetryIgnore + StyleExclamation + StyleSecondDefault);
         QVERIFY(shown.at(2).text.endsWith(ResString(131)));
-        QCOMPARE(Session().DestPath, QStringLiteral("/before/"));
     }
 
     // A folder the system will not let be made is told once, with the system's reason and
@@ -101,8 +95,8 @@ private Q_SLOTS:
     void levelRefusedBySystem()
     {
         QString path = QStringLiteral("/sys/zarvel-never/sub");
-        QCOMPARE(CheckDestination(path), DestinationResult::Failed);
-        const QList<ShownBox> shown = MessageScript::Shown();
+        QCOMPARE(CheckDestination(path, m_host), DestinationResult::Failed);
+        const QList<ShownBox> shown = HostScript::Shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).text, QStringLiteral("Operation not permitted: /sys/zarvel-never") + CrLf + ResString(131));
         QVERIFY(!shown.at(0).text.contains(QStringLiteral("~zv")));

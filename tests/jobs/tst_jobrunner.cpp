@@ -1,14 +1,12 @@
 // The job runner with its batch ladder, temporary files, the end of a job and Cancel,
 // and the destination check.
 
-#include "app/messages.h"
-#include "app/session.h"
 #include "jobs/destination.h"
 #include "jobs/tempfiles.h"
 #include "jobs/diskplan.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
-#include "jobtestui.h"
+#include "testjobhost.h"
 #include "platform/drives.h"
 #include "tools.h"
 
@@ -45,14 +43,14 @@ class TestJobRunner : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_arjDir;
-    TestJobUi *m_ui = nullptr;
+    TestJobHost m_host;
 
     void UseCodeArj()
     {
         WriteFile(m_arjDir.path() + QStringLiteral("/arj"), kCodeArj);
         QFile::setPermissions(m_arjDir.path() + QStringLiteral("/arj"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        Session().ArjDir = m_arjDir.path() + QLatin1Char('/');
+        m_host.arjDir = m_arjDir.path() + QLatin1Char('/');
     }
     QString CommandFile(const QByteArray &content)
     {
@@ -63,16 +61,10 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_ui = new TestJobUi;
-        MessageScript::SetScripted(true);
-    }
-    void cleanupTestCase() { delete m_ui; }
     void init()
     {
-        MessageScript::Clear();
-        Session().CancelRequested = false;
+        HostScript::Clear();
+        m_host.cancelRequested = false;
     }
 
     void batchText()
@@ -128,10 +120,10 @@ private Q_SLOTS:
         UseCodeArj();
         const JobVariant kind = variant ? JobVariant::Extract : JobVariant::Archive;
         const JobFolder job;
-        QVERIFY(WriteJobBatch(kind, job.Path()));
+        QVERIFY(WriteJobBatch(kind, m_host.arjDir, job.Path()));
         const QString command = CommandFile(QByteArray::number(code) + '\n');
         QVERIFY(StartJob(command, QDir::tempPath(), job.Path()));
-        QCOMPARE(WaitForJob(kind, command), JobWait::Finished);
+        QCOMPARE(WaitForJob(m_host.Context(), command), JobWait::Finished);
         QCOMPARE(ReadAll(job.Path() + kJobResultName), line.toLatin1() + "\r\n");
         QCOMPARE(ReadJobResult(), line);
         QCOMPARE(JobExitStatus(), code);
@@ -140,14 +132,14 @@ private Q_SLOTS:
         RemoveJobFiles();
         QVERIFY(!QFile::exists(job.Path() + kJobBatchName));
         // Nothing of the job ever stands in the archiver's folder.
-        QVERIFY(!QFile::exists(Session().ArjDir + kJobBatchName));
-        QVERIFY(!QFile::exists(Session().ArjDir + kJobResultName));
+        QVERIFY(!QFile::exists(m_host.arjDir + kJobBatchName));
+        QVERIFY(!QFile::exists(m_host.arjDir + kJobResultName));
     }
 
     void missingResultIsFailure()
     {
-        Session().ArjDir = m_arjDir.path() + QLatin1Char('/');
-        QFile::remove(Session().ArjDir + kJobResultName);
+        m_host.arjDir = m_arjDir.path() + QLatin1Char('/');
+        QFile::remove(m_host.arjDir + kJobResultName);
         QCOMPARE(ReadJobResult(), QString());
         QVERIFY(!JobSucceeded(QString()));
         QVERIFY(!JobSucceeded(QStringLiteral("No Errors")));
@@ -158,14 +150,14 @@ private Q_SLOTS:
     {
         REQUIRE_TOOL("arj");
         QTemporaryDir dir;
-        Session().ArjDir = dir.path() + QLatin1Char('/');
+        m_host.arjDir = dir.path() + QLatin1Char('/');
         QFile::link(QStandardPaths::findExecutable(QStringLiteral("arj")), dir.path() + QStringLiteral("/arj"));
         WriteFile(dir.path() + QStringLiteral("/junk.arj"), "no archive\n");
         const JobFolder job;
-        QVERIFY(WriteJobBatch(JobVariant::Extract, job.Path()));
+        QVERIFY(WriteJobBatch(JobVariant::Extract, m_host.arjDir, job.Path()));
         const QString command = CommandFile("t\njunk.arj\n");
         QVERIFY(StartJob(command, dir.path(), job.Path()));
-        QCOMPARE(WaitForJob(JobVariant::Extract, command), JobWait::Finished);
+        QCOMPARE(WaitForJob(m_host.Context(), command), JobWait::Finished);
         QCOMPARE(ReadJobResult(), QStringLiteral("This is NO 'Arj' Archive "));
         QCOMPARE(JobExitStatus(), 9);
         QFile::remove(command);
@@ -183,35 +175,35 @@ private Q_SLOTS:
         QFETCH(bool, button);
         UseCodeArj();
         const JobFolder job;
-        QVERIFY(WriteJobBatch(JobVariant::Archive, job.Path()));
+        QVERIFY(WriteJobBatch(JobVariant::Archive, m_host.arjDir, job.Path()));
         const QString command = CommandFile("sleep\n");
         QTemporaryDir work;
         WriteFile(work.path() + QStringLiteral("/ARJTEMP.$01"), "half");
         QVERIFY(StartJob(command, work.path(), job.Path()));
         qint64 group = 0;
         int turns = 0;
-        m_ui->onEvents = [&] {
+        m_host.onEvents = [&] {
             if (++turns != 20)
                 return;
             group = ProcessesNaming(command.toLocal8Bit()) > 0 ? 1 : 0;
             if (button) {
-                Session().CancelRequested = true;
+                m_host.cancelRequested = true;
                 CancelJob();
-                EndCancelledJob(Session().CancelRequested, QString(), QString());
+                EndCancelledJob(m_host.Context(), QString(), QString());
             } else {
-                Session().CancelRequested = true;
+                m_host.cancelRequested = true;
             }
         };
-        QCOMPARE(WaitForJob(JobVariant::Archive, command, work.path() + QLatin1Char('/')), JobWait::Cancelled);
-        m_ui->onEvents = nullptr;
+        QCOMPARE(WaitForJob(m_host.Context(), command, work.path() + QLatin1Char('/')), JobWait::Cancelled);
+        m_host.onEvents = nullptr;
         QCOMPARE(group, qint64(1));
         QVERIFY(!JobRunning());
         // A process killed a moment ago may take a moment to leave.
         QTRY_COMPARE_WITH_TIMEOUT(ProcessesNaming(command.toLocal8Bit()), 0, 5000);
         QVERIFY(!QFile::exists(command));
         QVERIFY(!QFile::exists(work.path() + QStringLiteral("/ARJTEMP.$01")));
-        QVERIFY(!Session().CancelRequested);
-        const QList<ShownBox> shown = MessageScript::Shown();
+        QVERIFY(!m_host.cancelRequested);
+        const QList<ShownBox> shown = HostScript::Shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).text, ResString(149));
     }
@@ -221,13 +213,13 @@ private Q_SLOTS:
     {
         UseCodeArj();
         const JobFolder job;
-        QVERIFY(WriteJobBatch(JobVariant::Extract, job.Path()));
+        QVERIFY(WriteJobBatch(JobVariant::Extract, m_host.arjDir, job.Path()));
         const QString command = CommandFile("sleep\n");
         QVERIFY(StartJob(command, QDir::tempPath(), job.Path()));
         SetJobStallLimit(500);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(WaitForJob(JobVariant::Extract, command), JobWait::Finished);
+        QCOMPARE(WaitForJob(m_host.Context(), command), JobWait::Finished);
         SetJobStallLimit(120 * 1000);
         QVERIFY(clock.elapsed() < 30000);
         QVERIFY(!JobRunning());
@@ -253,15 +245,16 @@ private Q_SLOTS:
         QTemporaryDir dest;
         WriteFile(job.Path() + QStringLiteral("ARJTEMP.$00"), "the new archive");
         WriteFile(dest.filePath(QStringLiteral("BACKUP.ARJ")), "the old archive");
-        MessageScript::QueueAnswer(answer);
-        const bool copied = CopyWorkArchive(job.Path(), dest.path() + QLatin1Char('/'), QStringLiteral("BACKUP.ARJ"));
+        HostScript::QueueAnswer(answer);
+        const bool copied = CopyWorkArchive(job.Path(), dest.path() + QLatin1Char('/'), QStringLiteral("BACKUP.ARJ"),
+                                            m_host);
         QCOMPARE(copied, answer == AnswerOk);
         QCOMPARE(ReadAll(dest.filePath(QStringLiteral("BACKUP.ARJ"))),
                  answer == AnswerOk ? QByteArray("the new archive") : QByteArray("the old archive"));
         QCOMPARE(QDir(dest.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("BACKUP.ARJ")});
         if (answer == AnswerCancel) {
-            const QString told = MessageScript::Shown().last().text;
+            const QString told = HostScript::Shown().last().text;
             const QString kept = told.section(QStringLiteral("stays in "), 1).trimmed();
             QVERIFY2(!kept.isEmpty(), qPrintable(told));
             QCOMPARE(ReadAll(kept), QByteArray("the new archive"));
@@ -271,16 +264,16 @@ private Q_SLOTS:
 
     void cancelWithoutJob()
     {
-        Session().BusyCount = 3;
-        Session().CancelRequested = true;
+        m_host.busyCleared = 0;
+        m_host.cancelRequested = true;
         CancelJob();
-        EndCancelledJob(Session().CancelRequested, QString(), QString());
-        QCOMPARE(MessageScript::Shown().size(), 1);
-        QCOMPARE(MessageScript::Shown().at(0).text, ResString(149));
-        QCOMPARE(Session().BusyCount, 0);
-        QVERIFY(!Session().CancelRequested);
-        EndJob();
-        QCOMPARE(MessageScript::Shown().size(), 1);
+        EndCancelledJob(m_host.Context(), QString(), QString());
+        QCOMPARE(HostScript::Shown().size(), 1);
+        QCOMPARE(HostScript::Shown().at(0).text, ResString(149));
+        QCOMPARE(m_host.busyCleared, 1);
+        QVERIFY(!m_host.cancelRequested);
+        EndJob(m_host);
+        QCOMPARE(HostScript::Shown().size(), 1);
     }
 
     void tempFiles()

@@ -1,4 +1,4 @@
-#include "extract/forms/frmmbox.h"
+#include "app/forms/frmmbox.h"
 
 #include "resources/strings.h"
 

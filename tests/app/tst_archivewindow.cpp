@@ -7,7 +7,7 @@
 
 #include "jobs/tempfiles.h"
 #include "jobs/archivejob.h"
-#include "jobs/forms/arjmsg.h"
+#include "app/forms/arjmsg.h"
 #include "jobs/jobrunner.h"
 #include "platform/drives.h"
 #include "platform/pathutils.h"
@@ -505,9 +505,9 @@ private Q_SLOTS:
         const QString many = places.filePath(QStringLiteral("many"));
         for (int i = 0; i < 1002; ++i)
             WriteFile(many + QStringLiteral("/f%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
-        Session().DestPath = dest + QLatin1Char('/');
         UseOwnArjDir();
         ArchiveJobRequest request;
+        request.destination = dest + QLatin1Char('/');
         request.sourcePath = many;
         request.listEntries = QDir(many).entryList(QDir::Files, QDir::Name);
         for (int i = 0; i < 1001; ++i)
@@ -515,11 +515,15 @@ private Q_SLOTS:
         request.archiveName = QStringLiteral("many.arj");
         request.archiveExt = QStringLiteral(".arj");
         MessageScript::Clear();
-        QCOMPARE(RunArchiveJob(request), ArchiveJobResult::Done);
+        ConsoleJobHost host;
+        bool cancelRequested = false;
+        const ArchiveJobOutcome outcome =
+            RunArchiveJob(request, JobContext{host, Session().ArjDir, QString(), cancelRequested});
+        QCOMPARE(outcome.result, ArchiveJobResult::Done);
         const QStringList stored = Stored(dest + QStringLiteral("/many.arj"));
         QCOMPARE(stored.size(), 1001);
         QCOMPARE(stored.last(), QStringLiteral("f1000.txt"));
-        QCOMPARE(Session().SelectedNames.count(QStringLiteral(".txt")), 1001);
+        QCOMPARE(outcome.selectedNames.value_or(QString()).count(QStringLiteral(".txt")), 1001);
         QDir(many).removeRecursively();
     }
 };

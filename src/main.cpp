@@ -1,4 +1,4 @@
-#include "app/commandline.h"
+#include "commandline.h"
 #include "app/frmzarvel.h"
 #include "jobs/jobfolder.h"
 #include "listing/listcommand.h"

@@ -1,4 +1,4 @@
-#include "extract/forms/view_frm.h"
+#include "app/forms/view_frm.h"
 
 #include "app/messages.h"
 #include "listing/headerhelpers.h"

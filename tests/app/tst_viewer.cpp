@@ -3,14 +3,14 @@
 // every listed kind through the real window.
 
 #include "app/frmzarvel.h"
-#include "extract/forms/exist_frm.h"
-#include "extract/forms/frmmbox.h"
-#include "extract/forms/view_frm.h"
+#include "app/forms/exist_frm.h"
+#include "app/forms/frmmbox.h"
+#include "app/forms/view_frm.h"
 #include "extractfixture.h"
 #include "resources/strings.h"
 #include "../app/appfixture.h"
 #include "app/listview.h"
-#include "extract/forms/windowextractui.h"
+#include "app/windowjobhost.h"
 #include "extract/extractjob.h"
 #include "extract/viewfile.h"
 #include "jobs/jobrunner.h"
@@ -703,7 +703,7 @@ private Q_SLOTS:
         w->DestSpec->SetText(dest);
         QStringList listed;
         QString where;
-        WindowExtractUi::OnDialog() = [&](QDialog *dialog) {
+        WindowJobHost::OnDialog() = [&](QDialog *dialog) {
             auto *box = qobject_cast<frmMBox *>(dialog);
             QVERIFY(box);
             for (int i = 0; i < box->List1->count(); ++i)
@@ -711,7 +711,7 @@ private Q_SLOTS:
             where = box->Label3->text();
         };
         w->Command2_Click();
-        WindowExtractUi::OnDialog() = nullptr;
+        WindowJobHost::OnDialog() = nullptr;
         QCOMPARE(listed, QStringList{QStringLiteral("NOTES.TXT")});
         QCOMPARE(where, (dest + QLatin1Char('/')).toLower());
         QCOMPARE(ExtractFixture::Tree(dest).value(QStringLiteral("notes.txt")), QByteArray("expanded notes\r\n"));

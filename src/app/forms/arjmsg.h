@@ -1,7 +1,7 @@
 #pragma once
 // The archive-exists dialog: Add to, OverWrite or Re-Name the archive shown on top.
 
-#include "jobs/jobdisplay.h"
+#include "jobs/jobhost.h"
 
 #include <QDialog>
 
@@ -30,6 +30,7 @@ public:
 
 private:
     ExistsChoice m_choice = ExistsChoice::Closed;
+    bool m_addClicked = false;   // "Add to the Archive" was clicked: a close still adds
 };
 
 namespace ArjMsgScript {

@@ -1,4 +1,4 @@
-#include "extract/forms/exist_frm.h"
+#include "app/forms/exist_frm.h"
 
 #include <QApplication>
 #include <QKeyEvent>

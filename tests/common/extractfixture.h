@@ -1,11 +1,8 @@
 #pragma once
 // What the extraction tests share: an archiver folder with arj and this build's pkunzip,
-// archives made by the real tools, listing them into the session's entry table, and
-// reading back what an extraction wrote.
+// listing archives into the entry table as the window does, and reading back what an
+// extraction wrote.
 
-#include "app/messages.h"
-#include "app/session.h"
-#include "jobtestui.h"
 #include "listing/entries.h"
 #include "listing/listarchive.h"
 #include "testsink.h"
@@ -18,14 +15,14 @@ class ExtractFixture {
 public:
     ExtractFixture()
     {
-        MessageScript::SetScripted(true);
         const QString arj = QStandardPaths::findExecutable(QStringLiteral("arj"));
         if (!arj.isEmpty())
             QFile::link(arj, arjDir.path() + QStringLiteral("/arj"));
         QFile::link(QStringLiteral(ZARVEL_BIN_DIR "/pkunzip"), arjDir.path() + QStringLiteral("/pkunzip"));
-        Session().ArjDir = arjDir.path() + QLatin1Char('/');
-        Session().Updating = false;
     }
+
+    // The archiver folder, ending in "/".
+    QString ArjDir() const { return arjDir.path() + QLatin1Char('/'); }
 
     // Lists `archive` into the session's entry table as the window does.
     static void List(const QString &archive)
@@ -66,5 +63,4 @@ public:
     }
 
     QTemporaryDir arjDir;
-    TestJobUi ui;
 };

@@ -1,6 +1,5 @@
-#include "jobs/forms/arjmsg.h"
+#include "app/forms/arjmsg.h"
 #include "app/messages.h"
-#include "app/session.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -68,7 +67,7 @@ ArjMsg::ArjMsg(QWidget *parent) : QDialog(parent)
     Image1->setGeometry(kWidth - 70, kHeight - 40, 64, 34);
     Image1->setDefault(true);
     connect(Image1, &QPushButton::clicked, this, &ArjMsg::Image1_Click);
-    connect(Option2, &QRadioButton::clicked, this, [] { Session().ExistsProceed = true; });
+    connect(Option2, &QRadioButton::clicked, this, [this] { m_addClicked = true; });
 
     // Centred at two thirds of the screen's width and height.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -100,6 +99,9 @@ ExistsChoice ArjMsg::Ask(const QString &path, QWidget *parent)
     dialog.raise();
     dialog.activateWindow();
     dialog.exec();
+    // A click on "Add to the Archive" decides, even when the dialog is then closed.
+    if (dialog.m_choice == ExistsChoice::Closed && dialog.m_addClicked)
+        return ExistsChoice::Add;
     return dialog.m_choice;
 }
 

@@ -1,18 +1,11 @@
-#include "jobs/jobui.h"
+#include "jobs/jobhost.h"
+#include "jobs/jobfolder.h"
 #include "resources/strings.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 
 namespace {
-JobUi *gUi = nullptr;
-
-ConsoleJobUi &Console()
-{
-    static ConsoleJobUi console;
-    return console;
-}
-
 // One line of text on standard error, the message's line breaks kept.
 void PrintLine(const QString &text)
 {
@@ -39,17 +32,12 @@ QString EscapedName(const QString &name, bool keepLineBreaks)
     return shown;
 }
 
-JobUi &CurrentJobUi()
+bool JobContext::Cancelled() const
 {
-    return gUi ? *gUi : Console();
+    return cancelRequested || JobCancelRaised();
 }
 
-void SetJobUi(JobUi *ui)
-{
-    gUi = ui;
-}
-
-int ConsoleJobUi::ShowMessage(const QString &text, int style, const QString &title)
+int ConsoleJobHost::ShowMessage(const QString &text, int style, const QString &title)
 {
     PrintLine(title + QStringLiteral(": ") + text);
     switch (style & 0x0F) {
@@ -66,7 +54,7 @@ int ConsoleJobUi::ShowMessage(const QString &text, int style, const QString &tit
     }
 }
 
-QString ConsoleJobUi::InputBox(const QString &prompt, const QString &title, const QString &, bool, bool *cancelled)
+QString ConsoleJobHost::InputBox(const QString &prompt, const QString &title, const QString &, bool, bool *cancelled)
 {
     PrintLine(title + QStringLiteral(": ") + prompt);
     if (cancelled)
@@ -74,15 +62,26 @@ QString ConsoleJobUi::InputBox(const QString &prompt, const QString &title, cons
     return QString();
 }
 
-void ConsoleJobUi::SetBusy(int)
+ExistsChoice ConsoleJobHost::AskArchiveExists(const QString &)
 {
+    return ExistsChoice::Add;
 }
 
-void ConsoleJobUi::SetStatus(const QString &)
+FileCreation ConsoleJobHost::AskFileCreation(const QString &caption, QString *)
 {
+    PrintLine(caption);
+    return FileCreation::Cancel;
 }
 
-void ConsoleJobUi::ProcessEvents()
+void ConsoleJobHost::ShowRestoredFiles(const QStringList &names, const QString &destination)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(ResString(144).trimmed()));
+    for (const QString &name : names)
+        std::fprintf(stderr, "  %s\n", qPrintable(EscapedName(name)));
+    std::fprintf(stderr, "%s %s\n", qPrintable(ResString(109).trimmed()), qPrintable(destination));
+}
+
+void ConsoleJobHost::ProcessEvents()
 {
     QCoreApplication::processEvents();
 }

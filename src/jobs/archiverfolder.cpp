@@ -1,0 +1,54 @@
+#include "jobs/archiverfolder.h"
+#include "platform/pathutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+const QString kArchiverName = QStringLiteral("arj");
+const QString kPkunzipName = QStringLiteral("pkunzip");
+} // namespace
+
+QString ProgramFolder()
+{
+    const QString own = QCoreApplication::applicationDirPath();
+    if (QFileInfo(own).isWritable())
+        return WithBackslash(own);
+    // The per-user folder is named after the program, however it was started.
+    if (QCoreApplication::organizationName().isEmpty())
+        QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(data);
+    return WithBackslash(data);
+}
+
+bool PrepareArchiverFolder(const QString &folder, const std::function<QString()> &findArj, bool *placingFailed)
+{
+    if (placingFailed)
+        *placingFailed = false;
+    const QString archiver = folder + kArchiverName;
+    if (!QFileInfo::exists(archiver)) {
+        const QString found = findArj ? findArj() : QString();
+        // A link keeps the archiver finding its self-extractor modules beside itself.
+        if (!found.isEmpty() && !QFile::link(QFileInfo(found).canonicalFilePath(), archiver)
+            && !QFile::copy(found, archiver) && placingFailed)
+            *placingFailed = true;
+    }
+    // The ZIP extractor is built beside this program; it belongs with the archiver.
+    const QString pkunzip = folder + kPkunzipName;
+    const QString built = WithBackslash(QCoreApplication::applicationDirPath()) + kPkunzipName;
+    if (!QFileInfo::exists(pkunzip) && QFileInfo(built).isFile())
+        QFile::link(built, pkunzip);
+    return QFileInfo(archiver).isExecutable();
+}
+
+QString PrepareHeadlessArchiverFolder()
+{
+    const QString folder = ProgramFolder();
+    const bool ready = PrepareArchiverFolder(folder, [] { return QStandardPaths::findExecutable(kArchiverName); });
+    return ready ? folder : QString();
+}

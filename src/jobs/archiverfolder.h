@@ -1,0 +1,22 @@
+#pragma once
+// The archiver's folder of a run: where arj and pkunzip are found by every job. The window
+// and the headless commands prepare it by the same rules.
+
+#include <QString>
+#include <functional>
+
+// The program's own folder when it is writable, else the per-user data folder (made when
+// missing); ends in "/".
+QString ProgramFolder();
+
+// Makes `folder` (ending in "/") hold the archiver: when arj is missing there, `findArj`
+// names one (empty: none found) and a link to it is made, or a copy where no link can be;
+// a pkunzip built beside the program is linked in when missing. True when an arj that can
+// run stands in `folder` afterwards. `placingFailed` is set when a found arj could not be
+// put there.
+bool PrepareArchiverFolder(const QString &folder, const std::function<QString()> &findArj,
+                           bool *placingFailed = nullptr);
+
+// The archiver's folder of a run without a window: ProgramFolder() with arj from the
+// search path. Empty when arj cannot be found or put there.
+QString PrepareHeadlessArchiverFolder();
