@@ -656,6 +656,49 @@ void Refuse(JobHost &host, ExtractOutcome &outcome, const QString &text)
     host.ShowMessage(text, StyleExclamation, ResString(TitleArchiverMessage));
     EndJob(host);
 }
+
+// The road the job takes and the listing it goes by. "Extract Archive" reads the archive
+// again: what it turns out to be decides where the name alone would mislead (an ARC
+// archive's extension begins with "A", a ZOO archive's with "Z"). False (the user told)
+// when there is nothing to take or no way to take it.
+struct Road {
+    bool zip = false;
+    bool unpack = false;
+    const ListingState *state = nullptr;
+};
+
+bool ChooseRoad(const ExtractOptions &options, JobHost &host, ExtractOutcome &outcome, ListingState &reread,
+                Road &road)
+{
+    const QFileInfo archiveInfo(options.archivePath);
+    road.zip = Listing().ZipListed;
+    road.unpack = !road.zip && !Listing().Entries.isEmpty() && Listing().Entries.at(0).Kind != KindArj;
+    road.state = &Listing();
+    if (options.wholeArchive) {
+        const ExtractRoad byName = RoadOfArchiveName(archiveInfo.fileName());
+        if (byName == ExtractRoad::None && !CanUnpack(options.archivePath)) {
+            Refuse(host, outcome, ResString(131) + CrLf);
+            return false;
+        }
+        road.zip = byName == ExtractRoad::Zip;
+        road.unpack = byName == ExtractRoad::None;
+        QuietSink sink;
+        ListArchive({archiveInfo.fileName(), archiveInfo.absolutePath(), true}, sink, reread);
+        road.state = &reread;
+        if (reread.EntryCount > 0 && !reread.Entries.isEmpty()) {
+            road.zip = reread.ZipListed;
+            road.unpack = !road.zip && reread.Entries.at(0).Kind != KindArj;
+        }
+    } else if (options.rows.isEmpty()) {
+        Refuse(host, outcome, QStringLiteral(" No file of the list is selected. ") + CrLf);
+        return false;
+    }
+    if (!archiveInfo.isFile()) {
+        Refuse(host, outcome, ResString(108) + CrLf + options.archivePath + CrLf);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &context)
@@ -663,38 +706,14 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     ExtractOutcome outcome;
     JobHost &host = context.host;
     host.ShowBusyPicture();
-    const QFileInfo archiveInfo(options.archivePath);
-    const QString archiveName = archiveInfo.fileName();
-
-    bool zip = Listing().ZipListed;
-    bool unpack = !zip && !Listing().Entries.isEmpty() && Listing().Entries.at(0).Kind != KindArj;
+    const QString archiveName = QFileInfo(options.archivePath).fileName();
     ListingState reread;
-    const ListingState *state = &Listing();
-    if (options.wholeArchive) {
-        const ExtractRoad road = RoadOfArchiveName(archiveName);
-        if (road == ExtractRoad::None && !CanUnpack(options.archivePath)) {
-            Refuse(host, outcome, ResString(131) + CrLf);
-            return outcome;
-        }
-        zip = road == ExtractRoad::Zip;
-        unpack = road == ExtractRoad::None;
-        QuietSink sink;
-        ListArchive({archiveName, archiveInfo.absolutePath(), true}, sink, reread);
-        state = &reread;
-        // What the archive turned out to be decides the road where the name alone would
-        // mislead: an ARC archive's extension begins with "A", a ZOO archive's with "Z".
-        if (reread.EntryCount > 0 && !reread.Entries.isEmpty()) {
-            zip = reread.ZipListed;
-            unpack = !zip && reread.Entries.at(0).Kind != KindArj;
-        }
-    } else if (options.rows.isEmpty()) {
-        Refuse(host, outcome, QStringLiteral(" No file of the list is selected. ") + CrLf);
+    Road road;
+    if (!ChooseRoad(options, host, outcome, reread, road))
         return outcome;
-    }
-    if (!archiveInfo.isFile()) {
-        Refuse(host, outcome, ResString(108) + CrLf + options.archivePath + CrLf);
-        return outcome;
-    }
+    bool &zip = road.zip;
+    bool &unpack = road.unpack;
+    const ListingState *state = road.state;
 
     bool all = false;
     QStringList refused;

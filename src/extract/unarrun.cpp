@@ -166,36 +166,31 @@ QList<QByteArray> StagedLevels(const QByteArray &staging, const ToolEntry &entry
 }
 } // namespace
 
-void UnpackWithUnar(UnpackContext &context)
+namespace {
+// The entry list as lsar gives it, names decoded byte for byte. False (the error in the
+// result) when lsar could not read the archive or was cancelled.
+bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEntry> &entries)
 {
     UnpackResult &result = context.result;
-    const UnpackRequest &request = context.request;
-    const qint64 archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
-
-    // The entry list, names decoded byte for byte.
     QByteArray listing;
-    {
-        ToolProcess lsar;
-        if (!lsar.Start(QStringLiteral("lsar"),
-                        {QStringLiteral("-j"), QStringLiteral("-nr"), QStringLiteral("-e"), kByteEncoding,
-                         request.archivePath},
-                        &result.error))
-            return;
-        if (!lsar.Wait(context, [&](const QByteArray &chunk) {
-                listing += chunk;
-                return true;
-            }))
-            return;
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(listing, &parseError);
-        if (document.isNull() || !lsar.Succeeded()) {
-            result.error = QStringLiteral("unar cannot read the archive: %1").arg(lsar.Errors());
-            return;
-        }
-        listing = document.toJson(QJsonDocument::Compact);
+    ToolProcess lsar;
+    if (!lsar.Start(QStringLiteral("lsar"),
+                    {QStringLiteral("-j"), QStringLiteral("-nr"), QStringLiteral("-e"), kByteEncoding,
+                     context.request.archivePath},
+                    &result.error))
+        return false;
+    if (!lsar.Wait(context, [&](const QByteArray &chunk) {
+            listing += chunk;
+            return true;
+        }))
+        return false;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(listing, &parseError);
+    if (document.isNull() || !lsar.Succeeded()) {
+        result.error = QStringLiteral("unar cannot read the archive: %1").arg(lsar.Errors());
+        return false;
     }
-    const QJsonArray contents = QJsonDocument::fromJson(listing).object().value(QStringLiteral("lsarContents")).toArray();
-    QVector<ToolEntry> entries;
+    const QJsonArray contents = document.object().value(QStringLiteral("lsarContents")).toArray();
     entries.reserve(contents.size());
     for (const QJsonValue &value : contents) {
         const QJsonObject item = value.toObject();
@@ -210,11 +205,17 @@ void UnpackWithUnar(UnpackContext &context)
         entry.mtime = ToolTime(item.value(QStringLiteral("XADLastModificationDate")).toString(), archiveTime);
         entries.append(entry);
     }
+    return true;
+}
 
-    // Folders and links are made here; unar gets only the files, so it never meets a
-    // link it could write through.
-    QVector<const ToolEntry *> files;
-    for (const ToolEntry &entry : std::as_const(entries)) {
+// Folders and links are made here; unar gets only the files (in `files`), so it never
+// meets a link it could write through. False when the unpacking is to stop.
+bool MakeFoldersAndLinks(UnpackContext &context, const QVector<ToolEntry> &entries,
+                         QVector<const ToolEntry *> &files)
+{
+    UnpackResult &result = context.result;
+    const bool keepFolders = context.request.keepFolders;
+    for (const ToolEntry &entry : entries) {
         if (!context.Take(entry.stored))
             continue;
         const EntryPath path = SplitStoredName(entry.stored);
@@ -226,44 +227,39 @@ void UnpackWithUnar(UnpackContext &context)
         if (path.levels.isEmpty())
             continue;
         if (entry.isFolder) {
-            if (request.keepFolders && context.Note(entry.stored, context.writer.MakeFolder(path.levels, 0755, entry.mtime)))
-                return;
+            if (keepFolders && context.Note(entry.stored, context.writer.MakeFolder(path.levels, 0755, entry.mtime)))
+                return false;
         } else if (entry.encrypted) {
             result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; passwords of this kind "
                                                                          "of archive are not supported"));
         } else if (entry.isLink) {
             context.Progress(entry.stored);
-            const WorkWriter::Step step = context.writer.MakeSymlink(
-                WorkWriter::Placement(path.levels, request.keepFolders), entry.linkTarget, entry.mtime);
+            const WorkWriter::Step step = context.writer.MakeSymlink(WorkWriter::Placement(path.levels, keepFolders),
+                                                                     entry.linkTarget, entry.mtime);
             if (context.Note(entry.stored, step))
-                return;
+                return false;
             if (step.outcome == WorkWriter::Outcome::Done)
                 ++result.written;
         } else {
             files.append(&entry);
         }
     }
-    if (files.isEmpty() || context.Cancelled())
-        return;
+    return true;
+}
 
-    // unar writes into a folder of its own inside the work folder; the files move from
-    // there to their places.
-    QByteArray staging;
-    do {
-        staging = "~zvunar" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-    } while (QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).exists()
-             || QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).isSymLink());
-    if (context.Note(staging, context.writer.MakeFolder({staging}, 0700, archiveTime)))
-        return;
-
-    // unar reports each file on a line of its own, in the order of the indexes:
-    // "  name  (13 B)... OK." or "... Failed! (reason)". Only files reported OK are
-    // taken. unar 1.10 sometimes crashes inside an archive (crunched ARC entries): the
-    // files not yet reported then get another run, as long as runs make progress.
+// Runs unar over `files` into the work folder's `staging` folder and returns the files it
+// reported whole. unar reports each file on a line of its own, in the order of the
+// indexes: "  name  (13 B)... OK." or "... Failed! (reason)". Only files reported OK are
+// taken. unar 1.10 sometimes crashes inside an archive (crunched ARC entries): the files
+// not yet reported then get another run, as long as runs make progress.
+QVector<const ToolEntry *> RunUnar(UnpackContext &context, const QByteArray &staging,
+                                   const QVector<const ToolEntry *> &files)
+{
     constexpr int kRunsWithoutProgress = 3;
+    UnpackResult &result = context.result;
+    const UnpackRequest &request = context.request;
     QVector<const ToolEntry *> remaining = files;
     QVector<const ToolEntry *> whole;
-    QString complaint;
     int fruitless = 0;
     while (!remaining.isEmpty()) {
         QStringList arguments{QStringLiteral("-nr"), QStringLiteral("-D"), QStringLiteral("-f"),
@@ -277,8 +273,7 @@ void UnpackWithUnar(UnpackContext &context)
         if (!unar.Start(QStringLiteral("unar"), arguments, &result.error))
             break;
         int reported = 0;
-        int wholeBefore = whole.size();
-        QVector<const ToolEntry *> failedNow;
+        const int wholeBefore = whole.size();
         QByteArray pending;
         const bool finished = unar.Wait(context, [&](const QByteArray &chunk) {
             pending += chunk;
@@ -294,7 +289,6 @@ void UnpackWithUnar(UnpackContext &context)
                 if (line.endsWith("... OK.")) {
                     whole.append(entry);
                 } else {
-                    failedNow.append(entry);
                     const int reason = line.lastIndexOf("... ");
                     result.failed.append(NameText(entry->stored) + QStringLiteral(": ")
                                          + QString::fromUtf8(line.mid(reason + 4)));
@@ -304,39 +298,68 @@ void UnpackWithUnar(UnpackContext &context)
         });
         if (!finished)
             break; // cancelled
-        QVector<const ToolEntry *> left;
-        for (int i = reported; i < remaining.size(); ++i)
-            left.append(remaining.at(i));
+        const QVector<const ToolEntry *> left = remaining.mid(reported);
         const bool crashed = !unar.Succeeded(1) && !left.isEmpty();
         if (!crashed || left.isEmpty() || (whole.size() == wholeBefore && ++fruitless >= kRunsWithoutProgress)) {
-            if (!left.isEmpty())
-                complaint = unar.Errors();
-            for (const ToolEntry *entry : std::as_const(left))
-                result.failed.append(NameText(entry->stored) + QStringLiteral(": not unpacked by unar (%1)").arg(complaint));
+            const QString complaint = left.isEmpty() ? QString() : unar.Errors();
+            for (const ToolEntry *entry : left)
+                result.failed.append(NameText(entry->stored)
+                                     + QStringLiteral(": not unpacked by unar (%1)").arg(complaint));
             break;
         }
         if (whole.size() > wholeBefore)
             fruitless = 0;
         remaining = left;
     }
+    return whole;
+}
 
-    if (!result.cancelled) {
-        for (const ToolEntry *entry : std::as_const(whole)) {
-            QList<QByteArray> to = WorkWriter::Placement(SplitStoredName(entry->stored).levels, request.keepFolders);
-            if (entry->isResource)
-                to.last() += kResourceSuffix;
-            const WorkWriter::Step step = context.writer.MoveFile(StagedLevels(staging, *entry), to);
-            if (context.Note(entry->stored, step))
-                break;
-            if (step.outcome == WorkWriter::Outcome::Done)
-                ++result.written;
-        }
-        const int notUnpacked = files.size() - whole.size();
-        if (notUnpacked > 0 && result.error.isEmpty())
-            result.error = QStringLiteral("unar could not unpack %1 of the %2 files; the archive may be damaged.")
-                               .arg(notUnpacked)
-                               .arg(files.size());
+// Moves the files unar wrote whole from `staging` to their places.
+void PlaceToolFiles(UnpackContext &context, const QByteArray &staging, const QVector<const ToolEntry *> &whole,
+                    int files)
+{
+    UnpackResult &result = context.result;
+    for (const ToolEntry *entry : whole) {
+        QList<QByteArray> to = WorkWriter::Placement(SplitStoredName(entry->stored).levels, context.request.keepFolders);
+        if (entry->isResource)
+            to.last() += kResourceSuffix;
+        const WorkWriter::Step step = context.writer.MoveFile(StagedLevels(staging, *entry), to);
+        if (context.Note(entry->stored, step))
+            break;
+        if (step.outcome == WorkWriter::Outcome::Done)
+            ++result.written;
     }
+    const int notUnpacked = files - whole.size();
+    if (notUnpacked > 0 && result.error.isEmpty())
+        result.error = QStringLiteral("unar could not unpack %1 of the %2 files; the archive may be damaged.")
+                           .arg(notUnpacked)
+                           .arg(files);
+}
+} // namespace
+
+void UnpackWithUnar(UnpackContext &context)
+{
+    const UnpackRequest &request = context.request;
+    const qint64 archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
+    QVector<ToolEntry> entries;
+    if (!ReadToolListing(context, archiveTime, entries))
+        return;
+    QVector<const ToolEntry *> files;
+    if (!MakeFoldersAndLinks(context, entries, files) || files.isEmpty() || context.Cancelled())
+        return;
+
+    // unar writes into a folder of its own inside the work folder; the files move from
+    // there to their places.
+    QByteArray staging;
+    do {
+        staging = "~zvunar" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    } while (QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).exists()
+             || QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).isSymLink());
+    if (context.Note(staging, context.writer.MakeFolder({staging}, 0700, archiveTime)))
+        return;
+    const QVector<const ToolEntry *> whole = RunUnar(context, staging, files);
+    if (!context.result.cancelled)
+        PlaceToolFiles(context, staging, whole, files.size());
     context.writer.RemoveTree({staging});
 }
 

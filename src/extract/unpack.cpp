@@ -255,6 +255,201 @@ QByteArray UnpackContext::SingleName() const
     return path.levels.isEmpty() ? QByteArray("data") : path.levels.last();
 }
 
+namespace {
+// Where the entries written so far went, by selection key: hard links name an earlier entry.
+using WrittenAt = QHash<QByteArray, QList<QByteArray>>;
+
+// How the data of one member went.
+struct DataCopy {
+    qint64 end = 0;        // the end of the last block written
+    int writeError = 0;    // errno of a failed write
+    QString readError;     // libarchive's text of a failed read
+    bool fatal = false;    // the archive cannot be read on
+};
+
+// Copies the member's data blocks into `fd`; with `convert`, through the line-end
+// conversion (sparse holes then become zero bytes).
+DataCopy CopyMemberData(UnpackContext &context, archive *a, int fd, bool convert, CrLfWriter &crlf,
+                        QByteArray &buffer, bool *unsupported)
+{
+    DataCopy copy;
+    qint64 position = 0;
+    for (;;) {
+        if (context.Cancelled())
+            break;
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int d = archive_read_data_block(a, &block, &size, &offset);
+        if (d == ARCHIVE_EOF)
+            break;
+        // A warning here is a checksum that does not match: the data are not whole.
+        if (d < ARCHIVE_OK) {
+            copy.readError = ArchiveText(a);
+            copy.fatal = d <= ARCHIVE_FATAL;
+            if (copy.readError.startsWith(QLatin1String("Unsupported lzh compression method")))
+                *unsupported = true;
+            break;
+        }
+        if (convert) {
+            if (offset > position) {
+                buffer.fill('\0', int(offset - position));
+                copy.writeError = crlf.Write(buffer.constData(), size_t(buffer.size()));
+            }
+            if (!copy.writeError)
+                copy.writeError = crlf.Write(static_cast<const char *>(block), size);
+        } else {
+            if (offset != position && ::lseek(fd, offset, SEEK_SET) < 0)
+                copy.writeError = errno;
+            if (!copy.writeError)
+                copy.writeError = WriteAll(fd, static_cast<const char *>(block), size);
+        }
+        position = offset + qint64(size);
+        copy.end = qMax(copy.end, position);
+        if (copy.writeError)
+            break;
+    }
+    return copy;
+}
+
+// A member whose data could not be read whole: told, and the job stops where the archive
+// cannot be read on. True when it stops.
+bool NoteReadFailure(UnpackContext &context, const QByteArray &stored, const DataCopy &copy, bool unsupported)
+{
+    UnpackResult &result = context.result;
+    result.failed.append(NameText(stored) + QStringLiteral(": ") + copy.readError);
+    if (unsupported)
+        return true;
+    if (IsPasswordError(copy.readError)) {
+        result.error = context.request.password.isEmpty()
+                           ? QStringLiteral("%1 is encrypted: a password is needed (%2).")
+                                 .arg(NameText(stored), copy.readError)
+                           : QStringLiteral("The password is wrong for %1 (%2).").arg(NameText(stored), copy.readError);
+        return false;
+    }
+    if (copy.fatal) {
+        result.error =
+            QStringLiteral("The archive is damaged or cut short in %1: %2").arg(NameText(stored), copy.readError);
+        return true;
+    }
+    return false;
+}
+
+// Writes a regular member at `target`; true when the unpacking is to stop.
+bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored,
+                        const QList<QByteArray> &target, bool convert, QByteArray &buffer, WrittenAt &writtenAt,
+                        bool *unsupported)
+{
+    UnpackResult &result = context.result;
+    int fd = -1;
+    const WorkWriter::Step created = context.writer.CreateFile(target, &fd);
+    if (created.outcome != WorkWriter::Outcome::Done)
+        return context.Note(stored, created);
+    CrLfWriter crlf(fd);
+    DataCopy copy = CopyMemberData(context, a, fd, convert, crlf, buffer, unsupported);
+    const bool read = copy.readError.isEmpty() && !result.cancelled;
+    if (!copy.writeError && convert && read)
+        copy.writeError = crlf.Finish();
+    // A sparse member may end in a hole.
+    if (!copy.writeError && !convert && read && archive_entry_size_is_set(entry)
+        && archive_entry_size(entry) > copy.end && ::ftruncate(fd, archive_entry_size(entry)) != 0)
+        copy.writeError = errno;
+
+    if (result.cancelled || copy.writeError || !copy.readError.isEmpty()) {
+        context.writer.AbandonFile(target, fd);
+        if (copy.writeError) {
+            WorkWriter::Step step;
+            step.outcome = WorkWriter::Outcome::Failed;
+            step.error = copy.writeError;
+            step.reason = QString::fromLocal8Bit(std::strerror(copy.writeError));
+            return context.Note(stored, step);
+        }
+        if (!copy.readError.isEmpty())
+            return NoteReadFailure(context, stored, copy, *unsupported);
+        return false;
+    }
+    const qint64 mtime = EntrySeconds(archive_entry_mtime(entry), archive_entry_mtime_is_set(entry),
+                                      context.archiveTime);
+    const qint64 atime = EntrySeconds(archive_entry_atime(entry), archive_entry_atime_is_set(entry), mtime);
+    const WorkWriter::Step finished =
+        context.writer.FinishFile(target, fd, archive_entry_perm(entry), mtime, atime);
+    const bool stop = context.Note(stored, finished);
+    if (finished.outcome == WorkWriter::Outcome::Done) {
+        ++result.written;
+        writtenAt.insert(SelectionKey(stored), target);
+    }
+    return stop;
+}
+
+// Writes a hard or symbolic link member at `target`; true when the unpacking is to stop.
+// `hardlink`: the earlier entry a hard link names; nullptr for a symbolic link.
+bool WriteLinkMember(UnpackContext &context, archive_entry *entry, const char *hardlink, const QByteArray &stored,
+                     const QList<QByteArray> &target, qint64 mtime, WrittenAt &writtenAt)
+{
+    UnpackResult &result = context.result;
+    WorkWriter::Step step;
+    if (hardlink) {
+        const auto earlier = writtenAt.constFind(SelectionKey(hardlink));
+        if (earlier == writtenAt.constEnd()) {
+            result.failed.append(NameText(stored) + QStringLiteral(": a hard link to %1, which was not unpacked")
+                                                         .arg(NameText(hardlink)));
+            return false;
+        }
+        step = context.writer.MakeHardLink(target, earlier.value());
+    } else {
+        const char *linkTarget = archive_entry_symlink(entry);
+        step = context.writer.MakeSymlink(target, QByteArray(linkTarget ? linkTarget : ""), mtime);
+    }
+    const bool stop = context.Note(stored, step);
+    if (step.outcome == WorkWriter::Outcome::Done) {
+        ++result.written;
+        writtenAt.insert(SelectionKey(stored), target);
+    }
+    return stop;
+}
+
+// Writes one member below the work folder; true when the unpacking is to stop.
+bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored, bool tar,
+                 QByteArray &buffer, WrittenAt &writtenAt, bool *unsupported)
+{
+    UnpackResult &result = context.result;
+    const UnpackRequest &request = context.request;
+    const mode_t type = archive_entry_filetype(entry);
+    const EntryPath path = SplitStoredName(stored);
+    if (!path.refusal.isEmpty()) {
+        result.refused.append(NameText(stored));
+        return false;
+    }
+    if (path.levels.isEmpty()) {
+        // "./" and the like: the work folder itself.
+        if (type != AE_IFDIR)
+            result.refused.append(NameText(stored));
+        return false;
+    }
+    const qint64 mtime = EntrySeconds(archive_entry_mtime(entry), archive_entry_mtime_is_set(entry),
+                                      context.archiveTime);
+    if (type == AE_IFDIR) {
+        return request.keepFolders
+               && context.Note(stored, context.writer.MakeFolder(path.levels, archive_entry_perm(entry), mtime));
+    }
+    const QList<QByteArray> target = WorkWriter::Placement(path.levels, request.keepFolders);
+    context.Progress(stored);
+    if (const char *hardlink = archive_entry_hardlink(entry); hardlink && archive_entry_size(entry) == 0)
+        return WriteLinkMember(context, entry, hardlink, stored, target, mtime, writtenAt);
+    if (type == AE_IFLNK)
+        return WriteLinkMember(context, entry, nullptr, stored, target, mtime, writtenAt);
+    if (type != AE_IFREG && type != 0) {
+        const QString what = type == AE_IFIFO   ? QStringLiteral("a fifo")
+                             : type == AE_IFSOCK ? QStringLiteral("a socket")
+                                                 : QStringLiteral("a device");
+        result.skipped.append(NameText(stored) + QStringLiteral(": ") + what);
+        return false;
+    }
+    return WriteRegularMember(context, a, entry, stored, target, request.convertCrLf && tar, buffer, writtenAt,
+                              unsupported);
+}
+} // namespace
+
 void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
 {
     UnpackResult &result = context.result;
@@ -269,17 +464,12 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         archive_read_free(a);
         return;
     }
-
-    // Hard links name an earlier entry: where that entry was written, by its selection key.
-    QHash<QByteArray, QList<QByteArray>> writtenAt;
-    const qint64 archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
+    context.archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
+    WrittenAt writtenAt;
     QByteArray lastName;
     QByteArray buffer;
     bool stop = false;
-
-    while (!stop) {
-        if (context.Cancelled())
-            break;
+    while (!stop && !context.Cancelled()) {
         archive_entry *entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
@@ -299,170 +489,18 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         }
         const bool tar = (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
         const char *pathname = archive_entry_pathname(entry);
-        QByteArray stored = raw ? context.SingleName() : QByteArray(pathname ? pathname : "");
+        const QByteArray stored = raw ? context.SingleName() : QByteArray(pathname ? pathname : "");
+        lastName = stored;
         if (r == ARCHIVE_FAILED) {
             // This header is unreadable, the next may be fine.
             result.failed.append(NameText(stored) + QStringLiteral(": ") + ArchiveText(a));
-            lastName = stored;
             continue;
         }
-        lastName = stored;
         if (raw)
             context.found = context.wanted; // the one file is whatever the caller named
         else if (!context.Take(stored))
             continue;
-
-        const mode_t type = archive_entry_filetype(entry);
-        const char *hardlink = archive_entry_hardlink(entry);
-        const EntryPath path = SplitStoredName(stored);
-        if (!path.refusal.isEmpty()) {
-            result.refused.append(NameText(stored));
-            continue;
-        }
-        if (path.levels.isEmpty()) {
-            // "./" and the like: the work folder itself.
-            if (type != AE_IFDIR)
-                result.refused.append(NameText(stored));
-            continue;
-        }
-        const qint64 mtime = EntrySeconds(archive_entry_mtime(entry), archive_entry_mtime_is_set(entry),
-                                          archiveTime);
-        const qint64 atime = EntrySeconds(archive_entry_atime(entry), archive_entry_atime_is_set(entry), mtime);
-        const mode_t mode = archive_entry_perm(entry);
-
-        if (type == AE_IFDIR) {
-            if (request.keepFolders)
-                stop = context.Note(stored, context.writer.MakeFolder(path.levels, mode, mtime));
-            continue;
-        }
-        const QList<QByteArray> target = WorkWriter::Placement(path.levels, request.keepFolders);
-        context.Progress(stored);
-
-        if (hardlink && archive_entry_size(entry) == 0) {
-            const QByteArray key = SelectionKey(hardlink);
-            const auto earlier = writtenAt.constFind(key);
-            if (earlier == writtenAt.constEnd()) {
-                result.failed.append(NameText(stored)
-                                     + QStringLiteral(": a hard link to %1, which was not unpacked")
-                                           .arg(NameText(hardlink)));
-                continue;
-            }
-            const WorkWriter::Step step = context.writer.MakeHardLink(target, earlier.value());
-            stop = context.Note(stored, step);
-            if (step.outcome == WorkWriter::Outcome::Done) {
-                ++result.written;
-                writtenAt.insert(SelectionKey(stored), target);
-            }
-            continue;
-        }
-        if (type == AE_IFLNK) {
-            const char *linkTarget = archive_entry_symlink(entry);
-            const WorkWriter::Step step =
-                context.writer.MakeSymlink(target, QByteArray(linkTarget ? linkTarget : ""), mtime);
-            stop = context.Note(stored, step);
-            if (step.outcome == WorkWriter::Outcome::Done) {
-                ++result.written;
-                writtenAt.insert(SelectionKey(stored), target);
-            }
-            continue;
-        }
-        if (type != AE_IFREG && type != 0) {
-            const QString what = type == AE_IFIFO   ? QStringLiteral("a fifo")
-                                 : type == AE_IFSOCK ? QStringLiteral("a socket")
-                                                     : QStringLiteral("a device");
-            result.skipped.append(NameText(stored) + QStringLiteral(": ") + what);
-            continue;
-        }
-
-        int fd = -1;
-        const WorkWriter::Step created = context.writer.CreateFile(target, &fd);
-        if (created.outcome != WorkWriter::Outcome::Done) {
-            stop = context.Note(stored, created);
-            continue;
-        }
-        CrLfWriter crlf(fd);
-        const bool convert = request.convertCrLf && tar;
-        qint64 position = 0;
-        qint64 end = 0;
-        int writeError = 0;
-        QString readError;
-        bool fatal = false;
-        for (;;) {
-            if (context.Cancelled())
-                break;
-            const void *block = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            const int d = archive_read_data_block(a, &block, &size, &offset);
-            if (d == ARCHIVE_EOF)
-                break;
-            // A warning here is a checksum that does not match: the data are not whole.
-            if (d < ARCHIVE_OK) {
-                readError = ArchiveText(a);
-                fatal = d <= ARCHIVE_FATAL;
-                if (readError.startsWith(QLatin1String("Unsupported lzh compression method")))
-                    *unsupported = true;
-                break;
-            }
-            if (convert) {
-                // Holes of a sparse member are zero bytes here: there is no offset to seek to.
-                if (offset > position) {
-                    buffer.fill('\0', int(offset - position));
-                    writeError = crlf.Write(buffer.constData(), size_t(buffer.size()));
-                }
-                if (!writeError)
-                    writeError = crlf.Write(static_cast<const char *>(block), size);
-            } else {
-                if (offset != position && ::lseek(fd, offset, SEEK_SET) < 0)
-                    writeError = errno;
-                if (!writeError)
-                    writeError = WriteAll(fd, static_cast<const char *>(block), size);
-            }
-            position = offset + qint64(size);
-            end = qMax(end, position);
-            if (writeError)
-                break;
-        }
-        if (!writeError && convert && readError.isEmpty() && !result.cancelled)
-            writeError = crlf.Finish();
-        // A sparse member may end in a hole.
-        if (!writeError && !convert && readError.isEmpty() && !result.cancelled
-            && archive_entry_size_is_set(entry) && archive_entry_size(entry) > end
-            && ::ftruncate(fd, archive_entry_size(entry)) != 0)
-            writeError = errno;
-
-        if (result.cancelled || writeError || !readError.isEmpty()) {
-            context.writer.AbandonFile(target, fd);
-            if (writeError) {
-                WorkWriter::Step step;
-                step.outcome = WorkWriter::Outcome::Failed;
-                step.error = writeError;
-                step.reason = QString::fromLocal8Bit(std::strerror(writeError));
-                stop = context.Note(stored, step);
-            } else if (!readError.isEmpty()) {
-                result.failed.append(NameText(stored) + QStringLiteral(": ") + readError);
-                if (*unsupported) {
-                    stop = true;
-                } else if (IsPasswordError(readError)) {
-                    result.error = request.password.isEmpty()
-                                       ? QStringLiteral("%1 is encrypted: a password is needed (%2).")
-                                             .arg(NameText(stored), readError)
-                                       : QStringLiteral("The password is wrong for %1 (%2).")
-                                             .arg(NameText(stored), readError);
-                } else if (fatal) {
-                    result.error = QStringLiteral("The archive is damaged or cut short in %1: %2")
-                                       .arg(NameText(stored), readError);
-                    stop = true;
-                }
-            }
-            continue;
-        }
-        const WorkWriter::Step finished = context.writer.FinishFile(target, fd, mode, mtime, atime);
-        stop = context.Note(stored, finished);
-        if (finished.outcome == WorkWriter::Outcome::Done) {
-            ++result.written;
-            writtenAt.insert(SelectionKey(stored), target);
-        }
+        stop = WriteMember(context, a, entry, stored, tar, buffer, writtenAt, unsupported);
     }
     archive_read_free(a);
 }

@@ -24,6 +24,7 @@ struct UnpackContext {
     UnpackResult &result;
     QSet<QByteArray> wanted; // selection keys; empty: every entry
     QSet<QByteArray> found;  // wanted keys met in the archive
+    qint64 archiveTime = 0;  // the archive's own time, for entries that carry none
 
     // Whether the entry is wanted; notes it as found.
     bool Take(const QByteArray &stored);

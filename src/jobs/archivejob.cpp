@@ -220,6 +220,136 @@ ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QStrin
     return ArchiveJobResult::Done;
 }
 
+// The archive-exists question for `archive`: false when the job is not to go on.
+bool AcceptExistingArchive(const ArchiveJobRequest &request, const QString &archive, JobHost &host,
+                           ArchiveJobOutcome &outcome)
+{
+    if (!QFileInfo::exists(archive))
+        return true;
+    host.Beep();
+    host.ProcessEvents();
+    const ExistsChoice choice = host.AskArchiveExists(archive);
+    ApplyExistsChoice(choice, archive, request.multiVolume, request.selfExtracting && request.sfxPresent,
+                      outcome.existsProceed);
+    if (choice == ExistsChoice::ReName)
+        outcome.selectedNames = QString();
+    return outcome.existsProceed;
+}
+
+// What arj is to be run with: the route (a pattern, or the selected entries in runs of at
+// most 1,000 names), the working folder and prefix, and the switches.
+struct ArchivePlan {
+    bool patternRoute = false;
+    SourceLayout layout;
+    ArchiveCommand command;
+    QList<QStringList> runs;
+};
+
+// Plans the runs; false (the user told) when nothing is selected or a command file could
+// not be written whole: such a job does not start at all.
+bool PlanArchiveRuns(const ArchiveJobRequest &request, const QString &archive, const QString &volumeSwitch,
+                     const QString &workSwitch, JobHost &host, ArchivePlan &plan)
+{
+    plan.patternRoute = request.byExtension;
+    QString sourcePattern = request.sourcePattern;
+    QStringList selected;
+    if (!plan.patternRoute) {
+        for (int row : request.selectedRows) {
+            if (row >= 0 && row < request.listEntries.size())
+                selected.append(request.listEntries.at(row));
+        }
+        if (selected.isEmpty()) {
+            host.ShowMessage(ResString(151), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+            return false;
+        }
+        if (selected.size() == request.listEntries.size()) {
+            plan.patternRoute = true;
+            sourcePattern.clear();
+        }
+    }
+    plan.layout = LayoutFor(request.sourcePath, request.includeDir, request.includePath, !plan.patternRoute);
+
+    ArchiveCommand &command = plan.command;
+    command.attributes = AttributeSwitches(request.recurse);
+    command.volumeSwitch = volumeSwitch;
+    command.workSwitch = workSwitch;
+    command.archivePath = ArchivePathForArj(archive, plan.layout.workDir);
+    command.prefix = plan.layout.prefix;
+    command.password = request.password;
+
+    if (plan.patternRoute)
+        plan.runs.append(PatternsOf(sourcePattern));
+    else
+        plan.runs = SplitIntoRuns(selected);
+    for (const QStringList &names : std::as_const(plan.runs)) {
+        QString tooLong;
+        if (CommandFileText(command, names, &tooLong).isEmpty()) {
+            host.ShowMessage(QStringLiteral(" This path is too long for the archiver: ") + CrLf + tooLong,
+                             StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs arj once for each run of the plan, in the job's folder `tempDir`, while no other job
+// writes into `dest`; then the finish. A failed run ends the job with its own message.
+ArchiveJobResult RunArchivePlan(const ArchiveJobRequest &request, const ArchivePlan &plan, const QString &dest,
+                                const QString &tempDir, const QString &commandFile, bool removable,
+                                const JobContext &context, ArchiveJobOutcome &outcome)
+{
+    JobHost &host = context.host;
+    const QString caption = QStringLiteral("  Files to Archive ") + outcome.archiveBase.toUpper()
+                            + request.archiveExt.toUpper() + QStringLiteral("  ") + QStringLiteral("  Adding:  ");
+    FolderTurn turn;
+    if (!turn.Take(dest, context)) {
+        EndCancelledJob(context, tempDir, commandFile);
+        return ArchiveJobResult::Cancelled;
+    }
+    // arj's temporary archive stands beside the archive, or in the job's folder.
+    ArjTempGuard arjTemp;
+    if (!removable)
+        arjTemp = {dest, ArjTempFilesIn(dest)};
+    QString &selectedNames = outcome.selectedNames.emplace();
+    for (const QStringList &names : std::as_const(plan.runs)) {
+        if (!WriteCommandFile(commandFile, CommandFileText(plan.command, names))) {
+            host.Beep();
+            host.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+            return Stop(host);
+        }
+        if (context.cancelRequested) {
+            EndCancelledJob(context, tempDir, commandFile);
+            return ArchiveJobResult::Cancelled;
+        }
+        if (!plan.patternRoute) {
+            for (const QString &name : names)
+                selectedNames += QLatin1Char(' ') + plan.layout.prefix + name;
+            selectedNames += QLatin1Char(' ');
+        }
+        host.ShowProgress(caption);
+        host.SetStatus(caption);
+        SetJobOutputHandler([&host, &caption](const QString &line) { host.SetStatus(caption + NameInLine(line)); });
+        if (!WriteJobBatch(JobVariant::Archive, context.arjDir, tempDir)
+            || !StartJob(commandFile, plan.layout.workDir, tempDir)) {
+            SetJobOutputHandler(nullptr);
+            host.ShowMessage(QStringLiteral("File not found") + CrLf + tempDir + kJobBatchName + CrLf + ResString(127),
+                             StyleOk + StyleExclamation, ResString(TitleMessage));
+            return Stop(host);
+        }
+        const JobWait wait = WaitForJob(context, commandFile, tempDir);
+        SetJobOutputHandler(nullptr);
+        if (wait == JobWait::Cancelled)
+            return ArchiveJobResult::Cancelled;
+        // Later runs would hide a failed run's message.
+        if (!JobSucceeded(ReadJobResult()))
+            break;
+    }
+    QFile::remove(commandFile);
+    // A finished archive took the place of arj's temporary one: nothing of ours is left.
+    arjTemp.armed = !JobSucceeded(ReadJobResult());
+    return FinishArchiveJob(request, dest, tempDir, removable, host, outcome);
+}
+
 ArchiveJobResult RunArchiveJobSteps(const ArchiveJobRequest &request, const JobContext &context,
                                     ArchiveJobOutcome &outcome)
 {
@@ -227,22 +357,11 @@ ArchiveJobResult RunArchiveJobSteps(const ArchiveJobRequest &request, const JobC
     host.ShowBusyPicture();
     const QString dest = WithBackslash(request.destination);
     const bool removable = DriveTypeOf(dest) == DriveRemovable;
-
     if (removable && !ProbeDestination(dest, host))
         return Stop(host);
-
     const QString archive = dest + request.archiveName;
-    if (QFileInfo::exists(archive)) {
-        host.Beep();
-        host.ProcessEvents();
-        const ExistsChoice choice = host.AskArchiveExists(archive);
-        ApplyExistsChoice(choice, archive, request.multiVolume, request.selfExtracting && request.sfxPresent,
-                          outcome.existsProceed);
-        if (choice == ExistsChoice::ReName)
-            outcome.selectedNames = QString();
-        if (!outcome.existsProceed)
-            return Stop(host);
-    }
+    if (!AcceptExistingArchive(request, archive, host, outcome))
+        return Stop(host);
 
     // The command file (it may hold the password), the batch and its result live in the
     // job's own folder, which goes with the job however it ends.
@@ -254,7 +373,6 @@ ArchiveJobResult RunArchiveJobSteps(const ArchiveJobRequest &request, const JobC
         host.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
         return Stop(host);
     }
-    const QString workSwitch = WorkSwitch(removable, tempDir);
 
     const VolumeSize volume = VolumeSizeFor(request.volume, request.customValue);
     if (request.multiVolume && removable && !PlanFreeSpace(dest, volume.minimum, host))
@@ -271,100 +389,10 @@ ArchiveJobResult RunArchiveJobSteps(const ArchiveJobRequest &request, const JobC
     const int dot = request.archiveName.indexOf(QLatin1Char('.'));
     outcome.archiveBase = dot < 0 ? request.archiveName : request.archiveName.left(dot);
 
-    // The route: a pattern, or the selected entries in runs of at most 1,000 names.
-    bool patternRoute = request.byExtension;
-    QString sourcePattern = request.sourcePattern;
-    QStringList selected;
-    if (!patternRoute) {
-        for (int row : request.selectedRows) {
-            if (row >= 0 && row < request.listEntries.size())
-                selected.append(request.listEntries.at(row));
-        }
-        if (selected.isEmpty()) {
-            host.ShowMessage(ResString(151), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
-            return Stop(host);
-        }
-        if (selected.size() == request.listEntries.size()) {
-            patternRoute = true;
-            sourcePattern.clear();
-        }
-    }
-    const SourceLayout layout = LayoutFor(request.sourcePath, request.includeDir, request.includePath, !patternRoute);
-
-    ArchiveCommand command;
-    command.attributes = AttributeSwitches(request.recurse);
-    command.volumeSwitch = outcome.volumeSwitch;
-    command.workSwitch = workSwitch;
-    command.archivePath = ArchivePathForArj(archive, layout.workDir);
-    command.prefix = layout.prefix;
-    command.password = request.password;
-
-    QList<QStringList> runs;
-    if (patternRoute) {
-        runs.append(PatternsOf(sourcePattern));
-    } else {
-        runs = SplitIntoRuns(selected);
-    }
-    // Every run's command file is checked before the first arj starts: a job that cannot
-    // be written whole does not start at all.
-    for (const QStringList &names : std::as_const(runs)) {
-        QString tooLong;
-        if (CommandFileText(command, names, &tooLong).isEmpty()) {
-            host.ShowMessage(QStringLiteral(" This path is too long for the archiver: ") + CrLf + tooLong,
-                             StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
-            return Stop(host);
-        }
-    }
-
-    const QString caption = QStringLiteral("  Files to Archive ") + outcome.archiveBase.toUpper()
-                            + request.archiveExt.toUpper() + QStringLiteral("  ") + QStringLiteral("  Adding:  ");
-    FolderTurn turn;
-    if (!turn.Take(dest, context)) {
-        EndCancelledJob(context, tempDir, commandFile);
-        return ArchiveJobResult::Cancelled;
-    }
-    // arj's temporary archive stands beside the archive, or in the job's folder.
-    ArjTempGuard arjTemp;
-    if (!removable)
-        arjTemp = {dest, ArjTempFilesIn(dest)};
-    QString &selectedNames = outcome.selectedNames.emplace();
-    for (const QStringList &names : std::as_const(runs)) {
-        if (!WriteCommandFile(commandFile, CommandFileText(command, names))) {
-            host.Beep();
-            host.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
-            return Stop(host);
-        }
-        if (context.cancelRequested) {
-            EndCancelledJob(context, tempDir, commandFile);
-            return ArchiveJobResult::Cancelled;
-        }
-        if (!patternRoute) {
-            for (const QString &name : names)
-                selectedNames += QLatin1Char(' ') + layout.prefix + name;
-            selectedNames += QLatin1Char(' ');
-        }
-        host.ShowProgress(caption);
-        host.SetStatus(caption);
-        SetJobOutputHandler([&host, &caption](const QString &line) { host.SetStatus(caption + NameInLine(line)); });
-        if (!WriteJobBatch(JobVariant::Archive, context.arjDir, tempDir)
-            || !StartJob(commandFile, layout.workDir, tempDir)) {
-            SetJobOutputHandler(nullptr);
-            host.ShowMessage(QStringLiteral("File not found") + CrLf + tempDir + kJobBatchName + CrLf + ResString(127),
-                             StyleOk + StyleExclamation, ResString(TitleMessage));
-            return Stop(host);
-        }
-        const JobWait wait = WaitForJob(context, commandFile, tempDir);
-        SetJobOutputHandler(nullptr);
-        if (wait == JobWait::Cancelled)
-            return ArchiveJobResult::Cancelled;
-        // A failed run ends the job with its own message; later runs would hide it.
-        if (!JobSucceeded(ReadJobResult()))
-            break;
-    }
-    QFile::remove(commandFile);
-    // A finished archive took the place of arj's temporary one: nothing of ours is left.
-    arjTemp.armed = !JobSucceeded(ReadJobResult());
-    return FinishArchiveJob(request, dest, tempDir, removable, host, outcome);
+    ArchivePlan plan;
+    if (!PlanArchiveRuns(request, archive, outcome.volumeSwitch, WorkSwitch(removable, tempDir), host, plan))
+        return Stop(host);
+    return RunArchivePlan(request, plan, dest, tempDir, commandFile, removable, context, outcome);
 }
 } // namespace
 
