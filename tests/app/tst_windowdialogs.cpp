@@ -220,6 +220,33 @@ private Q_SLOTS:
         QVERIFY2(astray.isEmpty(), qPrintable(astray.join(QLatin1String("; "))));
     }
 
+    // The archive-exists dialog closed without OK: a click on "Add to the Archive" still
+    // adds; without it the dialog says nothing, and the job keeps its last decision.
+    void existsDialogClosed_data()
+    {
+        QTest::addColumn<bool>("addClicked");
+        QTest::addRow("after a click on Add") << true;
+        QTest::addRow("without a choice") << false;
+    }
+    void existsDialogClosed()
+    {
+        QFETCH(bool, addClicked);
+        MessageScript::SetScripted(false);
+        DialogAnswerer answerer([&](QWidget *modal) {
+            auto *exists = qobject_cast<ArjMsg *>(modal);
+            if (!exists)
+                return false;
+            if (addClicked)
+                exists->Option2->click();
+            exists->reject();
+            return true;
+        });
+        const ExistsChoice choice = ArjMsg::Ask(QStringLiteral("/d/OUT.ARJ"), nullptr);
+        MessageScript::SetScripted(true);
+        QCOMPARE(answerer.answered, 1);
+        QCOMPARE(choice, addClicked ? ExistsChoice::Add : ExistsChoice::Closed);
+    }
+
     void theExpandResultShowsItsCaptionWhole()
     {
         QTemporaryDir work;
