@@ -114,6 +114,68 @@ void frmZarvel::Lst_Files_DblClick()
     Cmd_View_Click();
 }
 
+View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
+{
+    ListingState &listing = Listing();
+    const QString sourceDir = WithBackslash(SourceDir->Path());
+    if (QString::compare(listing.ListedPath, sourceDir + SourceSpec->Text().trimmed(), Qt::CaseInsensitive) != 0) {
+        ShowMessage(ResString(147), StyleExclamation, ResString(TitleArchiverMessage));
+        return nullptr;
+    }
+    const QModelIndex current = Lst_Files->currentIndex();
+    if (!current.isValid() || current.row() >= listing.RowCount())
+        return nullptr;
+    const int n = current.row() + 1;
+    ArchiveEntry &entry = listing.Entries[n];
+    const qint16 kind = listing.Entries.at(0).Kind;
+    if (kind == KindTar)
+        entry.Flags = Chk_CR->Value() == 1 ? 1 : 0;
+    Label13->setText(QStringLiteral("Extracting ") + entry.Name.trimmed());
+    Label13->show();
+    QCoreApplication::processEvents();
+    SetMousePointer(PointerHourglass);
+    ViewEntry described;
+    described.stored = entry.StoredName;
+    described.singleFile = entry.Layout == RowLayout::SingleFile;
+    described.singleName = entry.FullName();
+    described.fork = entry.Layout == RowLayout::ResourceFork ? ViewEntry::Fork::Resource
+                     : entry.Layout == RowLayout::DataFork   ? ViewEntry::Fork::Data
+                                                             : ViewEntry::Fork::None;
+    described.convertCrLf = kind == KindTar && entry.Flags == 1;
+    described.password = Session().Password;
+    const ViewKind how = ViewKindOf(listing, entry);
+    const ViewUnpack unpacked = UnpackForView(Job(), how, listing.ListedPath, n, EntryFullName(entry), described);
+    Label13->hide();
+    Label13->clear();
+    SetMousePointer(PointerDefault);
+    if (unpacked.cancelled || unpacked.refused || !unpacked.error.isEmpty()) {
+        RemoveViewFile(unpacked);
+        if (unpacked.refused) {
+            ShowMessage(QStringLiteral(" This is NO Text-File "), StyleExclamation, kViewerTitle);
+        } else if (!unpacked.cancelled) {
+            QApplication::beep();
+            ShowMessage(unpacked.error, StyleExclamation, ResString(TitleArchiverMessage));
+            ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));
+        }
+        EndJob(*m_jobHost);
+        return nullptr;
+    }
+    View_Frm *viewer = View_Frm::Instance();
+    const bool loaded = LoadIntoViewer(viewer, unpacked.file);
+    // The unpacked copy goes at once, read or not.
+    RemoveViewFile(unpacked);
+    if (!loaded) {
+        viewer->Cmd_Save->hide();
+        return nullptr;
+    }
+    QString path = entry.Path.trimmed();
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('\\');
+    shownName = path + entry.Name.trimmed();
+    viewer->TargetFile = shownName;
+    return viewer;
+}
+
 void frmZarvel::Cmd_View_Click()
 {
     const JobScope job(*this);
@@ -124,69 +186,9 @@ void frmZarvel::Cmd_View_Click()
     View_Frm *viewer = nullptr;
     QString shownName;
     if (ListVisible()) {
-        ListingState &listing = Listing();
-        if (QString::compare(listing.ListedPath, sourceDir + spec, Qt::CaseInsensitive) != 0) {
-            ShowMessage(ResString(147), StyleExclamation, ResString(TitleArchiverMessage));
+        viewer = ViewListedEntry(shownName);
+        if (!viewer)
             return;
-        }
-        const QModelIndex current = Lst_Files->currentIndex();
-        if (!current.isValid() || current.row() >= listing.RowCount())
-            return;
-        const int n = current.row() + 1;
-        ArchiveEntry &entry = listing.Entries[n];
-        const qint16 kind = listing.Entries.at(0).Kind;
-        if (kind == KindTar)
-            entry.Flags = Chk_CR->Value() == 1 ? 1 : 0;
-        Label13->setText(QStringLiteral("Extracting ") + entry.Name.trimmed());
-        Label13->show();
-        QCoreApplication::processEvents();
-        SetMousePointer(PointerHourglass);
-        ViewEntry described;
-        described.stored = entry.StoredName;
-        described.singleFile = entry.Layout == RowLayout::SingleFile;
-        described.singleName = entry.FullName();
-        described.fork = entry.Layout == RowLayout::ResourceFork ? ViewEntry::Fork::Resource
-                         : entry.Layout == RowLayout::DataFork   ? ViewEntry::Fork::Data
-                                                                 : ViewEntry::Fork::None;
-        described.convertCrLf = kind == KindTar && entry.Flags == 1;
-        described.password = Session().Password;
-        const ViewKind how = ViewKindOf(listing, entry);
-        const ViewUnpack unpacked = UnpackForView(Job(), how, listing.ListedPath, n, EntryFullName(entry), described);
-        Label13->hide();
-        Label13->clear();
-        SetMousePointer(PointerDefault);
-        if (unpacked.cancelled) {
-            RemoveViewFile(unpacked);
-            EndJob(*m_jobHost);
-            return;
-        }
-        if (unpacked.refused) {
-            RemoveViewFile(unpacked);
-            ShowMessage(QStringLiteral(" This is NO Text-File "), StyleExclamation, kViewerTitle);
-            EndJob(*m_jobHost);
-            return;
-        }
-        if (!unpacked.error.isEmpty()) {
-            RemoveViewFile(unpacked);
-            QApplication::beep();
-            ShowMessage(unpacked.error, StyleExclamation, ResString(TitleArchiverMessage));
-            ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));
-            EndJob(*m_jobHost);
-            return;
-        }
-        viewer = View_Frm::Instance();
-        const bool loaded = LoadIntoViewer(viewer, unpacked.file);
-        // The unpacked copy goes at once, read or not.
-        RemoveViewFile(unpacked);
-        if (!loaded) {
-            viewer->Cmd_Save->hide();
-            return;
-        }
-        QString path = entry.Path.trimmed();
-        if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('\\');
-        shownName = path + entry.Name.trimmed();
-        viewer->TargetFile = shownName;
     } else {
         if (spec.isEmpty() || spec == QLatin1String("*.*"))
             return;

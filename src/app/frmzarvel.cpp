@@ -512,6 +512,92 @@ QString frmZarvel::FindFileInTree(const QString &root, const QString &fileName)
     return {};
 }
 
+void frmZarvel::OpenCommandLineArchive(const QString &archive, const QString &startDir)
+{
+    SessionState &session = Session();
+    // A name without a folder is looked up where the program was started.
+    const QString full = QDir::cleanPath(QDir(startDir).absoluteFilePath(archive.trimmed()));
+    SourceSpec->SetText(full);
+    const int p = full.lastIndexOf(QLatin1Char('/'));
+    const QString namePart = full.mid(p + 1);
+    const QString dirPart = p > 0 ? full.left(p) : QStringLiteral("/");
+    ChangeDirectory(dirPart);
+    session.SavedSourceDir = dirPart;
+    SourceDrive->SetDrive(session.SavedSourceDir);
+    SourceDir->SetPath(session.SavedSourceDir);
+    SourceSpec->SetText(namePart);
+    SourceDrive_Change();
+    show();
+    bicOption[6]->SetValue(true);
+    SourceSpec->SetText(namePart);
+    Command2_Click();
+}
+
+void frmZarvel::ShowLoadedOptions()
+{
+    const SessionState &session = Session();
+    for (int i = 0; i < int(bicOption.size()); ++i) {
+        bicOption[i]->setEnabled(session.OptionEnabled[i] != 0);
+        if (session.OptionEnabled[i] == True16 && session.OptionValue[i] != 0)
+            bicOption[i]->SetValue(true);
+    }
+    const bool listMode = bicOption[6]->Value();
+    Check1->setEnabled(!listMode);
+    Check2->setEnabled(!listMode);
+    Check3->setEnabled(!listMode);
+    if (bicOption[4]->Value())
+        SourceSpec->SetText(QStringLiteral("*.*"));
+    if (MultiVolum->isEnabled())
+        MultiVolum->SetValue(session.MultiVolume);
+    if (session.MultiVolume == 0 && !bicOption[13]->Value() && !bicOption[0]->Value()) {
+        bicOption[0]->SetValue(true);
+        bicOption[13]->SetValue(false);
+    }
+    if (bicOption[2]->Value()) {
+        Frame2->hide();
+        Frame4->show();
+    }
+    for (int i : {6, 2, 3})
+        bicOption[i]->setEnabled(true);
+    mvScroll->setEnabled(bicOption[14]->isEnabled());
+}
+
+void frmZarvel::PrepareProgramFolder(const std::function<void()> &recover)
+{
+    SessionState &session = Session();
+    // The help file and the archiver belong in the program directory.
+    const QString programDir = ProgramDir();
+    if (session.HelpDir != programDir) {
+        session.HelpDir = programDir;
+        StoreHelpDirSetting(LongPath(session.HelpDir).value_or(session.HelpDir));
+    }
+    if (!QFileInfo(session.HelpDir + kHelpFileName).isFile()) {
+        const QString found = FindFileInTree(programDir, kHelpFileName);
+        if (!found.isEmpty()) {
+            const QString target = session.HelpDir + kHelpFileName;
+            if (QFile::copy(found, target))
+                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                  | QFile::ReadOther);
+            else
+                recover();
+        }
+        StoreHelpDirSetting(LongPath(session.HelpDir).value_or(session.HelpDir));
+    }
+    HelpFile = session.HelpDir + kHelpFileName;
+
+    if (session.ArjDir != programDir)
+        session.ArjDir = programDir;
+    session.ArjDir = WithBackslash(ShortPath(session.ArjDir));
+    bool placingFailed = false;
+    const bool archiverReady = PrepareArchiverFolder(
+        session.ArjDir, [&] { return FindFileInTree(programDir, kArchiverName); }, &placingFailed);
+    if (placingFailed)
+        recover();
+    StoreArjDirSetting(LongPath(session.ArjDir).value_or(session.ArjDir));
+    // The self-extractor modules live inside the archiver.
+    session.SfxPresent = archiverReady;
+}
+
 void frmZarvel::Form_Load()
 {
     SessionState &session = Session();
@@ -550,30 +636,7 @@ void frmZarvel::Form_Load()
     if (!ChangeDirectory(session.SavedDestDir))
         recover();
 
-    for (int i = 0; i < int(bicOption.size()); ++i) {
-        bicOption[i]->setEnabled(session.OptionEnabled[i] != 0);
-        if (session.OptionEnabled[i] == True16 && session.OptionValue[i] != 0)
-            bicOption[i]->SetValue(true);
-    }
-    const bool listMode = bicOption[6]->Value();
-    Check1->setEnabled(!listMode);
-    Check2->setEnabled(!listMode);
-    Check3->setEnabled(!listMode);
-    if (bicOption[4]->Value())
-        SourceSpec->SetText(QStringLiteral("*.*"));
-    if (MultiVolum->isEnabled())
-        MultiVolum->SetValue(session.MultiVolume);
-    if (session.MultiVolume == 0 && !bicOption[13]->Value() && !bicOption[0]->Value()) {
-        bicOption[0]->SetValue(true);
-        bicOption[13]->SetValue(false);
-    }
-    if (bicOption[2]->Value()) {
-        Frame2->hide();
-        Frame4->show();
-    }
-    for (int i : {6, 2, 3})
-        bicOption[i]->setEnabled(true);
-    mvScroll->setEnabled(bicOption[14]->isEnabled());
+    ShowLoadedOptions();
     mvScroll_Change();
     DestDrive_Change();
     // The destination text keeps the case of the folder on disk.
@@ -584,37 +647,7 @@ void frmZarvel::Form_Load()
     Cmd_View->show();
     Command3a->show();
 
-    // The help file and the archiver belong in the program directory.
-    const QString programDir = ProgramDir();
-    if (session.HelpDir != programDir) {
-        session.HelpDir = programDir;
-        StoreHelpDirSetting(LongPath(session.HelpDir).value_or(session.HelpDir));
-    }
-    if (!QFileInfo(session.HelpDir + kHelpFileName).isFile()) {
-        const QString found = FindFileInTree(programDir, kHelpFileName);
-        if (!found.isEmpty()) {
-            const QString target = session.HelpDir + kHelpFileName;
-            if (QFile::copy(found, target))
-                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                  | QFile::ReadOther);
-            else
-                recover();
-        }
-        StoreHelpDirSetting(LongPath(session.HelpDir).value_or(session.HelpDir));
-    }
-    HelpFile = session.HelpDir + kHelpFileName;
-
-    if (session.ArjDir != programDir)
-        session.ArjDir = programDir;
-    session.ArjDir = WithBackslash(ShortPath(session.ArjDir));
-    bool placingFailed = false;
-    const bool archiverReady = PrepareArchiverFolder(
-        session.ArjDir, [&] { return FindFileInTree(programDir, kArchiverName); }, &placingFailed);
-    if (placingFailed)
-        recover();
-    StoreArjDirSetting(LongPath(session.ArjDir).value_or(session.ArjDir));
-    // The self-extractor modules live inside the archiver.
-    session.SfxPresent = archiverReady;
+    PrepareProgramFolder(recover);
 
     if (bicOption[3]->Value()) {
         bicOption[0]->setEnabled(true);
@@ -626,22 +659,7 @@ void frmZarvel::Form_Load()
     }
 
     if (!archive.isEmpty()) {
-        // A name without a folder is looked up where the program was started.
-        const QString full = QDir::cleanPath(QDir(startDir).absoluteFilePath(archive.trimmed()));
-        SourceSpec->SetText(full);
-        const int p = full.lastIndexOf(QLatin1Char('/'));
-        const QString namePart = full.mid(p + 1);
-        const QString dirPart = p > 0 ? full.left(p) : QStringLiteral("/");
-        ChangeDirectory(dirPart);
-        session.SavedSourceDir = dirPart;
-        SourceDrive->SetDrive(session.SavedSourceDir);
-        SourceDir->SetPath(session.SavedSourceDir);
-        SourceSpec->SetText(namePart);
-        SourceDrive_Change();
-        show();
-        bicOption[6]->SetValue(true);
-        SourceSpec->SetText(namePart);
-        Command2_Click();
+        OpenCommandLineArchive(archive, startDir);
     } else {
         SourceDrive_Change();
         SourceFile->SetPattern(bicOption[6]->Value() ? session.ArchivePattern : QStringLiteral("*.*"));

@@ -10,6 +10,7 @@
 #include "jobs/jobhost.h"
 #include "listing/listingsink.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,6 +29,7 @@ class QListView;
 class ListingModel;
 class frmAbout;
 class HelpWindow;
+class View_Frm;
 
 class frmZarvel : public QWidget {
     Q_OBJECT
@@ -142,6 +144,14 @@ public:
     // The program directory: the executable's folder when it is writable, else the
     // per-user data folder; ends in "/".
     static QString ProgramDir();
+    // The help file and the archiver in the program directory (Form_Load); `recover` runs
+    // when one of them could not be put there.
+    void PrepareProgramFolder(const std::function<void()> &recover);
+    // The option buttons, the check boxes and the frames as the settings left them (Form_Load).
+    void ShowLoadedOptions();
+    // Lists the archive named on the command line (a name without a folder stands in
+    // `startDir`).
+    void OpenCommandLineArchive(const QString &archive, const QString &startDir);
 
     // --- Settings (settings.cpp) ---
     void LoadSettings();
@@ -233,6 +243,9 @@ public:
     // --- Extraction and viewing (extractcommands.cpp) ---
     // View: the entry of the current list row, or the source file without a listing.
     void Cmd_View_Click();
+    // The entry of the current list row unpacked into the viewer; its shown name in
+    // `shownName`. nullptr when there is nothing to show (the user has been told).
+    View_Frm *ViewListedEntry(QString &shownName);
     // A double click on a list row views it.
     void Lst_Files_DblClick();
     // Continue's extraction: the destination check, then ExpandJob or ExtractJob with

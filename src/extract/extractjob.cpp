@@ -609,6 +609,8 @@ void CancelPkunzip()
     if (!run.process->waitForFinished(kStopGraceMs))
         SignalGroup(pid, SIGKILL);
     SignalGroup(pid, SIGKILL);
+    // unzip writes into the work folder until it has gone.
+    WaitForGroupEnd(pid, 5000);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "platform/drives.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -243,6 +244,39 @@ void ForgetChild(qint64 pid)
     }
 }
 
+bool WaitForGroupEnd(qint64 group, int ms)
+{
+    if (group <= 0)
+        return true;
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        // A process of the group that is still alive may hold files open; a zombie holds none.
+        bool alive = false;
+        DIR *proc = ::opendir("/proc");
+        while (proc && !alive) {
+            const dirent *entry = ::readdir(proc);
+            if (!entry)
+                break;
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(entry->d_name)));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid pgrp ...": the name may hold blanks, so count after ')'.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            alive = fields.size() > 2 && fields.at(0) != "Z" && fields.at(0) != "X" && fields.at(2).toLongLong() == group;
+        }
+        if (proc)
+            ::closedir(proc);
+        if (!alive)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        ::usleep(10 * 1000);
+    }
+}
+
 void StopProcessGroup(QProcess &process, int graceMs)
 {
     const qint64 pid = process.processId();
@@ -254,6 +288,7 @@ void StopProcessGroup(QProcess &process, int graceMs)
     // A program the leader started may still be in the group when the leader has gone.
     ::kill(-pid_t(pid), SIGKILL);
     process.waitForFinished(5000);
+    WaitForGroupEnd(pid, 5000);
 }
 
 namespace {

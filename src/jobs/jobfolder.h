@@ -52,6 +52,9 @@ void ForgetChild(qint64 pid);
 
 // Ends the process group led by `pid`: terminate, then kill after `graceMs`.
 void StopProcessGroup(QProcess &process, int graceMs);
+// Waits up to `ms` until no process of the process group `group` is alive any more (one
+// that was killed may still hold its files open for a moment); false when time ran out.
+bool WaitForGroupEnd(qint64 group, int ms);
 
 // Cancel as the user pressed it: raised by the Cancel button before anything else (the
 // cancel report it shows lowers CancelRequested again), cleared when a job starts. A job

@@ -386,8 +386,10 @@ void CancelJob()
         SignalJob(SIGKILL);
         runner.process->waitForFinished(5000);
     }
-    // An arj left behind by a batch that ended first still belongs to the group.
+    // An arj left behind by a batch that ended first still belongs to the group. Its files
+    // (the temporary archive among them) are closed only once it has gone.
     SignalJob(SIGKILL);
+    WaitForGroupEnd(runner.pid, 5000);
     runner.pid = 0;
     runner.stopping = false;
 }
