@@ -98,7 +98,8 @@ frmZarvel::~frmZarvel()
         gMainWindow = nullptr;
 }
 
-void frmZarvel::CreateControls()
+// The source and destination sides.
+void frmZarvel::CreateSourceAndDestination()
 {
     // Source side.
     Label1 = new QLabel(QStringLiteral(" Source Drive and Files"), this);
@@ -135,7 +136,11 @@ void frmZarvel::CreateControls()
     Place(Check2, 4215, 3390, 1305, 240);
     Check3 = new CheckBox(QStringLiteral("Include Dir"), this);
     Place(Check3, 2820, 3630, 1320, 240);
+}
 
+// The operation choices and the password button.
+void frmZarvel::CreateOperations()
+{
     // Operations. What lies in a frame begins below the frame's title and border line.
     Frame1 = new QGroupBox(QStringLiteral("Extract Files"), this);
     Place(Frame1, 5565, 0, 3240, 1380);
@@ -156,7 +161,11 @@ void frmZarvel::CreateControls()
     Place(bicOption[4], 90, 75, 1560, 255);
     bicOption[5] = new OptionButton(QStringLiteral("selected Files"), Frame3);
     Place(bicOption[5], 1650, 75, 1560, 255);
+}
 
+// The volume choices, the extract-from-disks frame and the buttons.
+void frmZarvel::CreateVolumesAndButtons()
+{
     // Volumes; Frame4 takes the same place for "Extract Archive".
     Frame2 = new QGroupBox(QStringLiteral("Multi Volumes"), this);
     Place(Frame2, 5565, 1800, 3240, 1380);
@@ -220,7 +229,11 @@ void frmZarvel::CreateControls()
     Place(Command3a, 7755, 3585, 1050, 330);
     Command3 = new QPushButton(QStringLiteral("E&xit"), this);
     Place(Command3, 6660, 3585, 2145, 330);
+}
 
+// The listing area: the status line, the column heads, the totals and the list.
+void frmZarvel::CreateListingArea()
+{
     // Listing area: the background first, so that the rest lies on it.
     Image10 = new QLabel(this);
     Place(Image10, 0, 3930, 8880, 2430);
@@ -291,20 +304,11 @@ void frmZarvel::CreateControls()
     Chk_CR->hide();
     Image3 = new PictureButton(this);
     Place(Image3, 7800, 6060, 1005, 270);
+}
 
-    // Hidden lists.
-    dirList = new DirListBox(this);
-    dirList->OpenOnFocusOut = true;
-    dirList->hide();
-    FilList = new FileListBox(this);
-    FilList->hide();
-    drvList = new DriveListBox(this);
-    drvList->hide();
-
-    // The pictures lie on the background, the rest over them.
-    Image10->lower();
-
-    // Every control answers to its own name.
+// Every control answers to its own name.
+void frmZarvel::NameControls()
+{
     const std::pair<QWidget *, const char *> names[] = {
         {Label1, "Label1"}, {SourceDrive, "SourceDrive"}, {SourceDir, "SourceDir"}, {SourceFile, "SourceFile"},
         {SourceSpec, "SourceSpec"}, {Label2, "Label2"}, {DestDrive, "DestDrive"}, {DestDir, "DestDir"},
@@ -325,6 +329,26 @@ void frmZarvel::CreateControls()
         Lbl_Cap[i]->setObjectName(QStringLiteral("Lbl_Cap(%1)").arg(i));
     for (int i = 0; i < int(Lbl_ArcName.size()); ++i)
         Lbl_ArcName[i]->setObjectName(QStringLiteral("Lbl_ArcName(%1)").arg(i));
+}
+
+void frmZarvel::CreateControls()
+{
+    CreateSourceAndDestination();
+    CreateOperations();
+    CreateVolumesAndButtons();
+    CreateListingArea();
+    // Hidden lists.
+    dirList = new DirListBox(this);
+    dirList->OpenOnFocusOut = true;
+    dirList->hide();
+    FilList = new FileListBox(this);
+    FilList->hide();
+    drvList = new DriveListBox(this);
+    drvList->hide();
+
+    // The pictures lie on the background, the rest over them.
+    Image10->lower();
+    NameControls();
 }
 
 void frmZarvel::DrawPictures()

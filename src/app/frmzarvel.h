@@ -273,7 +273,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The controls in their designed places, in the order they stack.
     void CreateControls();
+    void CreateSourceAndDestination();
+    void CreateOperations();
+    void CreateVolumesAndButtons();
+    void CreateListingArea();
+    void NameControls();
     // The folder and file lists, the destination and the options in the window's size.
     void LayoutUpperPart();
     // How much taller than designed the upper part is.

@@ -57,8 +57,8 @@ void StopProcessGroup(QProcess &process, int graceMs);
 bool WaitForGroupEnd(qint64 group, int ms);
 
 // Cancel as the user pressed it: raised by the Cancel button before anything else (the
-// cancel report it shows lowers CancelRequested again), cleared when a job starts. A job
-// that sees it places nothing more.
+// cancel report it shows lowers the context's cancel flag again), cleared when a job
+// starts. A job that sees it places nothing more.
 void RaiseJobCancel();
 void ClearJobCancel();
 bool JobCancelRaised();

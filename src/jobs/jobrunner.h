@@ -1,8 +1,9 @@
 #pragma once
 // The one road by which the jobs run arj over a command file: the job batch "ARJ32.bat"
-// in the job's own folder (a /bin/sh script) runs ArjDir's arj with "@" + the command file
-// and turns arj's exit code into a one-line message in "~ZV1998.TXT" beside it; the runner
-// starts the batch, waits for it while the window stays live, and reads the message back.
+// in the job's own folder (a /bin/sh script) runs the archiver folder's arj with "@" and
+// the command file, and turns arj's exit code into a one-line message in "~ZV1998.TXT"
+// beside it; the runner starts the batch, waits for it while the host stays live, and
+// reads the message back.
 // Nothing of a job lives at a fixed place that another job or process could share.
 
 #include "jobs/jobhost.h"
