@@ -194,24 +194,27 @@ JobFolder::~JobFolder()
         RemoveTree(m_path);
 }
 
-QString JobFolder::NewTempFile() const
+QString NewTempFileIn(const QString &dir)
 {
-    if (m_path.isEmpty())
-        return QString();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("~CV")
+        const QString name = dir + QStringLiteral("~CV")
                              + QString::number(QRandomGenerator::global()->generate() & 0xFFFFF, 16).toUpper()
                              + QStringLiteral(".tmp");
-        const QByteArray path = QFile::encodeName(m_path + name);
+        const QByteArray path = QFile::encodeName(name);
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
-            return m_path + name;
+            return name;
         }
         if (errno != EEXIST)
             return QString();
     }
     return QString();
+}
+
+QString JobFolder::NewTempFile() const
+{
+    return m_path.isEmpty() ? QString() : NewTempFileIn(m_path);
 }
 
 void PrepareChild(QProcess &process)

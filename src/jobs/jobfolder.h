@@ -29,6 +29,11 @@ private:
     QString m_path;
 };
 
+// Makes a new empty file "~CV" + hexadecimal digits + ".tmp" in `dir` (ending in "/"),
+// exclusively and readable by its owner only: a name someone else made (or planted as a
+// link) is never used. Its full path, or empty when none could be made.
+QString NewTempFileIn(const QString &dir);
+
 // Makes a folder `prefix` + six random characters inside `parent` (ending in "/"),
 // exclusively and owner-only, and registers it for clean-up on a stop signal. Its full path
 // without a trailing "/", or empty with `*error` set (the system's reason).

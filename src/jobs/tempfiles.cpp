@@ -1,15 +1,11 @@
 #include "jobs/tempfiles.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobhost.h"
 #include "platform/drives.h"
 #include "resources/strings.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 void MakeTempFile(QString &tempDir, QString &name)
 {
@@ -18,22 +14,11 @@ void MakeTempFile(QString &tempDir, QString &name)
     name.clear();
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = QStringLiteral("~CV")
-                                  + QString::number(QRandomGenerator::global()->generate() & 0xFFFFF, 16).toUpper()
-                                  + QStringLiteral(".tmp");
-        const QByteArray path = QFile::encodeName(dir + candidate);
-        // Exclusive creation: a name someone else made (or planted as a link) is never reused.
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            tempDir = dir;
-            name = candidate;
-            return;
-        }
-        if (errno != EEXIST)
-            return;
-    }
+    const QString path = NewTempFileIn(dir);
+    if (path.isEmpty())
+        return;
+    tempDir = dir;
+    name = path.mid(dir.size());
 }
 
 void DeleteArjWorkFiles(const QString &dir)
