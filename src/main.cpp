@@ -65,12 +65,20 @@ int main(int argc, char *argv[])
         line.add.password = password;
         line.extract.password = password;
     }
+    int status = 0;
     switch (line.mode) {
     case CommandMode::List:
-        return RunListCommand(line.listArchive);
+        status = RunListCommand(line.listArchive);
+        break;
     case CommandMode::Add:
-        return RunAddCommand(line.add);
+        status = RunAddCommand(line.add);
+        break;
     default:
-        return RunExtractCommand(line.extract);
+        status = RunExtractCommand(line.extract);
+        break;
     }
+    // A stop signal that came while the job was ending (it stops the archiver at once) ends
+    // the program as the signal does, not with the job's own status.
+    QCoreApplication::processEvents();
+    return status;
 }

@@ -31,16 +31,18 @@ class JobFaultsTest : public QObject {
 private:
     QTemporaryDir work;
     QString bigArchive;   // zero.bin, long enough for arj to take a few seconds
+    QString bigSource;    // a folder holding zero.bin, to be archived
     QString goodArchive;  // a.txt, b.txt, c.txt
     QString cutArchive;   // the good one cut short
 
-    // Starts `zarvel32 --extract-to` with its own temporary folder `temp`.
-    void Start(QProcess &process, const QStringList &arguments, const QString &temp)
+    // Starts `zarvel32 --extract-to` (or another `mode`) with its own temporary folder `temp`.
+    void Start(QProcess &process, const QStringList &arguments, const QString &temp,
+               const QString &mode = QStringLiteral("--extract-to"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), temp);
         process.setProcessEnvironment(environment);
-        process.start(kProgram, QStringList{QStringLiteral("--extract-to")} + arguments);
+        process.start(kProgram, QStringList{mode} + arguments);
         process.closeWriteChannel();
     }
 
@@ -61,7 +63,9 @@ private Q_SLOTS:
                                                  QStringLiteral("zero.bin")},
                          src),
                  0);
-        QFile::remove(src + QStringLiteral("/zero.bin"));
+        bigSource = work.path() + QStringLiteral("/bigsrc");
+        QVERIFY(QDir().mkpath(bigSource));
+        QVERIFY(QFile::rename(src + QStringLiteral("/zero.bin"), bigSource + QStringLiteral("/zero.bin")));
 
         for (const char *name : {"a.txt", "b.txt", "c.txt"})
             WriteFile(src + QLatin1Char('/') + QLatin1String(name), QByteArray(20000, name[0]));
@@ -80,19 +84,27 @@ private Q_SLOTS:
     void stopSignal_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
-        QTest::newRow("SIGKILL") << int(SIGKILL);
+        QTest::addColumn<bool>("add");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+        // Archiving: a signal that comes while arj runs still ends Zarvel as the signal does.
+        QTest::newRow("--add-to, SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("--add-to, SIGINT") << int(SIGINT) << true;
     }
     void stopSignal()
     {
         QFETCH(int, signal);
+        QFETCH(bool, add);
         QTemporaryDir temp;
         QTemporaryDir dest;
         WriteFile(dest.filePath(QStringLiteral("zero.bin")), "the user's file");
         QProcess process;
-        Start(process, {dest.path(), bigArchive}, temp.path());
+        if (add)
+            Start(process, {dest.filePath(QStringLiteral("new.arj")), bigSource}, temp.path(), QStringLiteral("--add-to"));
+        else
+            Start(process, {dest.path(), bigArchive}, temp.path());
         QVERIFY(process.waitForStarted(10000));
         // arj runs over a command file in the job's folder, inside this run's temporary folder.
         QTRY_VERIFY_WITH_TIMEOUT(ProcessesNaming(temp.path().toLocal8Bit()) > 0, 20000);
