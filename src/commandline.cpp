@@ -251,7 +251,7 @@ QString HelpText()
     return text;
 }
 
-QString PasswordLine()
+QByteArray PasswordLine()
 {
     QByteArray line;
     int c = 0;
@@ -259,5 +259,5 @@ QString PasswordLine()
         line += char(c);
     if (c == '\n' && line.endsWith('\r'))
         line.chop(1);
-    return QString::fromLocal8Bit(line);
+    return line;
 }

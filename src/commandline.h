@@ -31,4 +31,4 @@ QString UsageText();
 QString HelpText();
 
 // The first line of standard input, whole: only its line end (LF or CR LF) is removed.
-QString PasswordLine();
+QByteArray PasswordLine();

@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     InstallStopSignals();
     if (line.passwordStdin) {
-        const QString password = PasswordLine();
+        const QByteArray password = PasswordLine();
         line.add.password = password;
         line.extract.password = password;
     }

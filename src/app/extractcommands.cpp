@@ -102,7 +102,7 @@ void frmZarvel::ContinueExtraction()
         // The line-end choice; the job applies it to the members of TAR archives only.
         options.convertCrLf = Chk_CR->Value() == 1;
         options.destination = session.DestPath;
-        options.password = session.Password;
+        options.password = session.Password.toLocal8Bit();
         ExtractJob(options, Job());
     }
     SetStatusLineColor(false);
@@ -142,7 +142,7 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
                      : entry.Layout == RowLayout::DataFork   ? ViewEntry::Fork::Data
                                                              : ViewEntry::Fork::None;
     described.convertCrLf = kind == KindTar && entry.Flags == 1;
-    described.password = Session().Password;
+    described.password = Session().Password.toLocal8Bit();
     const ViewKind how = ViewKindOf(listing, entry);
     const ViewUnpack unpacked = UnpackForView(Job(), how, listing.ListedPath, n, EntryFullName(entry), described);
     Label13->hide();

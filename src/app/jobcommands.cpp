@@ -61,7 +61,7 @@ ArchiveJobRequest frmZarvel::ArchiveRequest() const
     request.selfExtracting = bicOption[13]->Value();
     request.sfxPresent = session.SfxPresent;
     request.destination = session.DestPath;
-    request.password = session.Password;
+    request.password = session.Password.toLocal8Bit();
     request.existsProceed = session.ExistsProceed;
     request.previousCompletion = m_lastCompletion;
     return request;

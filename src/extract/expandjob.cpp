@@ -48,13 +48,33 @@ QString EnsureDestination(QString dir, JobHost &host)
     return WithBackslash(dir);
 }
 
+// Whether anything stands at `path` itself: a file, a folder, or a link (dangling or not).
+bool StandsThere(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Whether a new file can be made at `path`: one is made there and removed again. Made
+// exclusively and never through a link, so that a link planted at the name (dangling or
+// not) is neither followed nor removed.
+bool TryCreate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(name.constData());
+    return true;
+}
+
 // Creates `target` empty, asking for another name while it cannot be made; `target`
 // becomes the name used. False when the user gave up.
 bool CreateTarget(const QString &dest, QString &name, JobHost &host)
 {
     for (;;) {
-        QFile file(dest + name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (TryCreate(dest + name))
             return true;
         host.Beep();
         bool cancelled = false;
@@ -66,16 +86,14 @@ bool CreateTarget(const QString &dest, QString &name, JobHost &host)
         name = FileNamePart(name.trimmed());
     }
 }
-// Whether `dest` + `name` can be written (an existing file is asked about later).
+// Whether `dest` + `name` can be written (an existing file is asked about later). What
+// stands there is judged as itself: a link is no file to write.
 bool Creatable(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        return QFileInfo(path).isFile() && QFileInfo(path).isWritable();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.remove();
-    return true;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return S_ISREG(st.st_mode) && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return TryCreate(path);
 }
 
 // Exist_Frm while the file cannot be created: Yes tries again, Yes to All tries again
@@ -254,15 +272,12 @@ ExpandOutcome ExpandJob(const ExpandOptions &options, const JobContext &context)
     QString name = Listing().Entries.at(1).FullName();
     host.SetStatus(QStringLiteral("Extracting ") + name + QStringLiteral(" to ") + dest + name);
     host.ProcessEvents();
-    // A new target is created first, so that a name that cannot be made is asked for
+    // A new target is tried first, so that a name that cannot be made is asked for
     // before any work (an existing one gets the overwrite question instead).
-    if (!QFileInfo::exists(dest + name)) {
-        if (!CreateTarget(dest, name, host)) {
-            outcome.stopped = true;
-            EndJob(host);
-            return outcome;
-        }
-        QFile::remove(dest + name);
+    if (!StandsThere(dest + name) && !CreateTarget(dest, name, host)) {
+        outcome.stopped = true;
+        EndJob(host);
+        return outcome;
     }
     if (!ExpandFile(sourceDir, dest, options.archiveName, name, host)) {
         outcome.stopped = true;

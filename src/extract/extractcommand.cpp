@@ -51,9 +51,9 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     ConsoleJobHost host;
     bool cancelRequested = false;
     const JobContext context{host, arjDir, QString(), cancelRequested};
+    // The destination is made only for an archive that can be read: a wrong name leaves
+    // no new empty folder behind.
     QString destination = QFileInfo(command.destination).absoluteFilePath();
-    if (CheckDestination(destination, host) != DestinationResult::Accepted)
-        return 1;
     const QFileInfo archive(command.archive);
     if (!archive.isFile()) {
         Error(QStringLiteral("Could not open file ") + command.archive);
@@ -62,6 +62,8 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     const QStringList &wanted = command.entries;
 
     if (archive.fileName().endsWith(QLatin1Char('_'))) {
+        if (CheckDestination(destination, host) != DestinationResult::Accepted)
+            return 1;
         ExpandOptions options;
         options.sourceDir = archive.absolutePath();
         options.selectedFiles = {archive.fileName()};
@@ -80,7 +82,6 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     options.archivePath = archive.absoluteFilePath();
     options.rowCount = state.RowCount();
     options.includePath = includePath;
-    options.destination = destination;
     options.password = command.password;
     int missing = 0;
     if (wanted.isEmpty()) {
@@ -103,6 +104,9 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         if (options.rows.isEmpty())
             return 1;
     }
+    if (CheckDestination(destination, host) != DestinationResult::Accepted)
+        return 1;
+    options.destination = destination;
     const ExtractOutcome outcome = ExtractJob(options, context);
     return outcome.success && missing == 0 ? 0 : 1;
 }

@@ -12,7 +12,7 @@ struct ExtractCommandOptions {
     QString archive;
     QStringList entries;  // full stored names; none: every entry
     bool includePath = false;
-    QString password;     // empty: none
+    QByteArray password;  // empty: none; the bytes as read
 };
 
 // Returns 0 only when every named entry (every entry) was written, 1 when not, 2 for a

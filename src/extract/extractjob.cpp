@@ -1,6 +1,7 @@
 #include "extract/extractjob.h"
 
 #include "extract/entrypaths.h"
+#include "jobs/archivecommand.h"
 #include "jobs/tempfiles.h"
 #include "extract/unpack.h"
 #include "jobs/jobhost.h"
@@ -349,7 +350,7 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
     request.workFolder = work;
     request.keepFolders = true;
     request.convertCrLf = options.convertCrLf && !state.Entries.isEmpty() && state.Entries.at(0).Kind == KindTar;
-    request.password = options.password.toUtf8();
+    request.password = options.password;
     if (state.EntryCount == 1)
         request.singleName = state.Entries.at(1).FullName();
     if (!all) {
@@ -392,8 +393,8 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
 
 // Whether the ZIP road must unpack in the program: a password (unzip would ask for it on
 // a terminal), a large selection, or a selected name in an old code page (unzip matches
-// names it converted).
-bool ZipNeedsUnpack(const QString &password, const QList<Chosen> &chosen, bool all)
+// names it converted) or with a line break.
+bool ZipNeedsUnpack(const QByteArray &password, const QList<Chosen> &chosen, bool all)
 {
     if (!password.isEmpty())
         return true;
@@ -403,8 +404,9 @@ bool ZipNeedsUnpack(const QString &password, const QList<Chosen> &chosen, bool a
     // selection in one pass over the archive and writes only what was chosen.
     if (chosen.size() > kZipNamesByName)
         return true;
+    // pkunzip's list file holds one name a line: a name with a line break in it cannot go there.
     for (const Chosen &c : chosen) {
-        if (QString::fromUtf8(c.stored).toUtf8() != c.stored)
+        if (QString::fromUtf8(c.stored).toUtf8() != c.stored || c.stored.contains('\n') || c.stored.contains('\r'))
             return true;
     }
     return false;
@@ -514,7 +516,7 @@ QString ExtractCommandPart(bool allEntries, bool recurse, bool includePath, bool
 }
 
 QByteArray ExtractCommandFile(const QString &commandPart, const QString &archive, const QList<int> &numbers,
-                              bool removable, const QString &password)
+                              bool removable, const QByteArray &password)
 {
     QByteArray text = (commandPart + QStringLiteral("-@")).toLocal8Bit() + '\n';
     text += QFile::encodeName(archive) + '\n';
@@ -523,7 +525,7 @@ QByteArray ExtractCommandFile(const QString &commandPart, const QString &archive
     text += QByteArray("-jyco") + (removable ? "" : "v") + "y\n";
     // Inside the one-word-a-line section a password keeps its blanks.
     if (!password.isEmpty())
-        text += "-g" + password.toLocal8Bit() + '\n';
+        text += "-g" + password + '\n';
     text += "-@\n";
     return text;
 }
@@ -744,6 +746,23 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     if (!zip && !unpack && QFile::encodeName(options.archivePath).size() > kArjPathLimit
         && QFile::encodeName(ArjArchivePath(options.archivePath, workLike)).size() > kArjPathLimit) {
         Refuse(host, outcome, QStringLiteral(" The archive's path is too long for the archiver (512 bytes or more). ") + CrLf);
+        return outcome;
+    }
+    // arj reads the archive's path and the password as lines of its command file, and the
+    // archive's name as a pattern.
+    if (!zip && !unpack && ArjReadsAsPattern(options.archivePath)) {
+        Refuse(host, outcome, QStringLiteral(" The archiver would read the archive's name as a pattern (\"*\" or \"?\"): ")
+                                  + CrLf + EscapedName(options.archivePath) + CrLf);
+        return outcome;
+    }
+    if (!zip && !unpack && !CarriesAsOneLine(QFile::encodeName(options.archivePath))) {
+        Refuse(host, outcome, QStringLiteral(" The archive's path holds a line break or another control character, "
+                                             "which the archiver cannot take: ")
+                                  + CrLf + EscapedName(options.archivePath) + CrLf);
+        return outcome;
+    }
+    if (!zip && !unpack && !CarriesAsOneLine(options.password)) {
+        Refuse(host, outcome, QStringLiteral(" The password holds a control character, which the archiver cannot take. ") + CrLf);
         return outcome;
     }
     QString reason;

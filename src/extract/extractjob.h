@@ -22,7 +22,7 @@ struct ExtractOptions {
     bool multiple = false;    // "multiple" volumes
     bool convertCrLf = false; // TAR: "Con <cr> to <cr><lf>"
     QString destination;      // the checked destination, ending in "/"
-    QString password;         // empty: none
+    QByteArray password;      // empty: none; the bytes as given
 };
 
 struct ExtractOutcome {
@@ -54,7 +54,7 @@ QString ExtractCommandPart(bool allEntries, bool recurse, bool includePath, bool
 // The extract command file: the command part and "-@" on the first line, then one word a
 // line: the archive, the entry numbers (none: every entry), the query switch, the password.
 QByteArray ExtractCommandFile(const QString &commandPart, const QString &archive, const QList<int> &numbers,
-                              bool removable, const QString &password);
+                              bool removable, const QByteArray &password);
 
 // The most entry numbers one run of arj takes.
 constexpr int kNumbersPerRun = 1000;

@@ -3,6 +3,7 @@
 #include "extract/extractjob.h"
 #include "extract/expandjob.h"
 #include "extract/unpack.h"
+#include "jobs/archivecommand.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobhost.h"
 #include "listing/headerhelpers.h"
@@ -92,7 +93,7 @@ QString UnpackWithEngine(const JobContext &context, const QString &archive, cons
     request.workFolder = work;
     request.keepFolders = false;
     request.convertCrLf = entry.convertCrLf;
-    request.password = entry.password.toUtf8();
+    request.password = entry.password;
     request.singleName = entry.singleName;
     if (!entry.singleFile) {
         QByteArray stored = entry.stored;
@@ -160,6 +161,11 @@ ViewUnpack UnpackForView(const JobContext &context, ViewKind kind, const QString
     case ViewKind::Arj: {
         if (IsProgramName(storedName)) {
             result.refused = true;
+            break;
+        }
+        // arj would read "*" or "?" in the archive's name as a pattern and open others too.
+        if (ArjReadsAsPattern(archive)) {
+            result.error = ResString(117);
             break;
         }
         const int code = RunArjForView(context, {QStringLiteral("e"), QStringLiteral("-#"), archive, QString::number(number),

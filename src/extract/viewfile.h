@@ -25,7 +25,7 @@ struct ViewEntry {
     enum class Fork { None, Data, Resource };
     Fork fork = Fork::None;    // the fork a StuffIt row shows
     bool convertCrLf = false;  // a TAR listing with "Con <cr> to <cr><lf>" checked
-    QString password;          // for an encrypted entry; empty: none
+    QByteArray password;       // for an encrypted entry; empty: none; the bytes as given
 };
 
 struct ViewUnpack {

@@ -13,7 +13,7 @@ struct AddCommandOptions {
     bool includeDir = false;
     int volumeSizeKb = 0;   // volumes of this many kilobytes (a multiple of 10); 0: one archive
     bool selfExtracting = false;
-    QString password;       // empty: none
+    QByteArray password;    // empty: none; the bytes as read
 };
 
 // Returns the exit status: 0 only when arj ended with "No Errors ", 1 when the job failed

@@ -1,5 +1,7 @@
 #include "jobs/archivecommand.h"
+#include "jobs/jobhost.h"
 #include "platform/pathutils.h"
+#include "resources/strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,18 @@ bool FitsLine(const QString &line)
     return line.toLocal8Bit().size() < kArjLineLimit;
 }
 } // namespace
+
+bool CarriesAsOneLine(const QByteArray &text)
+{
+    // A line break would end the name and start a new word (a switch, another name); arj
+    // also cuts a line at other control bytes.
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return false;
+    }
+    return true;
+}
 
 QString AttributeSwitches(bool recurse)
 {
@@ -74,8 +88,22 @@ QString ArchivePathForArj(const QString &archive, const QString &workDir)
     return AsName(QDir(workDir).relativeFilePath(archive));
 }
 
-QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &names, QString *tooLong)
+bool ArjReadsAsPattern(const QString &path)
 {
+    return path.contains(QLatin1Char('*')) || path.contains(QLatin1Char('?'));
+}
+
+QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &names, QString *refusal,
+                           bool selectedNames)
+{
+    for (const QString &name : selectedNames ? names + QStringList{command.archivePath} : QStringList{command.archivePath}) {
+        if (ArjReadsAsPattern(name)) {
+            if (refusal)
+                *refusal = QStringLiteral(" The archiver would read this name as a pattern (\"*\" or \"?\"): ")
+                           + CrLf + EscapedName(name);
+            return QByteArray();
+        }
+    }
     QStringList lines;
     // The words after "-@" on the first line are still read as they stand; from the next
     // line on every line is one word, up to the closing "-@".
@@ -91,19 +119,33 @@ QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &nam
     lines.append(AsName(command.archivePath));
     for (const QString &name : names)
         lines.append(AsName(command.prefix + name));
-    // Inside the section a password keeps its inner blanks.
-    if (!command.password.isEmpty())
-        lines.append(QStringLiteral("-g") + command.password);
-    lines.append(QStringLiteral("-@"));
-    lines.append(QString());
     for (const QString &line : std::as_const(lines)) {
+        if (!CarriesAsOneLine(line.toLocal8Bit())) {
+            if (refusal)
+                *refusal = QStringLiteral(" This name holds a line break or another control character, which the "
+                                          "archiver cannot take: ")
+                           + CrLf + EscapedName(line);
+            return QByteArray();
+        }
         if (!FitsLine(line)) {
-            if (tooLong)
-                *tooLong = line.startsWith(QStringLiteral("-g")) ? QStringLiteral("-g...") : line;
+            if (refusal)
+                *refusal = QStringLiteral(" This path is too long for the archiver: ") + CrLf + line;
             return QByteArray();
         }
     }
-    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+    QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+    // Inside the section a password keeps its inner blanks; its bytes go as they were given.
+    if (!command.password.isEmpty()) {
+        const QByteArray line = "-g" + command.password;
+        if (!CarriesAsOneLine(command.password) || line.size() >= kArjLineLimit) {
+            if (refusal)
+                *refusal = QStringLiteral(" The password is too long or holds a control character, which the "
+                                          "archiver cannot take. ");
+            return QByteArray();
+        }
+        text += line + '\n';
+    }
+    return text + "-@\n\n";
 }
 
 QList<QStringList> SplitIntoRuns(const QStringList &names)

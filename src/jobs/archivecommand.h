@@ -35,12 +35,23 @@ struct ArchiveCommand {
     QString workSwitch;     // WorkSwitch
     QString archivePath;    // the archive as arj is to find it from its working directory
     QString prefix;         // SourceLayout::prefix
-    QString password;       // empty for none
+    QByteArray password;    // empty for none; the bytes as given
 };
 
-// The command file of one run over `names` (a pattern, or selected names as listed).
-// Empty with `*tooLong` set to the offending text when a line would reach arj's limit.
-QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &names, QString *tooLong = nullptr);
+// Whether `text` can stand as one line of a command file: no line break and no other
+// control byte.
+bool CarriesAsOneLine(const QByteArray &text);
+
+// Whether arj would read `path` as a pattern ("*" and "?"), also as an archive's name:
+// "a*.arj" would take "ab.arj" beside it too.
+bool ArjReadsAsPattern(const QString &path);
+
+// The command file of one run over `names` (a pattern, or selected names as listed: then
+// `selectedNames`, and none of them may be a pattern). Empty with `*refusal` set to the
+// message when a line would reach arj's limit, a name (or the password) holds a byte that a
+// line cannot carry, or the archive's name (or a selected name) is a pattern.
+QByteArray CommandFileText(const ArchiveCommand &command, const QStringList &names, QString *refusal = nullptr,
+                           bool selectedNames = false);
 
 // The archive path written for arj: `archive` itself, or relative to `workDir` when that
 // keeps it under arj's limit.

@@ -282,10 +282,9 @@ bool PlanArchiveRuns(const ArchiveJobRequest &request, const QString &archive, c
     else
         plan.runs = SplitIntoRuns(selected);
     for (const QStringList &names : std::as_const(plan.runs)) {
-        QString tooLong;
-        if (CommandFileText(command, names, &tooLong).isEmpty()) {
-            host.ShowMessage(QStringLiteral(" This path is too long for the archiver: ") + CrLf + tooLong,
-                             StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+        QString refusal;
+        if (CommandFileText(command, names, &refusal, !plan.patternRoute).isEmpty()) {
+            host.ShowMessage(refusal, StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
             return false;
         }
     }
@@ -312,7 +311,7 @@ ArchiveJobResult RunArchivePlan(const ArchiveJobRequest &request, const ArchiveP
         arjTemp = {dest, ArjTempFilesIn(dest)};
     QString &selectedNames = outcome.selectedNames.emplace();
     for (const QStringList &names : std::as_const(plan.runs)) {
-        if (!WriteCommandFile(commandFile, CommandFileText(plan.command, names))) {
+        if (!WriteCommandFile(commandFile, CommandFileText(plan.command, names, nullptr, !plan.patternRoute))) {
             host.Beep();
             host.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
             return Stop(host);

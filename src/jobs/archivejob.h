@@ -29,7 +29,7 @@ struct ArchiveJobRequest {
     bool selfExtracting = false;   // "SelfExt Arch."
     bool sfxPresent = true;        // the archiver makes self-extracting archives (volumes "ARCHIVE.e01" ...)
     QString destination;           // the checked destination folder (CheckDestination)
-    QString password;              // empty for none
+    QByteArray password;           // empty for none; the bytes as given
     bool existsProceed = false;    // the last archive-exists decision, which a closed question keeps
     QString previousCompletion;    // the last completion summary, shown again when the archive has no length
 };

@@ -23,7 +23,10 @@ void MakeTempFile(QString &tempDir, QString &name)
 
 void DeleteArjWorkFiles(const QString &dir)
 {
-    QDir folder(dir.isEmpty() ? QDir::currentPath() : dir);
+    // Only a folder of the job's own holds work files of its arj: no folder, nothing to delete.
+    if (dir.isEmpty())
+        return;
+    QDir folder(dir);
     const QStringList files =
         folder.entryList({QStringLiteral("arjtemp.$*")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &file : files)

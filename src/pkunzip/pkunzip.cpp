@@ -10,6 +10,9 @@
 // separator or names an existing folder; without one the current folder is the target.
 // A list file holds one name a line (LF or CR LF), so that one run can name thousands of
 // entries. Exit status: unzip's own (0 done, 11 a name matched nothing ...).
+// unzip reads wildcards in the archive's name too ("a*.zip" would also take "ab.zip") and
+// tries the name with ".zip" added: the archive is opened here and unzip gets it as
+// "/dev/fd/N", a name that means nothing but that file.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +22,8 @@
 #include <QStandardPaths>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -27,6 +32,7 @@ namespace {
 // environment, and a larger selection makes further runs.
 constexpr qsizetype kArgumentBudget = 1024 * 1024;
 constexpr int kUsageError = 10; // unzip's own "invalid command arguments"
+constexpr int kNoArchive = 9;   // unzip's own "the archive was not found"
 
 QString EscapedName(QString name)
 {
@@ -40,6 +46,21 @@ QString EscapedName(QString name)
         escaped += c;
     }
     return escaped;
+}
+
+// Opens the archive for unzip to inherit: "/dev/fd/N", or empty (told) when it is no
+// regular file that can be read.
+QString OpenArchive(const QString &archive)
+{
+    const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "pkunzip: %s is no archive file that can be read\n", qPrintable(archive));
+        if (fd >= 0)
+            ::close(fd);
+        return QString();
+    }
+    return QStringLiteral("/dev/fd/") + QString::number(fd);
 }
 
 bool IsEverything(const QString &name)
@@ -108,7 +129,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: pkunzip [-e|-d] [-o] ARCHIVE [TARGET_DIR/] [NAME... | @LISTFILE]\n");
         return kUsageError;
     }
-    const QString archive = QString(args.takeFirst()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // "\" is a DOS separator unless a file of that very name stands there.
+    QString archive = args.takeFirst();
+    if (!QFileInfo::exists(archive))
+        archive.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString target = QDir::currentPath();
     if (!args.isEmpty()) {
         const QString first = args.first();
@@ -134,10 +158,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "pkunzip: unzip is not installed\n");
         return kUsageError;
     }
+    const QString opened = OpenArchive(archive);
+    if (opened.isEmpty())
+        return kNoArchive;
     QStringList head{QStringLiteral("-o"), QStringLiteral("-qq")};
     if (!keepFolders)
         head << QStringLiteral("-j");
-    head << archive;
+    head << opened;
     const QStringList tail{QStringLiteral("-d"), target};
     if (everything)
         return RunUnzip(unzip, head + tail);

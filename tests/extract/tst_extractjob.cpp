@@ -102,7 +102,7 @@ private:
         options.includePath = includePath;
         options.recurse = recurse;
         options.destination = dest;
-        options.password = password;
+        options.password = password.toUtf8();
         return ExtractJob(options, host.Context());
     }
 
@@ -182,7 +182,8 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(tree.value(name), file.readAll());
         }
-        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("~zvtem")));
+        QCOMPARE(QDir(dest).entryList({QStringLiteral("~zvtem*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList());
     }
 
     void arjPassword()
@@ -335,7 +336,8 @@ private Q_SLOTS:
             const QString key = includePath ? names.at(i) : FileNamePart(names.at(i));
             QCOMPARE(tree.value(key), file.readAll());
         }
-        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("~zvtem")));
+        QCOMPARE(QDir(dest).entryList({QStringLiteral("~zvtem*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList());
     }
 
     void zipWholeArchive()
@@ -345,6 +347,40 @@ private Q_SLOTS:
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).size(), 8);
         QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("d2/same.txt")), QByteArray("second\n"));
+    }
+
+    // What the result says is what happened: a file that could not be placed is counted
+    // and named, and fewer files than were asked for are told as such, each on its own.
+    void resultCountsWhatWasPlaced_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("includePath");
+        QTest::addColumn<QString>("blocker");  // a folder made where a file goes; empty: none
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("a folder stands where a file goes")
+            << QStringList{QStringLiteral("x1.txt"), QStringLiteral("q?.txt")} << false << QStringLiteral("x1.txt")
+            << QStringList{QStringLiteral(" Only 1 of 2 files were written. "), QStringLiteral("x1.txt"),
+                           QStringLiteral(" (1)")};
+        // unzip writes both into one name without their folders: one file, no placing error.
+        QTest::newRow("two entries, one name without folders")
+            << QStringList{QStringLiteral("d1/same.txt"), QStringLiteral("d2/same.txt")} << false << QString()
+            << QStringList{QStringLiteral(" Only 1 of 2 files were written. "), QStringLiteral(" (0)")};
+    }
+    void resultCountsWhatWasPlaced()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, includePath);
+        QFETCH(QString, blocker);
+        QFETCH(QStringList, said);
+        const QString dest = Dest(QStringLiteral("count%1").arg(QTest::currentDataTag()[0]));
+        if (!blocker.isEmpty())
+            WriteFile(dest + blocker + QStringLiteral("/kept.txt"), "kept");
+        const ExtractOutcome outcome = Run(zipArchive, names, false, dest, includePath);
+        QVERIFY(!outcome.success);
+        for (const QString &text : said)
+            QVERIFY2(outcome.message.contains(text), qPrintable(outcome.message));
+        if (!blocker.isEmpty())
+            QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(blocker + QStringLiteral("/kept.txt")), QByteArray("kept"));
     }
 
     // Stored absolute paths, ".." and a link that points out: nothing lands outside.

@@ -6,6 +6,7 @@
 #include "jobs/archiveexists.h"
 #include "jobs/diskplan.h"
 #include "jobs/password.h"
+#include "jobs/tempfiles.h"
 #include "testjobhost.h"
 #include "tools.h"
 
@@ -53,6 +54,13 @@ private Q_SLOTS:
         QTest::addRow("a name that looks like a switch")
             << false << plain << " -s1" << "" << "" << QStringList{"-d", "-gx"}
             << QByteArray("a -a -jyoy -jk -@ -s1 -y -x.*\n/d/OUT.arj\n./-d\n./-gx\n-@\n\n");
+        // A line break would end the name and make the rest a switch: no command file at all.
+        QTest::addRow("a name with a line break")
+            << false << plain << " -s1" << "" << "" << QStringList{"a.txt", "x\n-d"} << QByteArray();
+        QTest::addRow("a prefix with a carriage return")
+            << false << plain << " -s1" << "D\rX/" << "" << QStringList{"a.txt"} << QByteArray();
+        QTest::addRow("a password with a line break")
+            << false << plain << " -s1" << "" << "pass\n-d" << QStringList{"a.txt"} << QByteArray();
     }
     void commandFile()
     {
@@ -63,8 +71,34 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QStringList, names);
         QFETCH(QByteArray, expected);
-        ArchiveCommand command{AttributeSwitches(recurse), volume, work, QStringLiteral("/d/OUT.arj"), prefix, password};
-        QCOMPARE(CommandFileText(command, names), expected);
+        ArchiveCommand command{AttributeSwitches(recurse), volume, work, QStringLiteral("/d/OUT.arj"), prefix,
+                               password.toLocal8Bit()};
+        QString refusal;
+        QCOMPARE(CommandFileText(command, names, &refusal), expected);
+        QCOMPARE(refusal.isEmpty(), !expected.isEmpty());
+    }
+
+    // A password's bytes go into the command file as they were given, not as text.
+    void commandFilePasswordBytes()
+    {
+        ArchiveCommand command{AttributeSwitches(false), ComposeVolumeSwitch(false, QString(), false, false),
+                               QStringLiteral(" -s1"), QStringLiteral("/d/OUT.arj"), QString(), "p\xe9ss"};
+        QVERIFY(CommandFileText(command, {QStringLiteral("a.txt")}).contains("\n-gp\xe9ss\n-@\n"));
+    }
+
+    // A cancelled job that has no folder of its own deletes no arj work files anywhere,
+    // least of all in the current folder.
+    void cancelWithoutJobFolder()
+    {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("arjtemp.$00")), "someone's");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        bool cancelRequested = true;
+        HostScript::Clear();
+        EndCancelledJob(JobContext{m_host, QString(), QString(), cancelRequested}, QString(), QString());
+        QDir::setCurrent(before);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("arjtemp.$00"))));
     }
 
     // No line may reach arj's 512 bytes: a long archive path goes relative, a name that
@@ -77,9 +111,10 @@ private Q_SLOTS:
         QCOMPARE(ArchivePathForArj(QStringLiteral("/d/OUT.arj"), deep), QStringLiteral("/d/OUT.arj"));
         ArchiveCommand command{" -a", " -jk", " -s1", "OUT.arj", "", ""};
         const QString longName = QString(520, QLatin1Char('n'));
-        QString tooLong;
-        QVERIFY(CommandFileText(command, {QStringLiteral("ok"), longName}, &tooLong).isEmpty());
-        QCOMPARE(tooLong, longName);
+        QString refusal;
+        QVERIFY(CommandFileText(command, {QStringLiteral("ok"), longName}, &refusal).isEmpty());
+        QVERIFY(refusal.startsWith(QStringLiteral(" This path is too long for the archiver: ")));
+        QVERIFY(refusal.endsWith(longName));
         QVERIFY(!CommandFileText(command, {QString(510, QLatin1Char('n'))}).isEmpty());
     }
 

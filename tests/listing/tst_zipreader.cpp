@@ -36,7 +36,8 @@ QByteArray BuildZip(const QList<ZipEntry> &entries, const QByteArray &comment = 
     for (const ZipEntry &e : entries) {
         const bool big = e.packed >= 0xFFFFFFFFu || e.unpacked >= 0xFFFFFFFFu;
         QByteArray extra = e.extra;
-        if (big)
+        // A ZIP64 block of the entry's own is kept as it stands.
+        if (big && !extra.startsWith(Le16(1)))
             extra = Le16(1) + Le16(16) + Le64(e.unpacked) + Le64(e.packed) + extra;
         dir += Le32(0x02014B50) + Le16(e.madeBy) + Le16(big ? 45 : 20) + Le16(e.flags) + Le16(e.method)
                + Le16(e.time) + Le16(e.date) + Le32(e.crc)
@@ -302,6 +303,20 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("HUGE.ISO\t 4,500,000,000 5,000,000,000 01-01-00\t23:59:58  Deflated\t "),
                            QStringLiteral("BIG.BIN\t\t 3,000,000,000 4,294,967,294 01-01-00\t23:59:58  Deflated\t ")}
             << QStringLiteral("# of Files: 2|Packed Size: 7,500,000,000 Bytes|Unpacked Size: 9,294,967,294 Bytes");
+
+        // A ZIP64 block holds only what its size says: the bytes after it (here the next
+        // block) are no size, and a block longer than the extra field is not read at all.
+        ZipEntry shortBlock = Named("SHORT.BIN");
+        shortBlock.packed = shortBlock.unpacked = 0xFFFFFFFFu;
+        shortBlock.extra = Le16(1) + Le16(8) + Le64(5000) + Le16(0x5455) + Le16(8) + Le64(77777);
+        ZipEntry longBlock = Named("LONG.BIN");
+        longBlock.packed = longBlock.unpacked = 0xFFFFFFFFu;
+        longBlock.extra = Le16(1) + Le16(16) + Le64(5000);
+        QTest::newRow("ZIP64 blocks shorter than the sizes or longer than the field")
+            << BuildZip({shortBlock, longBlock}, {}, EndRecords::Zip64)
+            << QStringList{QStringLiteral("SHORT.BIN	 4,294,967,295     5,000 01-01-00\t23:59:58  Deflated\t "),
+                           QStringLiteral("LONG.BIN	 4,294,967,295 4,294,967,295 01-01-00\t23:59:58  Deflated\t ")}
+            << QStringLiteral("# of Files: 2|Packed Size: 8,589,934,590 Bytes|Unpacked Size: 4,294,972,295 Bytes");
 
         // A comment that holds an end record of its own: the real one is behind the comment.
         QByteArray fake = BuildZip({Named("FAKE.TXT")}, {}, EndRecords::Plain, QByteArray(500, 'L'));

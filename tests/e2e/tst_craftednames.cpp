@@ -1,0 +1,265 @@
+// Names made to turn a job against its user, tried through the headless commands with the
+// real arj, unzip and mscompress: a line break in a name never becomes an arj switch, an
+// archive's name is never a pattern, a password's bytes reach arj as they were given, a
+// link planted at a restored name is never followed, and a wrong archive makes no folder.
+
+#include "tools.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+struct Run {
+    int status = -1;
+    QByteArray err;
+};
+
+Run Zarvel(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZARVEL_BIN_DIR "/zarvel32"), arguments);
+    if (!process.waitForStarted(10000))
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardError()};
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every name below `dir`, folders included, "/" between the levels.
+QStringList Names(const QString &dir)
+{
+    QStringList names;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(dir).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+bool IsLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+} // namespace
+
+class TestCraftedNames : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(ZARVEL_BIN_DIR "/zarvel32").isExecutable());
+        REQUIRE_TOOL("arj");
+        REQUIRE_TOOL("zip");
+        REQUIRE_TOOL("mscompress");
+    }
+
+    // A source file named "x<LF>-d" would be the name "x" and then the switch "-d", which
+    // makes arj delete what it added: refused, named, and nothing is archived or deleted.
+    void addToRefusesLineBreaks_data()
+    {
+        QTest::addColumn<QString>("crafted");
+        QTest::newRow("line break and a switch") << QStringLiteral("x\n-d");
+        QTest::newRow("carriage return") << QStringLiteral("y\r-d");
+        QTest::newRow("escape byte") << QStringLiteral("z\x1b[2J");
+    }
+    void addToRefusesLineBreaks()
+    {
+        QFETCH(QString, crafted);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        // Some files of the folder, not all: arj gets their names, not a pattern.
+        for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"), crafted})
+            WriteFile(src + QLatin1Char('/') + name, name.toUtf8());
+        const QString archive = dir.filePath(QStringLiteral("out.arj"));
+        const Run run = Zarvel({QStringLiteral("--add-to"), archive, src + QStringLiteral("/a.txt"),
+                                src + QStringLiteral("/b.txt"), src + QLatin1Char('/') + crafted});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains("control character"), run.err.constData());
+        QVERIFY(!QFileInfo::exists(archive));
+        QCOMPARE(Names(src), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"), crafted}));
+    }
+
+    // The archive's path is a line of arj's command file: "base.arj<LF>-ht..<LF>keep.arj"
+    // would make arj work on "base.arj" with its target folder moved up and out. arj reads
+    // "*" and "?" in an archive's name as a pattern: "a*.arj" would take "ab.arj" too.
+    void extractToRefusesArjPaths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("line breaks and a switch") << QStringLiteral("base.arj\n-ht..\nkeep.arj")
+                                                  << QByteArray("control character");
+        QTest::newRow("star") << QStringLiteral("a*.arj") << QByteArray("pattern");
+        QTest::newRow("question mark") << QStringLiteral("a?.arj") << QByteArray("pattern");
+    }
+    void extractToRefusesArjPaths()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, said);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("in/readme.txt")), "inside\n");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("../base.arj"),
+                                                 QStringLiteral("readme.txt")},
+                         dir.filePath(QStringLiteral("in"))),
+                 0);
+        for (const QString &copy : {QStringLiteral("keep.arj"), QStringLiteral("ab.arj"), name})
+            QVERIFY(QFile::copy(dir.filePath(QStringLiteral("base.arj")), dir.filePath(copy)));
+        const QString out = dir.filePath(QStringLiteral("out/inner"));
+        QVERIFY(QDir().mkpath(out));
+        const QStringList before = Names(dir.path());
+        const Run run = Zarvel({QStringLiteral("--extract-to"), out, dir.filePath(name)});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(said), run.err.constData());
+        QCOMPARE(Names(dir.path()), before);
+    }
+
+    // unzip reads wildcards in an archive's name and tries ".zip" after it: "a*.zip" would
+    // also unpack "ab.zip" beside it.
+    void extractToZipNameIsNoPattern_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("star") << QStringLiteral("a*.zip");
+        QTest::newRow("brackets") << QStringLiteral("[a]b.zip");
+        QTest::newRow("backslash") << QStringLiteral("a\\b.zip");
+    }
+    void extractToZipNameIsNoPattern()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("one.txt")), "one\n");
+        WriteFile(dir.filePath(QStringLiteral("other.txt")), "other\n");
+        QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), name, QStringLiteral("one.txt")}, dir.path()), 0);
+        // What the name would also match, or become with "\" read as a folder.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")));
+        for (const QString &decoy : {QStringLiteral("ab.zip"), QStringLiteral("a/b.zip")})
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), decoy, QStringLiteral("other.txt")},
+                             dir.path()),
+                     0);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run run = Zarvel({QStringLiteral("--extract-to"), out, dir.filePath(name)});
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(Names(out), QStringList{QStringLiteral("one.txt")});
+    }
+
+    // A stored name holding a line break cannot be one line of unzip's name list (it would
+    // select "x" and "y.txt"): the entry is taken out in the program, by its whole name.
+    void zipEntryWithLineBreak()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("names.zip"));
+        QCOMPARE(RunTool(QStringLiteral("python3"),
+                         {QStringLiteral("-c"), QStringLiteral("import zipfile,sys\n"
+                                                               "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                                               "z.writestr('x\\ny.txt','crafted')\n"
+                                                               "z.writestr('y.txt','other')\n"
+                                                               "z.writestr('x','x')\n"
+                                                               "z.close()\n"),
+                          archive},
+                         dir.path()),
+                 0);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run run = Zarvel({QStringLiteral("--extract-to"), out, archive, QStringLiteral("x\ny.txt")});
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(Names(out), QStringList{QStringLiteral("x\ny.txt")});
+        QCOMPARE(Read(out + QStringLiteral("/x\ny.txt")), QByteArray("crafted"));
+    }
+
+    // The password's bytes as given reach arj unchanged, also bytes that are no UTF-8.
+    void passwordBytesReachArj()
+    {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("src/secret.txt")), "secret\n");
+        const QString archive = dir.filePath(QStringLiteral("locked.arj"));
+        const QByteArray password = "p\xe9ss w\xf6rd";
+        Run run = Zarvel({QStringLiteral("--add-to"), archive, QStringLiteral("--password-stdin"),
+                          dir.filePath(QStringLiteral("src/secret.txt"))},
+                         password + '\n');
+        QVERIFY2(run.status == 0, run.err.constData());
+        // arj itself, given the same bytes, opens it.
+        const QString check = QStringLiteral("cd \"$1\" && arj t locked.arj \"-g$(printf 'p\\351ss w\\366rd')\"");
+        QCOMPARE(RunTool(QStringLiteral("sh"), {QStringLiteral("-c"), check, QStringLiteral("sh"), dir.path()}, dir.path()),
+                 0);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        run = Zarvel({QStringLiteral("--extract-to"), out, archive, QStringLiteral("--password-stdin")}, password + '\n');
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(Read(out + QStringLiteral("/secret.txt")), QByteArray("secret\n"));
+        run = Zarvel({QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("wrong")), archive,
+                      QStringLiteral("--password-stdin")},
+                     "p\xc3\xa9ss w\xc3\xb6rd\n");
+        QCOMPARE(run.status, 1);
+        QCOMPARE(Read(dir.filePath(QStringLiteral("wrong/secret.txt"))), QByteArray());
+
+        // An encrypted ZIP, taken out in the program, gets the same bytes.
+        const QString zip = QStringLiteral("cd \"$1\"/src && zip -q -P \"$(printf 'p\\351ss w\\366rd')\" ../locked.zip secret.txt");
+        QCOMPARE(RunTool(QStringLiteral("sh"), {QStringLiteral("-c"), zip, QStringLiteral("sh"), dir.path()}, dir.path()), 0);
+        run = Zarvel({QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("zout")),
+                      dir.filePath(QStringLiteral("locked.zip")), QStringLiteral("--password-stdin")},
+                     password + '\n');
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(Read(dir.filePath(QStringLiteral("zout/secret.txt"))), QByteArray("secret\n"));
+    }
+
+    // A dangling link planted at the restored name of an expand-format file: neither the
+    // check that the name can be made nor the writing follows it.
+    void expandNeverFollowsAPlantedLink()
+    {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("notes.txt")), QByteArray("restored text\n").repeated(50));
+        QCOMPARE(RunTool(QStringLiteral("mscompress"), {QStringLiteral("notes.txt")}, dir.path()), 0);
+        const QString packed = dir.filePath(QStringLiteral("notes.txt_"));
+        QVERIFY(QFileInfo::exists(packed));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+        QVERIFY(QFile::link(outside, out + QStringLiteral("/notes.txt")));
+        Zarvel({QStringLiteral("--extract-to"), out, packed});
+        QVERIFY(!QFileInfo::exists(outside));
+        // The link is left alone or replaced by the restored file, never written through.
+        const QString target = out + QStringLiteral("/notes.txt");
+        QVERIFY(IsLink(target) || Read(target) == Read(dir.filePath(QStringLiteral("notes.txt"))));
+    }
+
+    // The destination is made only for an archive that can be read.
+    void noDestinationForAMissingArchive_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::newRow("missing ZIP") << QStringLiteral("missing.zip");
+        QTest::newRow("missing expand file") << QStringLiteral("missing.tx_");
+        QTest::newRow("not an archive") << QStringLiteral("plain.zip");
+    }
+    void noDestinationForAMissingArchive()
+    {
+        QFETCH(QString, archive);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("plain.zip")), "no archive at all\n");
+        const QString out = dir.filePath(QStringLiteral("new/out"));
+        const Run run = Zarvel({QStringLiteral("--extract-to"), out, dir.filePath(archive)});
+        QCOMPARE(run.status, 1);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCraftedNames)
+#include "tst_craftednames.moc"
