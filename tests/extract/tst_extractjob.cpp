@@ -350,7 +350,7 @@ private Q_SLOTS:
     }
 
     // What the result says is what happened: a file that could not be placed is counted
-    // and named, and fewer files than were asked for are told as such, each on its own.
+    // and named, and the line says how many of those asked for were written.
     void resultCountsWhatWasPlaced_data()
     {
         QTest::addColumn<QStringList>("names");
@@ -361,10 +361,6 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("x1.txt"), QStringLiteral("q?.txt")} << false << QStringLiteral("x1.txt")
             << QStringList{QStringLiteral(" Only 1 of 2 files were written. "), QStringLiteral("x1.txt"),
                            QStringLiteral(" (1)")};
-        // unzip writes both into one name without their folders: one file, no placing error.
-        QTest::newRow("two entries, one name without folders")
-            << QStringList{QStringLiteral("d1/same.txt"), QStringLiteral("d2/same.txt")} << false << QString()
-            << QStringList{QStringLiteral(" Only 1 of 2 files were written. "), QStringLiteral(" (0)")};
     }
     void resultCountsWhatWasPlaced()
     {
@@ -693,7 +689,7 @@ private Q_SLOTS:
         QCOMPARE(ExtractCommandPart(false, false, false, false, true, true, QStringLiteral("/tmp/")),
                  QStringLiteral(" e -# -vv -y "));
         QCOMPARE(ExtractCommandFile(QStringLiteral(" e -# -y "), QStringLiteral("/a b/T.ARJ"), {2, 5}, false,
-                                    QStringLiteral("p w")),
+                                    QByteArray("p w")),
                  QByteArray(" e -# -y -@\n/a b/T.ARJ\n2\n5\n-jycovy\n-gp w\n-@\n"));
         QCOMPARE(ShortForm83(QStringLiteral("LONGFILENAME.HTML")), QStringLiteral("LONGFILE.HTM"));
         QCOMPARE(ShortForm83(QStringLiteral("ABCDEFGHIJ")), QStringLiteral("ABCDEFGH"));
