@@ -228,8 +228,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         WriteFile(dir.filePath(QStringLiteral("notes.txt")), QByteArray("restored text\n").repeated(50));
         QCOMPARE(RunTool(QStringLiteral("mscompress"), {QStringLiteral("notes.txt")}, dir.path()), 0);
-        const QString packed = dir.filePath(QStringLiteral("notes.txt_"));
-        QVERIFY(QFileInfo::exists(packed));
+        // "notes.tx_" with the missing letter in its header (offset 9) is restored as "notes.txt".
+        QByteArray bytes = Read(dir.filePath(QStringLiteral("notes.txt_")));
+        QVERIFY(bytes.startsWith("SZDD"));
+        bytes[9] = 't';
+        const QString packed = dir.filePath(QStringLiteral("notes.tx_"));
+        WriteFile(packed, bytes);
         const QString out = dir.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
         const QString outside = dir.filePath(QStringLiteral("outside.txt"));
