@@ -73,6 +73,34 @@ private Q_SLOTS:
         QCOMPARE(QDir(dest).entryList({QStringLiteral("*.~part*")}, QDir::AllEntries | QDir::System).size(), 1);
     }
 
+    // A dangling link planted at the restored name itself: neither the check that the name
+    // can be made nor the writing goes through it, from the listing or from the file list.
+    void plantedLinkAtTheName_data()
+    {
+        QTest::addColumn<bool>("listingShown");
+        QTest::newRow("selected in the file list") << false;
+        QTest::newRow("listing shown") << true;
+    }
+    void plantedLinkAtTheName()
+    {
+        QFETCH(bool, listingShown);
+        const QString outside = work.path() + QStringLiteral("/outside-%1.txt").arg(listingShown);
+        const QString dest = work.path() + QStringLiteral("/dangling%1/").arg(listingShown);
+        QDir().mkpath(dest);
+        QVERIFY(QFile::link(outside, dest + QStringLiteral("SETUP.INF")));
+        TestJobHost ui;
+        ui.creationAnswers = {{FileCreation::Cancel, QString()}};
+        ExpandOptions options = Options({QStringLiteral("SETUP.IN_")}, QFileInfo(dest).fileName());
+        options.destination = dest;
+        options.listingShown = listingShown;
+        options.archiveName = QStringLiteral("SETUP.IN_");
+        Expand(ui, options);
+        QVERIFY(!QFileInfo::exists(outside));
+        // Left as it was, or replaced by the restored file itself.
+        const QFileInfo target(dest + QStringLiteral("SETUP.INF"));
+        QVERIFY(target.isSymLink() || ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("SETUP.INF")).endsWith("first file\r\n"));
+    }
+
     void init() { HostScript::Clear(); }
 
     void restoresUnderExpandedNames()
