@@ -26,11 +26,11 @@ bool FitsLine(const QString &line)
 
 bool CarriesAsOneLine(const QByteArray &text)
 {
-    // A line break would end the name and start a new word (a switch, another name); arj
-    // also cuts a line at other control bytes.
+    // A line break would end the name and start a new word (a switch, another name). Other
+    // control bytes are refused too; a tab stays part of the word.
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f)
             return false;
     }
     return true;

@@ -39,7 +39,7 @@ struct ArchiveCommand {
 };
 
 // Whether `text` can stand as one line of a command file: no line break and no other
-// control byte.
+// control byte but the tab.
 bool CarriesAsOneLine(const QByteArray &text);
 
 // Whether arj would read `path` as a pattern ("*" and "?"), also as an archive's name:
