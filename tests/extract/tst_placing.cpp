@@ -151,14 +151,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QStringList>("first");
         QTest::addColumn<QStringList>("second");
-        QTest::addColumn<QString>("arrived"); // a file of the second archive that must come out
+        QTest::addColumn<QString>("arrived"); // a file or link of the second archive that must come out
         const QStringList climbLink{QStringLiteral("x=-> .")};
         const QStringList climbFolder{QStringLiteral("x/"), QStringLiteral("x/in.txt=in"), QStringLiteral("d/f.txt=f"),
                                       QStringLiteral("d/up=-> ../x/..")};
         const QStringList underLink{QStringLiteral("x/y=-> ."), QStringLiteral("up=-> x/y/.."),
                                     QStringLiteral("ok.txt=ok")};
         const QStringList replacement{QStringLiteral("x/y=-> .."), QStringLiteral("x/new.txt=new")};
+        // Leads nowhere while a file stands on its way, and inside once a link replaces it.
+        const QStringList file{QStringLiteral("a=file")};
+        const QStringList throughFile{QStringLiteral("l=-> a/x"), QStringLiteral("ok.txt=ok")};
         for (const char *road : {"tar", "zip"}) {
+            QTest::addRow("%s: a link through a file", road)
+                << QString::fromLatin1(road) << file << throughFile << QStringLiteral("l");
             QTest::addRow("%s: a folder's link climbs through a link left before", road)
                 << QString::fromLatin1(road) << climbLink << climbFolder << QStringLiteral("d/f.txt");
             QTest::addRow("%s: a link replaced under one that climbs through it", road)
@@ -181,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(LinksLeadingOut(dest.chopped(1)), QStringList());
         Extract(secondArchive, dest);
         QCOMPARE(LinksLeadingOut(dest.chopped(1)), QStringList());
-        QVERIFY(QFileInfo(dest + arrived).isFile());
+        QVERIFY(QFileInfo(dest + arrived).isFile() || QFileInfo(dest + arrived).isSymLink());
         QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{QStringLiteral("beside.txt"), QStringLiteral("dest")}));
     }
