@@ -184,7 +184,9 @@ private:
         return slash < 0 ? QByteArray() : path.left(slash);
     }
     static QByteArray NamePart(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
-    static QString Shown(const QByteArray &path) { return DecodeName(path, NameCoding::Utf8); }
+    // A name as messages show it: control bytes given by number, so that a stored name can
+    // neither move the terminal nor put a line of its own into the message.
+    static QString Shown(const QByteArray &path) { return EscapedName(DecodeName(path, NameCoding::Utf8)); }
 
     // The mode a file gets in the destination; a folder keeps full rights for its owner, as
     // the work folder gave it, so that what goes into it later can.
@@ -379,24 +381,31 @@ private:
         if (moved) {
             m_report.placed += plain.value();
             SetTreeModes(parentFd, name, st.st_mode);
+        } else {
+            ::fchmodat(m_workFd, source.constData(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
         }
         ::close(parentFd);
         return moved;
     }
 
     // Makes the destination's folder `target` for the work folder's `source`, with its mode,
-    // unless something stands there already.
-    void MakeFolder(const QByteArray &source, const QByteArray &target)
+    // unless a folder stands there already; false (told) when no folder can stand there.
+    bool MakeFolder(const QByteArray &source, const QByteArray &target)
     {
         const int parentFd = OpenFolder(FolderPart(target));
         if (parentFd < 0)
-            return;
+            return false;
         struct stat st;
         const QByteArray name = NamePart(target);
         if (::fstatat(m_workFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
             && ::mkdirat(parentFd, name.constData(), S_IRWXU) == 0)
             ::fchmodat(parentFd, name.constData(), FolderMode(st.st_mode), AT_SYMLINK_NOFOLLOW);
         ::close(parentFd);
+        const int fd = OpenFolder(target);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
     }
 
     // Moves the work folder's `source` to the destination's `target`, replacing a file or
@@ -498,15 +507,12 @@ private:
             if (m_only) {
                 // Only part of what the folder holds may be wanted: it is walked, never moved
                 // whole. A chosen folder stands in the destination even when it stays empty.
-                if (Chosen(source))
-                    MakeFolder(source, target);
-                PlaceFolder(source, target);
+                if (!Chosen(source) || MakeFolder(source, target))
+                    PlaceFolder(source, target);
                 return;
             }
-            if (MoveWhole(source, target))
-                return;
-            MakeFolder(source, target);
-            PlaceFolder(source, target);
+            if (!MoveWhole(source, target) && MakeFolder(source, target))
+                PlaceFolder(source, target);
             return;
         case EntryKind::File: {
             // Files of one folder come one after the other: its descriptor is kept for them.

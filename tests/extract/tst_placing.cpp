@@ -268,29 +268,43 @@ private Q_SLOTS:
     }
 
     // A file of the archive where the destination holds a folder, and the reverse: named for
-    // what they are, never as paths that lead outside; what stood there stays.
+    // what they are, never as paths that lead outside; what stood there stays. A name with
+    // control bytes is shown with their numbers, never as a line of its own.
     void typeClash_data()
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<bool>("folderStands");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
+        const QString forged = QStringLiteral("a\x1b[2J\nThe selected Files have been extracted.");
+        const QString forgedShown = QStringLiteral("a\\x1b[2J\\x0aThe selected Files have been extracted.");
         for (const char *road : {"tar", "zip", "arj"}) {
+            const QString tool = QString::fromLatin1(road);
             QTest::addRow("%s: a folder where a file goes", road)
-                << QString::fromLatin1(road) << true << QStringLiteral("a folder stands where the file goes: a");
+                << tool << true << QStringLiteral("a") << QStringLiteral("a folder stands where the file goes: a");
             QTest::addRow("%s: a file where a folder goes", road)
-                << QString::fromLatin1(road) << false << QStringLiteral("a file stands where a folder goes: a");
+                << tool << false << QStringLiteral("a") << QStringLiteral("a file stands where a folder goes: a");
+            // unzip drops control bytes from the names it writes; arj's road has rules of its
+            // own for names with line breaks.
+            if (tool != QLatin1String("tar"))
+                continue;
+            QTest::addRow("%s: a folder where a file goes, control bytes in its name", road)
+                << tool << true << forged << QStringLiteral("a folder stands where the file goes: ") + forgedShown;
+            QTest::addRow("%s: a file where a folder goes, control bytes in its name", road)
+                << tool << false << forged << QStringLiteral("a file stands where a folder goes: ") + forgedShown;
         }
     }
     void typeClash()
     {
         QFETCH(QString, road);
         QFETCH(bool, folderStands);
+        QFETCH(QString, name);
         QFETCH(QString, expected);
-        const QString archive = Pack(road, {folderStands ? QStringLiteral("a=file") : QStringLiteral("a/f.txt=f"),
+        const QString archive = Pack(road, {folderStands ? name + QStringLiteral("=file") : name + QStringLiteral("/f.txt=f"),
                                             QStringLiteral("b.txt=b")});
         QVERIFY(!archive.isEmpty());
         const QString dest = Destination(QStringLiteral("clash-") + QString::number(made));
-        WriteFile(dest + (folderStands ? QStringLiteral("a/mine.txt") : QStringLiteral("a")), "mine");
+        WriteFile(dest + name + (folderStands ? QStringLiteral("/mine.txt") : QString()), "mine");
         const QMap<QString, QByteArray> before = ExtractFixture::Tree(dest.chopped(1));
 
         const ExtractOutcome outcome = Extract(archive, dest);
