@@ -333,7 +333,8 @@ private:
     }
 
     // Gives everything below the folder `path` of `dirFd` (a folder that holds only files and
-    // folders) its placed mode, and `path` itself the mode `stored` gives a folder.
+    // folders; empty for `dirFd` itself) its placed mode, and `path` itself the mode `stored`
+    // gives a folder.
     void SetTreeModes(int dirFd, const QByteArray &path, mode_t stored) const
     {
         QList<QPair<QByteArray, unsigned char>> names;
@@ -349,7 +350,10 @@ private:
                     ::fchmodat(dirFd, below.constData(), FileMode(st.st_mode), AT_SYMLINK_NOFOLLOW);
             }
         }
-        ::fchmodat(dirFd, path.constData(), FolderMode(stored), AT_SYMLINK_NOFOLLOW);
+        if (path.isEmpty())
+            ::fchmod(dirFd, FolderMode(stored));
+        else
+            ::fchmodat(dirFd, path.constData(), FolderMode(stored), AT_SYMLINK_NOFOLLOW);
     }
 
     // Gives the work folder's file `path` its placed mode (never through a link).
@@ -380,7 +384,14 @@ private:
         const bool moved = ::renameat2(m_workFd, source.constData(), parentFd, name.constData(), RENAME_NOREPLACE) == 0;
         if (moved) {
             m_report.placed += plain.value();
-            SetTreeModes(parentFd, name, st.st_mode);
+            // The modes are set through the folder that moved, never through a name that
+            // someone beside us in the destination could have put a link at meanwhile.
+            const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat now;
+            if (fd >= 0 && ::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+                SetTreeModes(fd, QByteArray(), st.st_mode);
+            if (fd >= 0)
+                ::close(fd);
         } else {
             ::fchmodat(m_workFd, source.constData(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
         }

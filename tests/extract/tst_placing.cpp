@@ -40,7 +40,8 @@ void BuildTree(const QString &dir, const QStringList &entries)
     }
 }
 
-// Every link below `dir` that resolves to a place outside it.
+// Every link below `dir` that resolves to a place outside it, as realpath resolves it (what
+// exists of the way followed, links included; a missing rest taken as written).
 QStringList LinksLeadingOut(const QString &dir)
 {
     QStringList out;
@@ -51,8 +52,11 @@ QStringList LinksLeadingOut(const QString &dir)
         const QString path = it.next();
         if (!it.fileInfo().isSymLink())
             continue;
-        const QString target = it.fileInfo().canonicalFilePath();
-        if (!target.isEmpty() && target != root && !target.startsWith(root + QLatin1Char('/')))
+        QByteArray resolved;
+        if (RunTool(QStringLiteral("realpath"), {QStringLiteral("-m"), QStringLiteral("--"), path}, dir, &resolved) != 0)
+            return {path + QStringLiteral(": realpath failed")};
+        const QString target = QFile::decodeName(resolved.trimmed());
+        if (target != root && !target.startsWith(root + QLatin1Char('/')))
             out << path.mid(dir.size() + 1);
     }
     return out;
