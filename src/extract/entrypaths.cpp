@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -47,26 +48,65 @@ int OpenBeneath(int dirFd, const QByteArray &path, int flags)
 }
 
 // Whether the stored link target `target`, standing in the folder `linkDir` (relative to
-// the folder `rootFd`), leads to a place inside it, judged by what is on the disk now: a
-// target that exists is resolved by the kernel; one that does not may not climb with "..",
-// since a link placed later could turn the missing level into a way out.
+// the folder `rootFd`, as the disk has it: no link on the way), leads to a place inside it,
+// now and after whatever is placed later. The kernel resolves what exists; a ".." may only
+// climb out of folders that stand on the disk as real folders, since a link, a file or a
+// missing level before it could turn into a link elsewhere (a later extraction may replace
+// a file or a link, never a folder) and "link/.." leaves from wherever the link leads.
 bool LinkTargetInside(int rootFd, const QByteArray &linkDir, const QByteArray &target)
 {
     if (target.isEmpty() || target.startsWith('/'))
         return false;
+    QList<QByteArray> at = linkDir.isEmpty() ? QList<QByteArray>() : linkDir.split('/');
+    bool realFolders = true;
+    for (const QByteArray &level : target.split('/')) {
+        if (level.isEmpty() || level == ".")
+            continue;
+        if (level == "..") {
+            if (!realFolders || at.isEmpty())
+                return false;
+            at.removeLast();
+            continue;
+        }
+        if (!realFolders)
+            continue;
+        at.append(level);
+        const int fd = OpenBeneath(rootFd, at.join('/'), O_PATH | O_NOFOLLOW);
+        struct stat st;
+        realFolders = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno != ENOENT && errno != ENOTDIR)
+            return false;
+    }
+    // What exists of it must not lead out through a link that stood in the destination
+    // before; a target that does not exist (yet) is no way out by the rule above.
     const QByteArray joined = linkDir.isEmpty() ? target : linkDir + '/' + target;
     const int fd = OpenBeneath(rootFd, joined, O_PATH);
     if (fd >= 0) {
         ::close(fd);
         return true;
     }
-    if (errno != ENOENT)
-        return false;
-    for (const QByteArray &level : target.split('/')) {
-        if (level == "..")
-            return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+// The process umask, read without changing it (another thread may be creating files).
+mode_t ProcessUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
     }
-    return true;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 } // namespace
 
@@ -103,35 +143,32 @@ namespace {
 // Walks the work folder with readdir (the kinds come with the names, so 100,000 files cost
 // no stat each) and moves what it finds to its place. Every folder of the destination is
 // opened by the kernel beneath the destination's own descriptor, so neither a link that
-// stood there before nor one the archive stored can lead a write outside.
+// stood there before nor one the archive stored can lead a write outside. Stored links are
+// placed last, each judged where it then stands, once every file and folder is in place.
+// What is placed gets the modes a normal user's archiver gives: no set-id or sticky bit,
+// the umask applied (folders keep full rights for their owner).
 class Placer {
 public:
     Placer(int rootFd, int workFd, bool keepFolders, bool replace, const QSet<QByteArray> *only, PlaceReport &report)
         : m_rootFd(rootFd), m_workFd(workFd), m_keepFolders(keepFolders), m_replace(replace), m_only(only),
-          m_report(report)
+          m_report(report), m_umask(ProcessUmask())
     {
     }
-    ~Placer()
-    {
-        if (m_fileFolderFd >= 0)
-            ::close(m_fileFolderFd);
-    }
+    ~Placer() { CloseFileFolder(); }
     Placer(const Placer &) = delete;
     Placer &operator=(const Placer &) = delete;
 
-    // Moves the contents of the work folder's `from` (relative to it, empty for the work
-    // folder itself) into the destination's `to` (relative to the destination).
-    void PlaceFolder(const QByteArray &from, const QByteArray &to)
+    // Places all the work folder holds.
+    void PlaceAll()
     {
-        QList<QPair<QByteArray, unsigned char>> names;
-        if (!ReadFolder(m_workFd, from, names)) {
-            Fail(QStringLiteral("cannot read ") + Shown(from));
-            return;
-        }
-        for (const auto &[name, type] : std::as_const(names)) {
-            const QByteArray source = Join(from, name);
-            PlaceOne(source, m_keepFolders ? Join(to, name) : name, Kind(m_workFd, source, type));
-        }
+        int files = 0;
+        if (m_keepFolders && !m_only)
+            Survey(QByteArray(), files);
+        PlaceFolder(QByteArray(), QByteArray());
+        CloseFileFolder();
+        for (const auto &[source, target] : std::as_const(m_links))
+            PlaceLink(source, target);
+        m_links.clear();
     }
 
 private:
@@ -147,7 +184,29 @@ private:
         return slash < 0 ? QByteArray() : path.left(slash);
     }
     static QByteArray NamePart(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
-    static QString Shown(const QByteArray &path) { return DecodeName(path, NameCoding::Utf8); }
+    // A name as messages show it: control bytes given by number, so that a stored name can
+    // neither move the terminal nor put a line of its own into the message.
+    static QString Shown(const QByteArray &path) { return EscapedName(DecodeName(path, NameCoding::Utf8)); }
+
+    // The mode a file gets in the destination; a folder keeps full rights for its owner, as
+    // the work folder gave it, so that what goes into it later can.
+    mode_t FileMode(mode_t stored) const { return stored & 0777 & ~m_umask; }
+    mode_t FolderMode(mode_t stored) const { return FileMode(stored) | S_IRWXU; }
+
+    // Moves the contents of the work folder's `from` (relative to it, empty for the work
+    // folder itself) into the destination's `to` (relative to the destination).
+    void PlaceFolder(const QByteArray &from, const QByteArray &to)
+    {
+        QList<QPair<QByteArray, unsigned char>> names;
+        if (!ReadFolder(m_workFd, from, names)) {
+            Fail(QStringLiteral("cannot read ") + Shown(from));
+            return;
+        }
+        for (const auto &[name, type] : std::as_const(names)) {
+            const QByteArray source = Join(from, name);
+            PlaceOne(source, m_keepFolders ? Join(to, name) : name, Kind(m_workFd, source, type));
+        }
+    }
 
     // The names in the folder `path` below `dirFd` with their directory-entry types, "."
     // and ".." left out; false when the folder cannot be read.
@@ -232,53 +291,148 @@ private:
         if (error == EXDEV || error == ELOOP)
             Fail(QStringLiteral("the folder is a link that leads outside the destination: ") + Shown(folder));
         else if (error == ENOTDIR)
-            Fail(QStringLiteral("a file stands where a folder is needed: ") + Shown(folder));
+            Fail(QStringLiteral("a file stands where a folder goes: ") + Shown(folder));
+        else if (error == ENOENT)
+            Fail(QStringLiteral("a link that leads nowhere stands where a folder goes: ") + Shown(folder));
         else
             Fail(SystemError(error, Shown(folder)));
         return -1;
     }
 
-    // The links of a folder that is to move whole are judged inside the work folder, which
-    // holds that folder as the destination will; those that lead out are removed and named.
-    void CheckTree(const QByteArray &from)
+    // Notes each folder below the work folder's `from` that holds nothing but files and
+    // folders, all of which could be read, with the files it holds (m_plainFolders); such a
+    // folder may move whole. True when `from` is one; `files` gets its files.
+    bool Survey(const QByteArray &from, int &files)
     {
         QList<QPair<QByteArray, unsigned char>> names;
         if (!ReadFolder(m_workFd, from, names))
-            return;
+            return false;
+        bool plain = true;
+        int here = 0;
         for (const auto &[name, type] : std::as_const(names)) {
             const QByteArray path = Join(from, name);
             switch (Kind(m_workFd, path, type)) {
-            case EntryKind::Folder:
-                CheckTree(path);
+            case EntryKind::Folder: {
+                int below = 0;
+                plain = Survey(path, below) && plain;
+                here += below;
                 break;
+            }
             case EntryKind::File:
-                ++m_report.placed;
+                ++here;
                 break;
-            case EntryKind::Link:
-                if (LinkTargetInside(m_workFd, from, LinkText(m_workFd, path))) {
-                    ++m_report.placed;
-                } else {
-                    m_report.refused << Shown(path);
-                    ::unlinkat(m_workFd, path.constData(), 0);
-                }
-                break;
-            case EntryKind::Other:
-                ::unlinkat(m_workFd, path.constData(), 0);
+            default:
+                plain = false;
                 break;
             }
         }
+        if (plain)
+            m_plainFolders.insert(from, here);
+        files = here;
+        return plain;
+    }
+
+    // Gives everything below the folder `path` of `dirFd` (a folder that holds only files and
+    // folders; empty for `dirFd` itself) its placed mode, and `path` itself the mode `stored`
+    // gives a folder.
+    void SetTreeModes(int dirFd, const QByteArray &path, mode_t stored) const
+    {
+        QList<QPair<QByteArray, unsigned char>> names;
+        if (ReadFolder(dirFd, path, names)) {
+            for (const auto &[name, type] : std::as_const(names)) {
+                const QByteArray below = Join(path, name);
+                struct stat st;
+                if (::fstatat(dirFd, below.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (S_ISDIR(st.st_mode))
+                    SetTreeModes(dirFd, below, st.st_mode);
+                else if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != FileMode(st.st_mode))
+                    ::fchmodat(dirFd, below.constData(), FileMode(st.st_mode), AT_SYMLINK_NOFOLLOW);
+            }
+        }
+        if (path.isEmpty())
+            ::fchmod(dirFd, FolderMode(stored));
+        else
+            ::fchmodat(dirFd, path.constData(), FolderMode(stored), AT_SYMLINK_NOFOLLOW);
+    }
+
+    // Gives the work folder's file `path` its placed mode (never through a link).
+    void SetFileMode(const QByteArray &path) const
+    {
+        struct stat info;
+        if (::fstatat(m_workFd, path.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && (info.st_mode & 07777) != FileMode(info.st_mode))
+            ::fchmodat(m_workFd, path.constData(), FileMode(info.st_mode), AT_SYMLINK_NOFOLLOW);
+    }
+
+    // Moves the work folder's folder `source` whole to the destination's `target` when
+    // nothing stands there and it holds only files and folders (a stored link is judged
+    // only where it stands, one by one). True when nothing more is to be done for it.
+    bool MoveWhole(const QByteArray &source, const QByteArray &target)
+    {
+        const auto plain = m_plainFolders.constFind(source);
+        struct stat st;
+        if (plain == m_plainFolders.cend() || ::fstatat(m_workFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        const int parentFd = OpenFolder(FolderPart(target));
+        if (parentFd < 0)
+            return true;
+        const QByteArray name = NamePart(target);
+        // Until every mode below it is set, only the owner may enter it. Whatever stands
+        // at its place (an empty folder of the user's, a link) stays as it was.
+        ::fchmodat(m_workFd, source.constData(), S_IRWXU, AT_SYMLINK_NOFOLLOW);
+        const bool moved = ::renameat2(m_workFd, source.constData(), parentFd, name.constData(), RENAME_NOREPLACE) == 0;
+        if (moved) {
+            m_report.placed += plain.value();
+            // The modes are set through the folder that moved, never through a name that
+            // someone beside us in the destination could have put a link at meanwhile.
+            const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat now;
+            if (fd >= 0 && ::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+                SetTreeModes(fd, QByteArray(), st.st_mode);
+            if (fd >= 0)
+                ::close(fd);
+        } else {
+            ::fchmodat(m_workFd, source.constData(), st.st_mode & 07777, AT_SYMLINK_NOFOLLOW);
+        }
+        ::close(parentFd);
+        return moved;
+    }
+
+    // Makes the destination's folder `target` for the work folder's `source`, with its mode,
+    // unless a folder stands there already; false (told) when no folder can stand there.
+    bool MakeFolder(const QByteArray &source, const QByteArray &target)
+    {
+        const int parentFd = OpenFolder(FolderPart(target));
+        if (parentFd < 0)
+            return false;
+        struct stat st;
+        const QByteArray name = NamePart(target);
+        if (::fstatat(m_workFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && ::mkdirat(parentFd, name.constData(), S_IRWXU) == 0)
+            ::fchmodat(parentFd, name.constData(), FolderMode(st.st_mode), AT_SYMLINK_NOFOLLOW);
+        ::close(parentFd);
+        const int fd = OpenFolder(target);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
     }
 
     // Moves the work folder's `source` to the destination's `target`, replacing a file or
     // a link there (never writing through it), never a folder.
-    void MoveInto(const QByteArray &source, const QByteArray &target, int folderFd)
+    void MoveInto(const QByteArray &source, const QByteArray &target, int folderFd, bool link)
     {
         const QByteArray name = NamePart(target);
         struct stat existing;
         if (::fstatat(folderFd, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
-            Fail(QStringLiteral("a folder of that name exists: ") + Shown(target));
+            Fail((link ? QStringLiteral("a folder stands where the link goes: ")
+                       : QStringLiteral("a folder stands where the file goes: "))
+                 + Shown(target));
             return;
         }
+        if (!link)
+            SetFileMode(source);
         const unsigned flags = m_replace ? 0 : RENAME_NOREPLACE;
         if (::renameat2(m_workFd, source.constData(), folderFd, name.constData(), flags) == 0) {
             ++m_report.placed;
@@ -303,6 +457,9 @@ private:
     // beside its place under a name made exclusively, then renamed into it.
     bool CopyAcross(const QByteArray &source, const QByteArray &name, int folderFd, unsigned flags)
     {
+        struct stat st;
+        if (::fstatat(m_workFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
         QByteArray part;
         int out = -1;
         for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
@@ -314,8 +471,7 @@ private:
         if (out < 0)
             return false;
         bool ok = false;
-        struct stat st;
-        if (::fstatat(m_workFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode)) {
             ::close(out);
             out = -1;
             ::unlinkat(folderFd, part.constData(), 0);
@@ -328,7 +484,7 @@ private:
             ssize_t got = 0;
             while (ok && (got = ::read(in, buffer, sizeof buffer)) > 0)
                 ok = ::write(out, buffer, size_t(got)) == got;
-            ok = ok && got == 0 && ::fchmod(out, st.st_mode & 0777) == 0 && ::close(out) == 0;
+            ok = ok && got == 0 && ::fchmod(out, FileMode(st.st_mode)) == 0 && ::close(out) == 0;
             out = -1;
             if (in >= 0)
                 ::close(in);
@@ -354,7 +510,7 @@ private:
         if (kind != EntryKind::Folder && !Chosen(source))
             return;
         switch (kind) {
-        case EntryKind::Folder: {
+        case EntryKind::Folder:
             if (!m_keepFolders) {
                 PlaceFolder(source, QByteArray());
                 return;
@@ -362,70 +518,57 @@ private:
             if (m_only) {
                 // Only part of what the folder holds may be wanted: it is walked, never moved
                 // whole. A chosen folder stands in the destination even when it stays empty.
-                if (Chosen(source)) {
-                    const int fd = OpenFolder(target);
-                    if (fd < 0)
-                        return;
-                    ::close(fd);
-                }
+                if (!Chosen(source) || MakeFolder(source, target))
+                    PlaceFolder(source, target);
+                return;
+            }
+            if (!MoveWhole(source, target) && MakeFolder(source, target))
                 PlaceFolder(source, target);
-                return;
-            }
-            const int parentFd = OpenFolder(FolderPart(target));
-            if (parentFd < 0)
-                return;
-            struct stat st;
-            const QByteArray name = NamePart(target);
-            const bool missing = ::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-            // Only where the folder lands at the same place as in the work folder (no link on
-            // the way) do its links lead where they were judged to.
-            const std::optional<QByteArray> parentPlace = RelativeTo(parentFd);
-            if (missing && parentPlace && *parentPlace == FolderPart(source)) {
-                // A folder the destination lacks moves whole, once its links are checked.
-                const PlaceReport before = m_report;
-                CheckTree(source);
-                if (::renameat(m_workFd, source.constData(), parentFd, name.constData()) == 0) {
-                    ::close(parentFd);
-                    return;
-                }
-                m_report.placed = before.placed;
-            }
-            ::close(parentFd);
-            PlaceFolder(source, target);
             return;
-        }
         case EntryKind::File: {
             // Files of one folder come one after the other: its descriptor is kept for them.
             const QByteArray folder = FolderPart(target);
             if (m_fileFolderFd < 0 || folder != m_fileFolder) {
-                if (m_fileFolderFd >= 0)
-                    ::close(m_fileFolderFd);
+                CloseFileFolder();
                 m_fileFolder = folder;
                 m_fileFolderFd = OpenFolder(folder);
             }
             if (m_fileFolderFd >= 0)
-                MoveInto(source, target, m_fileFolderFd);
+                MoveInto(source, target, m_fileFolderFd, false);
             return;
         }
-        case EntryKind::Link: {
-            const int folderFd = OpenFolder(FolderPart(target));
-            if (folderFd < 0)
-                return;
-            const std::optional<QByteArray> place = RelativeTo(folderFd);
-            if (kind == EntryKind::Link
-                && (!place || !LinkTargetInside(m_rootFd, *place, LinkText(m_workFd, source)))) {
-                m_report.refused << Shown(target);
-                ::unlinkat(m_workFd, source.constData(), 0);
-            } else {
-                MoveInto(source, target, folderFd);
-            }
-            ::close(folderFd);
+        case EntryKind::Link:
+            m_links.append({source, target});
             return;
-        }
         case EntryKind::Other:
             ::unlinkat(m_workFd, source.constData(), 0);
             return;
         }
+    }
+
+    // A stored link, judged against the destination where it is to stand, as the disk
+    // holds it now that every file and folder has been placed.
+    void PlaceLink(const QByteArray &source, const QByteArray &target)
+    {
+        const int folderFd = OpenFolder(FolderPart(target));
+        if (folderFd < 0)
+            return;
+        const std::optional<QByteArray> place = RelativeTo(folderFd);
+        if (!place || !LinkTargetInside(m_rootFd, *place, LinkText(m_workFd, source))) {
+            m_report.refused << Shown(target);
+            ::unlinkat(m_workFd, source.constData(), 0);
+        } else {
+            MoveInto(source, target, folderFd, true);
+        }
+        ::close(folderFd);
+    }
+
+    void CloseFileFolder()
+    {
+        if (m_fileFolderFd >= 0)
+            ::close(m_fileFolderFd);
+        m_fileFolderFd = -1;
+        m_fileFolder.clear();
     }
 
     // Where the open folder `fd` stands below the destination, as the disk has it (a link
@@ -458,9 +601,14 @@ private:
     bool m_replace;
     const QSet<QByteArray> *m_only;
     PlaceReport &m_report;
+    mode_t m_umask;
     // The destination folder the last file went into, opened beneath the destination.
     QByteArray m_fileFolder;
     int m_fileFolderFd = -1;
+    // The folders of the work folder that may move whole, with the files each holds.
+    QHash<QByteArray, int> m_plainFolders;
+    // The stored links (work folder path, destination path), placed after everything else.
+    QList<QPair<QByteArray, QByteArray>> m_links;
 };
 } // namespace
 
@@ -474,7 +622,7 @@ PlaceReport PlaceWorkFolder(const QString &workFolder, const QString &destinatio
         report.errors = 1;
         report.lastError = SystemError(errno, destination);
     } else {
-        Placer(rootFd, workFd, keepFolders, replace, only, report).PlaceFolder(QByteArray(), QByteArray());
+        Placer(rootFd, workFd, keepFolders, replace, only, report).PlaceAll();
     }
     if (rootFd >= 0)
         ::close(rootFd);

@@ -34,9 +34,11 @@ struct PlaceReport {
 };
 
 // Moves every file of `workFolder` into `destination` (ending in "/"): under its folders
-// when `keepFolders`, else under its name alone. A symbolic link is placed only when it
-// points inside the destination; a folder of the destination that is a link leading out
-// is never written through. Without `replace` (what a failed run wrote) nothing takes the
+// when `keepFolders`, else under its name alone. Stored symbolic links come last, each
+// placed only when, judged where it stands in the destination, it points inside it now and
+// cannot be turned to lead out by what a later extraction places; a folder that holds one
+// never moves whole. A folder of the destination that is a link leading out is never
+// written through. What is placed loses set-id and sticky bits and gets the umask. Without `replace` (what a failed run wrote) nothing takes the
 // place of a file or link that stands there. The work folder itself stays (RemoveWorkFolder
 // removes it).
 // With `only`, just the files, links and folders at those paths of the work folder are
