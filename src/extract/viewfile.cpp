@@ -94,6 +94,7 @@ QString UnpackWithEngine(const JobContext &context, const QString &archive, cons
     request.convertCrLf = entry.convertCrLf;
     request.password = entry.password.toUtf8();
     request.singleName = entry.singleName;
+    request.singleFile = entry.singleFile;
     if (!entry.singleFile) {
         QByteArray stored = entry.stored;
         stored.replace('\\', '/');
