@@ -541,14 +541,11 @@ la_int64_t SeekInput(archive *, void *data, la_int64_t offset, int whence)
     return ::lseek(static_cast<ArchiveInput *>(data)->fd, offset, whence);
 }
 
-// Opens the archive for libarchive: as any archive it knows, or as one compressed file.
-// False with the error in the result when it cannot.
-bool OpenArchive(UnpackContext &context, archive *a, ArchiveInput &input)
+// Opens the archive for libarchive with the formats `support` registers. False with the
+// error in the result when it cannot.
+bool OpenWith(UnpackContext &context, archive *a, ArchiveInput &input, const std::function<void(archive *)> &support)
 {
-    if (context.singleFilter >= 0)
-        SupportSingleFile(a, context.singleFilter);
-    else
-        SupportFormats(a);
+    support(a);
     if (!context.request.password.isEmpty())
         archive_read_add_passphrase(a, context.request.password.constData());
     input.context = &context;
@@ -567,6 +564,45 @@ bool OpenArchive(UnpackContext &context, archive *a, ArchiveInput &input)
         return false;
     }
     return true;
+}
+
+// The format libarchive takes the archive for, its first header read with every format it
+// knows; 0 when none reads it.
+int DetectFormat(UnpackContext &context)
+{
+    archive *a = archive_read_new();
+    ArchiveInput input;
+    int format = 0;
+    if (OpenWith(context, a, input, SupportFormats)) {
+        archive_entry *entry = nullptr;
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_FAILED)
+            format = archive_format(a);
+    }
+    archive_read_free(a);
+    if (input.fd >= 0)
+        ::close(input.fd);
+    context.result.error.clear();
+    return format;
+}
+
+// Opens the archive for reading its entries: a single compressed file through its one
+// filter; an archive through the one format reader that took it, so that the readers of
+// other formats leave no mark on how it ends (with the ISO 9660 reader beside it, the TAR
+// reader takes a header cut short for the archive's end).
+bool OpenArchive(UnpackContext &context, archive *a, ArchiveInput &input)
+{
+    if (context.singleFilter >= 0)
+        return OpenWith(context, a, input, [&](archive *x) { SupportSingleFile(x, context.singleFilter); });
+    const int format = DetectFormat(context);
+    return OpenWith(context, a, input, [format](archive *x) {
+        if (format == 0) {
+            SupportFormats(x);
+        } else {
+            archive_read_support_filter_all(x);
+            archive_read_support_format_by_code(x, format);
+        }
+    });
 }
 } // namespace
 

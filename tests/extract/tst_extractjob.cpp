@@ -6,6 +6,7 @@
 #include "extract/extractjob.h"
 #include "extractfixture.h"
 #include "testjobhost.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -139,6 +140,16 @@ private Q_SLOTS:
     }
 
     void init() { HostScript::Clear(); }
+
+    void cleanupTestCase()
+    {
+        // The folders hold names in an old code page, which QTemporaryDir cannot remove: the
+        // tree goes byte by byte, and none of it may stay.
+        work.setAutoRemove(false);
+        ownTemp.setAutoRemove(false);
+        QVERIFY(RemoveTree(ownTemp.path()));
+        QVERIFY(!QFileInfo::exists(ownTemp.path()));
+    }
 
     void arjRoad_data()
     {

@@ -512,6 +512,66 @@ private Q_SLOTS:
         }
     }
 
+    // An archive that ends before the second of two members it was made with: cut inside
+    // the second header, or (two TARs one after the other) ended by the first one's end
+    // marker, where the listing read on. The first member comes out whole; the rest is told,
+    // never taken for the archive's end.
+    void endsEarly_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("concatenated");
+        QTest::addColumn<QString>("told"); // what the error or a failure names
+        QTest::newRow("lzh, cut in the second header") << "lha" << false << "damaged";
+        QTest::newRow("tar, cut in the second header") << "tar" << false << "damaged";
+        QTest::newRow("tar, a second TAR after the first, both listed") << "tar" << true << "second.txt";
+    }
+
+    void endsEarly()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, concatenated);
+        QFETCH(QString, told);
+        NEED_TOOL("lha");
+        const QString folder = temp.path() + QStringLiteral("/early%1").arg(++runs);
+        const QByteArray first = RandomBytes(2000);
+        WriteFile(folder + QStringLiteral("/first.txt"), first);
+        WriteFile(folder + QStringLiteral("/second.txt"), "second\n");
+        const auto pack = [&](const QString &name, const QStringList &members) {
+            const QString path = folder + QLatin1Char('/') + name;
+            const int code = tool == QLatin1String("tar")
+                                 ? RunTool(QStringLiteral("tar"), QStringList{QStringLiteral("-cf"), path} + members, folder)
+                                 : RunTool(QStringLiteral("lha"), QStringList{QStringLiteral("a0q"), path} + members, folder);
+            QFile file(path);
+            return code == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QByteArray bytes;
+        if (concatenated) {
+            bytes = pack(QStringLiteral("1.tar"), {QStringLiteral("first.txt")})
+                    + pack(QStringLiteral("2.tar"), {QStringLiteral("second.txt")});
+        } else {
+            bytes = pack(QStringLiteral("w.") + tool, {QStringLiteral("first.txt"), QStringLiteral("second.txt")});
+            // The second header starts where the first member's data end (a TAR pads them
+            // to 512 bytes); the cut falls 20 bytes into it.
+            const int second = tool == QLatin1String("tar") ? 512 + 2048 : bytes.indexOf("-lh", 10) - 2;
+            QVERIFY(second > 0);
+            bytes.truncate(second + 20);
+        }
+        QVERIFY(!bytes.isEmpty());
+        const QString archive = folder + (tool == QLatin1String("tar") ? QStringLiteral("/x.tar") : QStringLiteral("/x.lzh"));
+        WriteFile(archive, bytes);
+
+        const QString work = NewWorkFolder();
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        request.promised = {"first.txt", "./second.txt"};
+        const UnpackResult result = UnpackArchive(request, {}, {});
+        QVERIFY(!result.ok);
+        const QString text = result.error + QStringLiteral(" | ") + result.failed.join(QStringLiteral(", "));
+        QVERIFY2(text.contains(told), qPrintable(text));
+        QCOMPARE(Tree(work), (QMap<QString, QByteArray>{{QStringLiteral("first.txt"), first}}));
+    }
+
     void crLf_data()
     {
         QTest::addColumn<QString>("kind");
