@@ -203,6 +203,7 @@ struct ToolEntry {
     bool encrypted = false;
     QByteArray linkTarget;
     qint64 mtime = 0;
+    qint64 size = -1; // the size the archive declares; -1 when it does not say
 };
 
 // "1990-02-03 04:05:06 +0000" as seconds since 1970.
@@ -274,6 +275,8 @@ bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEnt
         entry.encrypted = item.value(QStringLiteral("XADIsEncrypted")).toInt() != 0;
         entry.linkTarget = item.value(QStringLiteral("XADLinkDestination")).toString().toLatin1();
         entry.mtime = ToolTime(item.value(QStringLiteral("XADLastModificationDate")).toString(), archiveTime);
+        if (item.contains(QStringLiteral("XADFileSize")))
+            entry.size = qint64(item.value(QStringLiteral("XADFileSize")).toDouble());
         context.seen.insert(SelectionKey(entry.stored));
         entries.append(entry);
     }
@@ -399,7 +402,17 @@ void PlaceToolFiles(UnpackContext &context, const QByteArray &staging, const QVe
         QList<QByteArray> to = WorkWriter::Placement(SplitStoredName(entry->stored).levels, context.request.keepFolders);
         if (entry->isResource)
             to.last() += kResourceSuffix;
-        const WorkWriter::Step step = context.writer.MoveFile(StagedLevels(staging, *entry), to);
+        // unar reports a stored entry whose data end early as whole: its size tells.
+        const QList<QByteArray> staged = StagedLevels(staging, *entry);
+        const qint64 size = context.writer.FileSize(staged);
+        if (entry->size >= 0 && size < entry->size) {
+            result.failed.append(NameText(entry->stored)
+                                 + QStringLiteral(": the data end after %1 of the %2 bytes the archive declares")
+                                       .arg(qMax(size, qint64(0)))
+                                       .arg(entry->size));
+            continue;
+        }
+        const WorkWriter::Step step = context.writer.MoveFile(staged, to);
         if (context.Note(entry->stored, step))
             break;
         if (step.outcome == WorkWriter::Outcome::Done)

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -118,6 +119,40 @@ bool LibarchiveReads(const QString &path)
     return reads;
 }
 
+// LibarchiveReads in a child process of limited memory and time: reading a first header
+// may be all a hostile archive needs to loop (ISO 9660 continuation areas).
+bool LibarchiveReadsBounded(const QString &path)
+{
+    constexpr rlim_t kSniffMemory = rlim_t(1) << 30;
+    constexpr unsigned kSniffSeconds = 30;
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        // SIGALRM's default action ends the child.
+        std::signal(SIGALRM, SIG_DFL);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        rlimit limit;
+        if (::getrlimit(RLIMIT_AS, &limit) == 0) {
+            std::FILE *statm = std::fopen("/proc/self/statm", "re");
+            long pages = 0;
+            if (statm && std::fscanf(statm, "%ld", &pages) == 1) {
+                limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + kSniffMemory;
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            if (statm)
+                std::fclose(statm);
+        }
+        ::alarm(kSniffSeconds);
+        ::_exit(LibarchiveReads(QFile::decodeName(name)) ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 qint64 EntrySeconds(time_t value, bool set, qint64 fallback)
 {
     return set ? qint64(value) : fallback;
@@ -210,7 +245,7 @@ UnpackRoute RouteOf(const QString &archivePath)
     if (head.mid(kZooMagicOffset, 4) == QByteArray("\xDC\xA7\xC4\xFD", 4) || StuffItAt(head, 0)
         || StuffItAt(head, kMacBinarySize) || ArcAt(head))
         return UnpackRoute::Unar;
-    return LibarchiveReads(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
+    return LibarchiveReadsBounded(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
 }
 
 bool CanUnpack(const QString &archivePath)
@@ -858,8 +893,8 @@ void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported)
 }
 
 namespace {
-// The road of a single compressed file, by its magic alone: libarchive's filter for GZIP
-// and compress, gzip for pack, SCO LZH and old GZIP.
+// The road of a single compressed file, by its magic alone: libarchive's filter for GZIP,
+// gzip for compress, pack, SCO LZH and old GZIP.
 UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
 {
     QFile file(archivePath);
@@ -870,9 +905,7 @@ UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
     case 0x8B:
         *filter = ARCHIVE_FILTER_GZIP;
         return UnpackRoute::Libarchive;
-    case 0x9D:
-        *filter = ARCHIVE_FILTER_COMPRESS;
-        return UnpackRoute::Libarchive;
+    case 0x9D: // gzip decodes compress data too, and exactly one layer of it
     case 0x1E:
     case 0x9E:
     case 0xA0:
