@@ -721,10 +721,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("stallSeconds");
         QTest::addColumn<QString>("told");
         const QString zoo = kData + QStringLiteral("/regression/zoo-entry-loop.zoo");
-        QTest::newRow("lsar, a looping ZOO, out of memory") << zoo << qint64(256) << 600 << "memory";
-        QTest::newRow("lsar, a looping ZOO, stalled") << zoo << qint64(8192) << 2 << "no progress for 2 seconds";
+        QTest::newRow("lsar, a looping ZOO, out of memory") << zoo << qint64(256) << 60 << "memory";
+        QTest::newRow("lsar, a looping ZOO, stalled") << zoo << qint64(1024) << 2 << "no progress for 2 seconds";
         QTest::newRow("in the program, an lzma stream asking 128 MiB")
-            << QStringLiteral("lzma") << qint64(64) << 600 << "memory";
+            << QStringLiteral("lzma") << qint64(64) << 60 << "memory";
     }
 
     void bounds()
