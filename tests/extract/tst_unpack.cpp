@@ -656,7 +656,12 @@ private Q_SLOTS:
             const QString folder = temp.path() + QStringLiteral("/sparse%1").arg(++runs);
             sparse = QByteArray(300000, '\0');
             sparse.replace(100000, 5, "hello");
-            WriteFile(folder + QStringLiteral("/holes.bin"), sparse);
+            // Holes on the disk, so that tar finds them: data only at 100,000.
+            QDir().mkpath(folder);
+            QFile holes(folder + QStringLiteral("/holes.bin"));
+            QVERIFY(holes.open(QIODevice::WriteOnly));
+            QVERIFY(holes.seek(100000) && holes.write("hello") == 5 && holes.resize(300000));
+            holes.close();
             archive = folder + QStringLiteral("/holes.tar");
             QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("--sparse"), QStringLiteral("-cf"), archive,
                                                      QStringLiteral("holes.bin")},
