@@ -353,6 +353,13 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
     request.password = options.password;
     if (state.EntryCount == 1)
         request.singleName = state.Entries.at(1).FullName();
+    request.singleFile = state.RowCount() == 1 && state.Entries.at(1).Layout == RowLayout::SingleFile;
+    if (all && !request.singleFile) {
+        // Every entry listed must come out: an archive cut where libarchive sees a clean end
+        // would otherwise pass for one with fewer entries.
+        for (int k = 1; k < state.Entries.size(); ++k)
+            request.promised << QByteArray(state.Entries.at(k).StoredName).replace('\\', '/');
+    }
     if (!all) {
         for (const Chosen &c : chosen) {
             if (c.folder && !keepFolders)
@@ -377,6 +384,14 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
         return;
     }
     run.placed.refused += result.refused;
+    if (!result.skipped.isEmpty()) {
+        // Devices, fifos and sockets are never made: each is named, and the job is no success.
+        run.placed.errors += result.skipped.size();
+        run.placed.lastError = QStringLiteral("special files were not extracted: ") + result.skipped.join(QStringLiteral(", "));
+        if (result.ok)
+            run.failureLine = NamesText(QStringLiteral(" Special files (devices, fifos, sockets) were not extracted: "),
+                                        result.skipped);
+    }
     if (!result.ok) {
         QString line = result.error;
         if (line.isEmpty() && !result.failed.isEmpty())

@@ -4,6 +4,7 @@
 #include "extract/unpackroutes.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,17 +33,29 @@ constexpr qint64 kOutputChunk = 1024 * 1024;
 // unar writes a resource fork beside its file, as an AppleDouble file of this extension.
 const QByteArray kResourceSuffix = ".rsrc";
 
+// How a tool's run ended.
+enum class ToolEnd {
+    Ended,     // by itself (Succeeded and Errors say how)
+    Stopped,   // cancelled, or the output handler said stop
+    Stalled,   // no output and nothing written for the stall limit: ended
+};
+
 // One run of an outside tool: an argument list, no shell, standard input from /dev/null
 // (or a file), in a process group of its own so that Cancel ends it and all it started,
-// and killed by the kernel should Zarvel die first.
+// killed by the kernel should Zarvel die first, and with a limited address space.
 class ToolProcess {
 public:
-    explicit ToolProcess(const QString &input = QString())
+    explicit ToolProcess(const UnpackBounds &bounds, const QString &input = QString()) : m_bounds(bounds)
     {
         m_process.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : input);
-        m_process.setChildProcessModifier([] {
+        const rlim_t memory = rlim_t(bounds.memoryBytes);
+        m_process.setChildProcessModifier([memory] {
             ::setpgid(0, 0);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (memory > 0) {
+                const rlimit limit{memory, memory};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
         });
     }
     ~ToolProcess()
@@ -59,6 +73,7 @@ public:
                          .arg(program, program == QLatin1String("gzip") ? program : QStringLiteral("unar"));
             return false;
         }
+        m_program = program;
         m_process.start(path, arguments);
         if (!m_process.waitForStarted(10000)) {
             *error = QStringLiteral("%1 could not be started: %2").arg(program, m_process.errorString());
@@ -67,27 +82,39 @@ public:
         return true;
     }
 
-    // Waits for the end, handing standard output on as it comes. False when the context
-    // was cancelled or `onOutput` said stop: the tool's whole group is then ended.
-    bool Wait(UnpackContext &context, const std::function<bool(const QByteArray &)> &onOutput)
+    // Waits for the end, handing standard output on as it comes. The tool's whole group is
+    // ended when the context is cancelled, when `onOutput` says stop, or when the tool
+    // neither prints nor writes anything for the stall limit.
+    ToolEnd Wait(UnpackContext &context, const std::function<bool(const QByteArray &)> &onOutput)
     {
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        qint64 written = -1;
         for (;;) {
             if (context.Cancelled()) {
                 KillGroup();
-                return false;
+                return ToolEnd::Stopped;
             }
             if (m_process.bytesAvailable() == 0 && m_process.state() != QProcess::NotRunning)
                 m_process.waitForReadyRead(kPollMs);
             const QByteArray chunk = m_process.read(kOutputChunk);
             if (!chunk.isEmpty() && onOutput && !onOutput(chunk)) {
                 KillGroup();
-                return false;
+                return ToolEnd::Stopped;
             }
             if (m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0)
                 break;
+            const qint64 nowWritten = BytesWritten();
+            if (!chunk.isEmpty() || nowWritten != written)
+                sinceProgress.restart();
+            written = nowWritten;
+            if (m_bounds.stallSeconds > 0 && sinceProgress.elapsed() > qint64(m_bounds.stallSeconds) * 1000) {
+                KillGroup();
+                return ToolEnd::Stalled;
+            }
         }
         m_errors += m_process.readAllStandardError();
-        return true;
+        return ToolEnd::Ended;
     }
 
     bool Succeeded(int warningCode = -1) const
@@ -111,7 +138,44 @@ public:
         return text;
     }
 
+    // Whether the tool ended as one that ran out of its address space does: killed by a
+    // signal, or telling of memory it could not get.
+    bool OutOfMemory()
+    {
+        const QString errors = Errors();
+        return m_bounds.memoryBytes > 0
+               && (m_process.exitStatus() != QProcess::NormalExit
+                   || errors.contains(QLatin1String("memory"), Qt::CaseInsensitive)
+                   || errors.contains(QLatin1String("alloc"), Qt::CaseInsensitive));
+    }
+
+    // The message for a run that had to be ended, or that ran out of memory.
+    QString DamageText(ToolEnd end)
+    {
+        if (end == ToolEnd::Stalled)
+            return QStringLiteral("The archive is damaged: %1 made no progress for %2 seconds and was ended.")
+                .arg(m_program)
+                .arg(m_bounds.stallSeconds);
+        return QStringLiteral("The archive is damaged: %1 needed more than the %2 MiB of memory it may use (%3).")
+            .arg(m_program)
+            .arg(m_bounds.memoryBytes >> 20)
+            .arg(Errors());
+    }
+
 private:
+    // What the tool has written so far (its files and its output), from /proc.
+    qint64 BytesWritten() const
+    {
+        QFile io(QStringLiteral("/proc/%1/io").arg(m_process.processId()));
+        if (!io.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : io.readAll().split('\n')) {
+            if (line.startsWith("wchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+        return -1;
+    }
+
     void KillGroup()
     {
         const qint64 pid = m_process.processId();
@@ -125,6 +189,8 @@ private:
 
     QProcess m_process;
     QByteArray m_errors;
+    QString m_program;
+    UnpackBounds m_bounds;
 };
 
 // One entry as lsar lists it.
@@ -137,6 +203,7 @@ struct ToolEntry {
     bool encrypted = false;
     QByteArray linkTarget;
     qint64 mtime = 0;
+    qint64 size = -1; // the size the archive declares; -1 when it does not say
 };
 
 // "1990-02-03 04:05:06 +0000" as seconds since 1970.
@@ -173,21 +240,26 @@ bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEnt
 {
     UnpackResult &result = context.result;
     QByteArray listing;
-    ToolProcess lsar;
+    ToolProcess lsar(context.request.bounds);
     if (!lsar.Start(QStringLiteral("lsar"),
                     {QStringLiteral("-j"), QStringLiteral("-nr"), QStringLiteral("-e"), kByteEncoding,
                      context.request.archivePath},
                     &result.error))
         return false;
-    if (!lsar.Wait(context, [&](const QByteArray &chunk) {
-            listing += chunk;
-            return true;
-        }))
+    const ToolEnd end = lsar.Wait(context, [&](const QByteArray &chunk) {
+        listing += chunk;
+        return true;
+    });
+    if (end != ToolEnd::Ended) {
+        if (end == ToolEnd::Stalled)
+            result.error = lsar.DamageText(end);
         return false;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(listing, &parseError);
     if (document.isNull() || !lsar.Succeeded()) {
-        result.error = QStringLiteral("unar cannot read the archive: %1").arg(lsar.Errors());
+        result.error = lsar.OutOfMemory() ? lsar.DamageText(end)
+                                          : QStringLiteral("unar cannot read the archive: %1").arg(lsar.Errors());
         return false;
     }
     const QJsonArray contents = document.object().value(QStringLiteral("lsarContents")).toArray();
@@ -203,6 +275,9 @@ bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEnt
         entry.encrypted = item.value(QStringLiteral("XADIsEncrypted")).toInt() != 0;
         entry.linkTarget = item.value(QStringLiteral("XADLinkDestination")).toString().toLatin1();
         entry.mtime = ToolTime(item.value(QStringLiteral("XADLastModificationDate")).toString(), archiveTime);
+        if (item.contains(QStringLiteral("XADFileSize")))
+            entry.size = qint64(item.value(QStringLiteral("XADFileSize")).toDouble());
+        context.seen.insert(SelectionKey(entry.stored));
         entries.append(entry);
     }
     return true;
@@ -269,13 +344,13 @@ QVector<const ToolEntry *> RunUnar(UnpackContext &context, const QByteArray &sta
                               QStringLiteral("-i"), request.archivePath};
         for (const ToolEntry *entry : std::as_const(remaining))
             arguments.append(QString::number(entry->index));
-        ToolProcess unar;
+        ToolProcess unar(request.bounds);
         if (!unar.Start(QStringLiteral("unar"), arguments, &result.error))
             break;
         int reported = 0;
         const int wholeBefore = whole.size();
         QByteArray pending;
-        const bool finished = unar.Wait(context, [&](const QByteArray &chunk) {
+        const ToolEnd finished = unar.Wait(context, [&](const QByteArray &chunk) {
             pending += chunk;
             int end;
             while ((end = pending.indexOf('\n')) >= 0) {
@@ -296,10 +371,14 @@ QVector<const ToolEntry *> RunUnar(UnpackContext &context, const QByteArray &sta
             }
             return true;
         });
-        if (!finished)
-            break; // cancelled
+        if (finished != ToolEnd::Ended) {
+            if (finished == ToolEnd::Stalled)
+                result.error = unar.DamageText(finished);
+            break; // cancelled, or ended
+        }
         const QVector<const ToolEntry *> left = remaining.mid(reported);
         const bool crashed = !unar.Succeeded(1) && !left.isEmpty();
+
         if (!crashed || left.isEmpty() || (whole.size() == wholeBefore && ++fruitless >= kRunsWithoutProgress)) {
             const QString complaint = left.isEmpty() ? QString() : unar.Errors();
             for (const ToolEntry *entry : left)
@@ -323,7 +402,17 @@ void PlaceToolFiles(UnpackContext &context, const QByteArray &staging, const QVe
         QList<QByteArray> to = WorkWriter::Placement(SplitStoredName(entry->stored).levels, context.request.keepFolders);
         if (entry->isResource)
             to.last() += kResourceSuffix;
-        const WorkWriter::Step step = context.writer.MoveFile(StagedLevels(staging, *entry), to);
+        // unar reports a stored entry whose data end early as whole: its size tells.
+        const QList<QByteArray> staged = StagedLevels(staging, *entry);
+        const qint64 size = context.writer.FileSize(staged);
+        if (entry->size >= 0 && size < entry->size) {
+            result.failed.append(NameText(entry->stored)
+                                 + QStringLiteral(": the data end after %1 of the %2 bytes the archive declares")
+                                       .arg(qMax(size, qint64(0)))
+                                       .arg(entry->size));
+            continue;
+        }
+        const WorkWriter::Step step = context.writer.MoveFile(staged, to);
         if (context.Note(entry->stored, step))
             break;
         if (step.outcome == WorkWriter::Outcome::Done)
@@ -371,7 +460,7 @@ void UnpackWithGzip(UnpackContext &context)
     const QList<QByteArray> levels{name};
     context.found = context.wanted;
 
-    ToolProcess gzip(request.archivePath);
+    ToolProcess gzip(request.bounds, request.archivePath);
     // gzip decodes pack and SCO LZH files by their magic bytes, from its standard input.
     if (!gzip.Start(QStringLiteral("gzip"), {QStringLiteral("-dc")}, &result.error))
         return;
@@ -381,7 +470,7 @@ void UnpackWithGzip(UnpackContext &context)
     if (context.Note(name, created) || created.outcome != WorkWriter::Outcome::Done)
         return;
     int writeError = 0;
-    const bool finished = gzip.Wait(context, [&](const QByteArray &chunk) {
+    const ToolEnd finished = gzip.Wait(context, [&](const QByteArray &chunk) {
         const char *data = chunk.constData();
         qint64 left = chunk.size();
         while (left > 0) {
@@ -398,9 +487,12 @@ void UnpackWithGzip(UnpackContext &context)
         return true;
     });
     // Exit code 2 is a warning only (such as trailing bytes after the data).
-    if (!finished || !gzip.Succeeded(2)) {
+    if (finished != ToolEnd::Ended || !gzip.Succeeded(2)) {
         context.writer.AbandonFile(levels, fd);
-        if (writeError) {
+        if (finished == ToolEnd::Stalled || (finished == ToolEnd::Ended && gzip.OutOfMemory())) {
+            result.error = gzip.DamageText(finished);
+            result.failed.append(NameText(name) + QStringLiteral(": not unpacked"));
+        } else if (writeError) {
             WorkWriter::Step step;
             step.outcome = WorkWriter::Outcome::Failed;
             step.error = writeError;

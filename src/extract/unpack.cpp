@@ -8,8 +8,20 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QDataStream>
+#include <QtEndian>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +93,14 @@ void SupportFormats(archive *a)
     archive_read_support_format_raw(a);
 }
 
+// A single compressed file is decoded by its one filter into the raw format: no archive
+// format bids on its content, and the filter's output is not offered to the filters again.
+void SupportSingleFile(archive *a, int filter)
+{
+    archive_read_append_filter(a, filter);
+    archive_read_support_format_raw(a);
+}
+
 // Whether libarchive reads the file as an archive, or as a compressed single file.
 bool LibarchiveReads(const QString &path)
 {
@@ -97,6 +117,40 @@ bool LibarchiveReads(const QString &path)
     }
     archive_read_free(a);
     return reads;
+}
+
+// LibarchiveReads in a child process of limited memory and time: reading a first header
+// may be all a hostile archive needs to loop (ISO 9660 continuation areas).
+bool LibarchiveReadsBounded(const QString &path)
+{
+    constexpr rlim_t kSniffMemory = rlim_t(1) << 30;
+    constexpr unsigned kSniffSeconds = 30;
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        // SIGALRM's default action ends the child.
+        std::signal(SIGALRM, SIG_DFL);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        rlimit limit;
+        if (::getrlimit(RLIMIT_AS, &limit) == 0) {
+            std::FILE *statm = std::fopen("/proc/self/statm", "re");
+            long pages = 0;
+            if (statm && std::fscanf(statm, "%ld", &pages) == 1) {
+                limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + kSniffMemory;
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            if (statm)
+                std::fclose(statm);
+        }
+        ::alarm(kSniffSeconds);
+        ::_exit(LibarchiveReads(QFile::decodeName(name)) ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 qint64 EntrySeconds(time_t value, bool set, qint64 fallback)
@@ -191,7 +245,7 @@ UnpackRoute RouteOf(const QString &archivePath)
     if (head.mid(kZooMagicOffset, 4) == QByteArray("\xDC\xA7\xC4\xFD", 4) || StuffItAt(head, 0)
         || StuffItAt(head, kMacBinarySize) || ArcAt(head))
         return UnpackRoute::Unar;
-    return LibarchiveReads(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
+    return LibarchiveReadsBounded(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
 }
 
 bool CanUnpack(const QString &archivePath)
@@ -215,6 +269,12 @@ bool UnpackContext::Cancelled()
     if (!result.cancelled && cancelRequested && cancelRequested())
         result.cancelled = true;
     return result.cancelled;
+}
+
+void UnpackContext::Active()
+{
+    if (activity)
+        activity();
 }
 
 void UnpackContext::Progress(const QByteArray &stored)
@@ -291,6 +351,7 @@ DataCopy CopyMemberData(UnpackContext &context, archive *a, int fd, bool convert
                 *unsupported = true;
             break;
         }
+        context.Active();
         if (convert) {
             if (offset > position) {
                 buffer.fill('\0', int(offset - position));
@@ -310,6 +371,34 @@ DataCopy CopyMemberData(UnpackContext &context, archive *a, int fd, bool convert
             break;
     }
     return copy;
+}
+
+// Where a TAR member's sparse map ends: its regions, the last often an empty one at the
+// file's real size. 0 when the member has no map.
+qint64 SparseEnd(archive_entry *entry)
+{
+    qint64 end = 0;
+    if (archive_entry_sparse_reset(entry) <= 0)
+        return end;
+    la_int64_t offset = 0;
+    la_int64_t length = 0;
+    while (archive_entry_sparse_next(entry, &offset, &length) == ARCHIVE_OK)
+        end = qMax(end, qint64(offset) + qint64(length));
+    return end;
+}
+
+// The hole a sparse member ends in, from `from` to `to`: left unwritten, or written as
+// zero bytes when the line ends are converted. Returns 0 or the errno.
+int FillHole(int fd, bool convert, CrLfWriter &crlf, QByteArray &buffer, qint64 from, qint64 to)
+{
+    if (!convert)
+        return ::ftruncate(fd, to) == 0 ? 0 : errno;
+    buffer.fill('\0', int(kReadBlock));
+    for (qint64 at = from; at < to; at += qint64(kReadBlock)) {
+        if (const int error = crlf.Write(buffer.constData(), size_t(qMin(to - at, qint64(kReadBlock)))))
+            return error;
+    }
+    return 0;
 }
 
 // A member whose data could not be read whole: told, and the job stops where the archive
@@ -337,8 +426,8 @@ bool NoteReadFailure(UnpackContext &context, const QByteArray &stored, const Dat
 
 // Writes a regular member at `target`; true when the unpacking is to stop.
 bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored,
-                        const QList<QByteArray> &target, bool convert, QByteArray &buffer, WrittenAt &writtenAt,
-                        bool *unsupported)
+                        const QList<QByteArray> &target, bool tar, bool convert, QByteArray &buffer,
+                        WrittenAt &writtenAt, bool *unsupported)
 {
     UnpackResult &result = context.result;
     int fd = -1;
@@ -348,12 +437,18 @@ bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry
     CrLfWriter crlf(fd);
     DataCopy copy = CopyMemberData(context, a, fd, convert, crlf, buffer, unsupported);
     const bool read = copy.readError.isEmpty() && !result.cancelled;
-    if (!copy.writeError && convert && read)
+    if (read && archive_entry_size_is_set(entry) && archive_entry_size(entry) > copy.end) {
+        // Data that end before the declared size are cut, unless a TAR sparse map
+        // describes the rest as a hole.
+        if (tar && SparseEnd(entry) >= archive_entry_size(entry))
+            copy.writeError = FillHole(fd, convert, crlf, buffer, copy.end, archive_entry_size(entry));
+        else
+            copy.readError = QStringLiteral("the data end after %1 of the %2 bytes the archive declares")
+                                 .arg(copy.end)
+                                 .arg(archive_entry_size(entry));
+    }
+    if (!copy.writeError && convert && copy.readError.isEmpty() && !result.cancelled)
         copy.writeError = crlf.Finish();
-    // A sparse member may end in a hole.
-    if (!copy.writeError && !convert && read && archive_entry_size_is_set(entry)
-        && archive_entry_size(entry) > copy.end && ::ftruncate(fd, archive_entry_size(entry)) != 0)
-        copy.writeError = errno;
 
     if (result.cancelled || copy.writeError || !copy.readError.isEmpty()) {
         context.writer.AbandonFile(target, fd);
@@ -445,26 +540,118 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
         result.skipped.append(NameText(stored) + QStringLiteral(": ") + what);
         return false;
     }
-    return WriteRegularMember(context, a, entry, stored, target, request.convertCrLf && tar, buffer, writtenAt,
+    return WriteRegularMember(context, a, entry, stored, target, tar, request.convertCrLf && tar, buffer, writtenAt,
                               unsupported);
+}
+} // namespace
+
+namespace {
+// The archive file as libarchive reads it: every block read tells the context that the
+// unpacking moves.
+struct ArchiveInput {
+    UnpackContext *context = nullptr;
+    int fd = -1;
+    QByteArray block;
+};
+
+la_ssize_t ReadInput(archive *a, void *data, const void **buffer)
+{
+    auto *input = static_cast<ArchiveInput *>(data);
+    for (;;) {
+        const ssize_t done = ::read(input->fd, input->block.data(), size_t(input->block.size()));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0) {
+            archive_set_error(a, errno, "%s", std::strerror(errno));
+            return -1;
+        }
+        input->context->Active();
+        *buffer = input->block.constData();
+        return done;
+    }
+}
+
+la_int64_t SeekInput(archive *, void *data, la_int64_t offset, int whence)
+{
+    return ::lseek(static_cast<ArchiveInput *>(data)->fd, offset, whence);
+}
+
+// Opens the archive for libarchive with the formats `support` registers. False with the
+// error in the result when it cannot.
+bool OpenWith(UnpackContext &context, archive *a, ArchiveInput &input, const std::function<void(archive *)> &support)
+{
+    support(a);
+    if (!context.request.password.isEmpty())
+        archive_read_add_passphrase(a, context.request.password.constData());
+    input.context = &context;
+    input.block.resize(int(kReadBlock));
+    input.fd = ::open(QFile::encodeName(context.request.archivePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (input.fd < 0) {
+        context.result.error = QStringLiteral("The archive cannot be read: %1")
+                                   .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    archive_read_set_callback_data(a, &input);
+    archive_read_set_read_callback(a, ReadInput);
+    archive_read_set_seek_callback(a, SeekInput);
+    if (archive_read_open1(a) != ARCHIVE_OK) {
+        context.result.error = QStringLiteral("The archive cannot be read: %1").arg(ArchiveText(a));
+        return false;
+    }
+    return true;
+}
+
+// The format libarchive takes the archive for, its first header read with every format it
+// knows; 0 when none reads it.
+int DetectFormat(UnpackContext &context)
+{
+    archive *a = archive_read_new();
+    ArchiveInput input;
+    int format = 0;
+    if (OpenWith(context, a, input, SupportFormats)) {
+        archive_entry *entry = nullptr;
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_FAILED)
+            format = archive_format(a);
+    }
+    archive_read_free(a);
+    if (input.fd >= 0)
+        ::close(input.fd);
+    context.result.error.clear();
+    return format;
+}
+
+// Opens the archive for reading its entries: a single compressed file through its one
+// filter; an archive through the one format reader that took it, so that the readers of
+// other formats leave no mark on how it ends (with the ISO 9660 reader beside it, the TAR
+// reader takes a header cut short for the archive's end).
+bool OpenArchive(UnpackContext &context, archive *a, ArchiveInput &input)
+{
+    if (context.singleFilter >= 0)
+        return OpenWith(context, a, input, [&](archive *x) { SupportSingleFile(x, context.singleFilter); });
+    const int format = DetectFormat(context);
+    return OpenWith(context, a, input, [format](archive *x) {
+        if (format == 0) {
+            SupportFormats(x);
+        } else {
+            archive_read_support_filter_all(x);
+            archive_read_support_format_by_code(x, format);
+        }
+    });
 }
 } // namespace
 
 void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
 {
     UnpackResult &result = context.result;
-    const UnpackRequest &request = context.request;
     archive *a = archive_read_new();
-    SupportFormats(a);
-    if (!request.password.isEmpty())
-        archive_read_add_passphrase(a, request.password.constData());
-    if (archive_read_open_filename(a, QFile::encodeName(request.archivePath).constData(), kReadBlock)
-        != ARCHIVE_OK) {
-        result.error = QStringLiteral("The archive cannot be read: %1").arg(ArchiveText(a));
+    ArchiveInput input;
+    if (!OpenArchive(context, a, input)) {
         archive_read_free(a);
+        if (input.fd >= 0)
+            ::close(input.fd);
         return;
     }
-    context.archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
     WrittenAt writtenAt;
     QByteArray lastName;
     QByteArray buffer;
@@ -483,7 +670,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             break;
         }
         const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
-        if (raw && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+        if (raw && context.singleFilter < 0 && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
             result.error = QStringLiteral("This file is not an archive that can be unpacked here.");
             break;
         }
@@ -491,6 +678,8 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         const char *pathname = archive_entry_pathname(entry);
         const QByteArray stored = raw ? context.SingleName() : QByteArray(pathname ? pathname : "");
         lastName = stored;
+        if (!raw)
+            context.seen.insert(SelectionKey(stored));
         if (r == ARCHIVE_FAILED) {
             // This header is unreadable, the next may be fine.
             result.failed.append(NameText(stored) + QStringLiteral(": ") + ArchiveText(a));
@@ -503,7 +692,253 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         stop = WriteMember(context, a, entry, stored, tar, buffer, writtenAt, unsupported);
     }
     archive_read_free(a);
+    ::close(input.fd);
 }
+
+namespace {
+// The libarchive road runs in a child process: its address space is limited, and the job
+// ends it when it stops moving, when Cancel is pressed, or when the job ends. It writes
+// into the same work folder and tells the job what it does through a pipe, each message
+// a tag byte, a 4-byte length and that many bytes.
+constexpr char kTagActivity = 'A'; // archive bytes read or data written
+constexpr char kTagProgress = 'P'; // an entry starts: its name (UTF-8)
+constexpr char kTagResult = 'R';   // the end: the result (QDataStream)
+constexpr int kMessageHead = 5;
+constexpr int kOutOfMemoryExit = 97;
+constexpr qint64 kActivityEveryMs = 200;
+constexpr int kWaitMs = 50;
+
+void Send(int fd, char tag, const QByteArray &body = QByteArray())
+{
+    QByteArray message(kMessageHead, Qt::Uninitialized);
+    message[0] = tag;
+    qToLittleEndian<quint32>(quint32(body.size()), message.data() + 1);
+    message += body;
+    WriteAll(fd, message.constData(), size_t(message.size()));
+}
+
+qint64 MonotonicMs()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The address space this process has now, in bytes (0 when /proc cannot say).
+qint64 AddressSpace()
+{
+    char text[64] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t done = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return done > 0 ? std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+QByteArray PackResult(const UnpackContext &context, bool unsupported)
+{
+    const UnpackResult &r = context.result;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << r.cancelled << qint32(r.written) << r.failed << r.refused << r.skipped << r.error << context.found
+        << context.seen << unsupported;
+    return bytes;
+}
+
+void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *unsupported)
+{
+    UnpackResult &r = context.result;
+    QDataStream in(bytes);
+    qint32 written = 0;
+    in >> r.cancelled >> written >> r.failed >> r.refused >> r.skipped >> r.error >> context.found >> context.seen
+        >> *unsupported;
+    r.written = written;
+}
+
+[[noreturn]] void RunUnpackingChild(UnpackContext &context, int out, pid_t parent)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+        std::signal(signal, SIG_DFL);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1);
+    if (const qint64 now = AddressSpace(); now > 0 && context.request.bounds.memoryBytes > 0) {
+        const rlimit limit{rlim_t(now + context.request.bounds.memoryBytes),
+                           rlim_t(now + context.request.bounds.memoryBytes)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    try {
+        UnpackResult result;
+        WorkWriter writer;
+        bool unsupported = false;
+        // The job asks about Cancel and ends this process.
+        const std::function<bool()> noCancel;
+        const std::function<void(const QString &)> progress = [out](const QString &name) {
+            Send(out, kTagProgress, name.toUtf8());
+        };
+        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, 0, -1, {}};
+        child.archiveTime = context.archiveTime;
+        child.singleFilter = context.singleFilter;
+        qint64 lastSent = 0;
+        child.activity = [out, &lastSent] {
+            const qint64 now = MonotonicMs();
+            if (now - lastSent >= kActivityEveryMs) {
+                lastSent = now;
+                Send(out, kTagActivity);
+            }
+        };
+        if (writer.Open(context.request.workFolder, &result.error)) {
+            UnpackWithLibarchive(child, &unsupported);
+            writer.FinishFolders();
+        }
+        Send(out, kTagResult, PackResult(child, unsupported));
+    } catch (const std::bad_alloc &) {
+        ::_exit(kOutOfMemoryExit);
+    }
+    ::_exit(0);
+}
+
+// Why the child ended without a result, for the message.
+QString ChildEndText(int status, const UnpackBounds &bounds)
+{
+    const qint64 mib = bounds.memoryBytes >> 20;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryExit)
+        return QStringLiteral("unpacking it needs more than the %1 MiB of memory it may use").arg(mib);
+    if (WIFSIGNALED(status))
+        return QStringLiteral("the unpacking ended abnormally (signal %1; it may use %2 MiB of memory)")
+            .arg(WTERMSIG(status))
+            .arg(mib);
+    return QStringLiteral("the unpacking ended abnormally");
+}
+} // namespace
+
+void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported)
+{
+    UnpackResult &result = context.result;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        result.error = QStringLiteral("The unpacking cannot start: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        RunUnpackingChild(context, pipeFds[1], parent);
+    }
+    ::close(pipeFds[1]);
+    if (pid < 0) {
+        ::close(pipeFds[0]);
+        result.error = QStringLiteral("The unpacking cannot start: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    QByteArray pending;
+    QByteArray resultBytes;
+    bool haveResult = false;
+    bool stalled = false;
+    qint64 lastActivity = MonotonicMs();
+    const qint64 stallMs = qint64(context.request.bounds.stallSeconds) * 1000;
+    char block[4096];
+    for (;;) {
+        if (context.Cancelled())
+            break;
+        pollfd wait{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, kWaitMs);
+        ssize_t done = 0;
+        if (ready > 0) {
+            done = ::read(pipeFds[0], block, sizeof block);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                break;
+            pending.append(block, int(done));
+        }
+        while (pending.size() >= kMessageHead) {
+            const qint64 length = qFromLittleEndian<quint32>(pending.constData() + 1);
+            if (pending.size() < kMessageHead + length)
+                break;
+            const QByteArray body = pending.mid(kMessageHead, int(length));
+            lastActivity = MonotonicMs();
+            if (pending.at(0) == kTagProgress && context.progress)
+                context.progress(QString::fromUtf8(body));
+            else if (pending.at(0) == kTagResult) {
+                resultBytes = body;
+                haveResult = true;
+            }
+            pending.remove(0, kMessageHead + int(length));
+        }
+        if (!haveResult && stallMs > 0 && MonotonicMs() - lastActivity > stallMs) {
+            stalled = true;
+            break;
+        }
+    }
+    if (!haveResult)
+        ::kill(pid, SIGKILL);
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (haveResult) {
+        UnpackResultInto(resultBytes, context, unsupported);
+        return;
+    }
+    // What a child that did not finish wrote may be half a file: none of it is kept.
+    context.writer.Clear();
+    if (result.cancelled)
+        return;
+    result.error = stalled ? QStringLiteral("The archive is damaged: its unpacking made no progress for %1 seconds.")
+                                 .arg(context.request.bounds.stallSeconds)
+                           : QStringLiteral("The archive is damaged: %1.").arg(ChildEndText(status, context.request.bounds));
+}
+
+namespace {
+// The road of a single compressed file, by its magic alone: libarchive's filter for GZIP,
+// gzip for compress, pack, SCO LZH and old GZIP.
+UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
+{
+    QFile file(archivePath);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(2) : QByteArray();
+    if (head.size() < 2 || uchar(head.at(0)) != 0x1F)
+        return UnpackRoute::None;
+    switch (uchar(head.at(1))) {
+    case 0x8B:
+        *filter = ARCHIVE_FILTER_GZIP;
+        return UnpackRoute::Libarchive;
+    case 0x9D: // gzip decodes compress data too, and exactly one layer of it
+    case 0x1E:
+    case 0x9E:
+    case 0xA0:
+        return UnpackRoute::GzipTool;
+    default:
+        return UnpackRoute::None;
+    }
+}
+
+// The wanted entries the archive did not hold, and the promised ones it never showed.
+void NoteMissing(UnpackContext &context)
+{
+    UnpackResult &result = context.result;
+    QList<QByteArray> missing;
+    for (const QByteArray &key : std::as_const(context.wanted)) {
+        if (!context.found.contains(key))
+            missing.append(key);
+    }
+    std::sort(missing.begin(), missing.end());
+    for (const QByteArray &key : std::as_const(missing))
+        result.failed.append(NameText(key) + QStringLiteral(": not in the archive"));
+    QList<QByteArray> unseen;
+    for (const QByteArray &name : context.request.promised) {
+        const QByteArray key = SelectionKey(name);
+        if (!key.isEmpty() && !context.seen.contains(key) && !context.wanted.contains(key))
+            unseen.append(key);
+    }
+    std::sort(unseen.begin(), unseen.end());
+    unseen.erase(std::unique(unseen.begin(), unseen.end()), unseen.end());
+    for (const QByteArray &key : std::as_const(unseen))
+        result.failed.append(NameText(key) + QStringLiteral(": listed, but the archive ends before it"));
+}
+} // namespace
 
 UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<bool()> &cancelRequested,
                            const std::function<void(const QString &name)> &progress)
@@ -512,7 +947,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     WorkWriter writer;
     if (!writer.Open(request.workFolder, &result.error))
         return result;
-    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}};
+    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, 0, -1, {}};
     for (const QByteArray &name : request.names)
         context.wanted.insert(SelectionKey(name));
 
@@ -525,18 +960,21 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
                            .arg(request.archivePath, QString::fromLocal8Bit(std::strerror(errno)));
         return result;
     }
+    context.archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
 
-    bool singleFile = false;
-    switch (RouteOf(request.archivePath)) {
+    const UnpackRoute route =
+        request.singleFile ? SingleFileRoute(request.archivePath, &context.singleFilter) : RouteOf(request.archivePath);
+    switch (route) {
     case UnpackRoute::Libarchive: {
         bool unsupported = false;
-        UnpackWithLibarchive(context, &unsupported);
+        UnpackWithLibarchiveBounded(context, &unsupported);
         if (unsupported && !result.cancelled) {
             // An LZH method libarchive lacks (-lh1-, LArc's -lzs- ...): unar takes the
             // whole archive again from an empty work folder.
             writer.Clear();
             result = UnpackResult();
             context.found.clear();
+            context.seen.clear();
             UnpackWithUnar(context);
         }
         break;
@@ -545,26 +983,20 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         UnpackWithUnar(context);
         break;
     case UnpackRoute::GzipTool:
-        singleFile = true;
         UnpackWithGzip(context);
         break;
     case UnpackRoute::None:
-        result.error = QStringLiteral("%1 is no archive kind that can be unpacked here.")
-                           .arg(QFileInfo(request.archivePath).fileName());
+        result.error = request.singleFile ? QStringLiteral("%1 is no compressed file that can be unpacked here.")
+                                                .arg(QFileInfo(request.archivePath).fileName())
+                                          : QStringLiteral("%1 is no archive kind that can be unpacked here.")
+                                                .arg(QFileInfo(request.archivePath).fileName());
         return result;
     }
     writer.FinishFolders();
 
-    if (!singleFile && result.error.isEmpty() && !result.cancelled && !context.wanted.isEmpty()) {
-        QList<QByteArray> missing;
-        for (const QByteArray &key : std::as_const(context.wanted)) {
-            if (!context.found.contains(key))
-                missing.append(key);
-        }
-        std::sort(missing.begin(), missing.end());
-        for (const QByteArray &key : std::as_const(missing))
-            result.failed.append(NameText(key) + QStringLiteral(": not in the archive"));
-    }
+    const bool singleFile = route == UnpackRoute::GzipTool || context.singleFilter >= 0;
+    if (!singleFile && result.error.isEmpty() && !result.cancelled)
+        NoteMissing(context);
     result.ok = !result.cancelled && result.error.isEmpty() && result.failed.isEmpty() && result.refused.isEmpty();
     return result;
 }

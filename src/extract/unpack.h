@@ -14,6 +14,14 @@
 
 #include <functional>
 
+// How far an unpacking may go before it is taken for a damaged archive: a looping entry
+// chain or a decompression bomb ends here, with a message, instead of filling the memory
+// or running for ever.
+struct UnpackBounds {
+    qint64 memoryBytes = qint64(2) << 30; // address space a tool, or the in-program unpacking, may add
+    int stallSeconds = 120;                // longest time without a byte read from the archive or written out
+};
+
 struct UnpackRequest {
     QString archivePath;      // the archive on disk
     QString workFolder;       // an existing, empty folder (owner only); everything goes below it
@@ -22,6 +30,13 @@ struct UnpackRequest {
     bool convertCrLf = false; // TAR files: every lone CR and every lone LF written as CR LF
     QByteArray password;      // encrypted ZIP entries; given to libarchive, never to a command line
     QString singleName;       // the name a single-file kind (GZIP, compress, pack ...) restores to
+    // The archive is one compressed file (GZIP, compress, pack, SCO LZH): it is decoded
+    // whole to singleName, whatever its content looks like, never read as an archive.
+    bool singleFile = false;
+    // Stored names the listing showed: one that the unpacking never meets (an archive cut
+    // where its reader sees a clean end) fails. Empty: nothing is promised.
+    QList<QByteArray> promised;
+    UnpackBounds bounds;
 };
 
 struct UnpackResult {

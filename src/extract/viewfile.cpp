@@ -95,6 +95,7 @@ QString UnpackWithEngine(const JobContext &context, const QString &archive, cons
     request.convertCrLf = entry.convertCrLf;
     request.password = entry.password;
     request.singleName = entry.singleName;
+    request.singleFile = entry.singleFile;
     if (!entry.singleFile) {
         QByteArray stored = entry.stored;
         stored.replace('\\', '/');

@@ -391,6 +391,17 @@ bool WorkWriter::HasFile(const QList<QByteArray> &levels)
            && S_ISREG(info.st_mode);
 }
 
+qint64 WorkWriter::FileSize(const QList<QByteArray> &levels)
+{
+    Step ignored;
+    const int folder = ParentFolder(levels, false, &ignored);
+    struct stat info;
+    if (folder < 0 || ::fstatat(folder, levels.last().constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(info.st_mode))
+        return -1;
+    return qint64(info.st_size);
+}
+
 void WorkWriter::FinishFolders()
 {
     DropCache();

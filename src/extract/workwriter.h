@@ -64,6 +64,8 @@ public:
     Step MoveFile(const QList<QByteArray> &from, const QList<QByteArray> &levels);
     // Whether a regular file (not a link) exists at `levels`.
     bool HasFile(const QList<QByteArray> &levels);
+    // The size of the regular file at `levels`; -1 when there is none.
+    qint64 FileSize(const QList<QByteArray> &levels);
 
     // Gives the folders their stored modes and times (deepest first); call when done.
     void FinishFolders();

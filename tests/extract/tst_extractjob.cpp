@@ -6,6 +6,7 @@
 #include "extract/extractjob.h"
 #include "extractfixture.h"
 #include "testjobhost.h"
+#include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <QRandomGenerator>
 
 namespace {
@@ -139,6 +141,16 @@ private Q_SLOTS:
     }
 
     void init() { HostScript::Clear(); }
+
+    void cleanupTestCase()
+    {
+        // The folders hold names in an old code page, which QTemporaryDir cannot remove: the
+        // tree goes byte by byte, and none of it may stay.
+        work.setAutoRemove(false);
+        ownTemp.setAutoRemove(false);
+        QVERIFY(RemoveTree(ownTemp.path()));
+        QVERIFY(!QFileInfo::exists(ownTemp.path()));
+    }
 
     void arjRoad_data()
     {
@@ -662,6 +674,71 @@ private Q_SLOTS:
             ::closedir(dir);
         }
         QCOMPARE(names, 2);
+    }
+
+    // The in-program road goes by the listing: a single compressed file restores its one
+    // file whatever it holds; what the listing showed must all come out; what cannot be
+    // made (a fifo) is named.
+    void unpackRoadKeepsToTheListing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("told"); // in the message when the job fails
+        QTest::newRow("a TAR in gzip, listed as one file") << "tar in gzip" << true << QString();
+        QTest::newRow("two TARs one after the other, both listed") << "concatenated" << false << "second.txt";
+        QTest::newRow("a TAR holding a fifo") << "fifo" << false << "pipe";
+    }
+
+    void unpackRoadKeepsToTheListing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, success);
+        QFETCH(QString, told);
+        const QString folder = work.path() + QStringLiteral("/listed-") + QString::number(qHash(kind));
+        QDir(folder).removeRecursively();
+        WriteFile(folder + QStringLiteral("/victim.txt"), "from the archive\n");
+        WriteFile(folder + QStringLiteral("/second.txt"), "second\n");
+        const auto tar = [&](const QString &name, const QStringList &members) {
+            QCOMPARE(RunTool(QStringLiteral("tar"), QStringList{QStringLiteral("-cf"), folder + name} + members, folder), 0);
+        };
+        const QString dest = Dest(QStringLiteral("listed"));
+        QString archive;
+        QByteArray single;
+        if (kind == QLatin1String("tar in gzip")) {
+            tar(QStringLiteral("/notes.txt"), {QStringLiteral("victim.txt")});
+            QFile notes(folder + QStringLiteral("/notes.txt"));
+            QVERIFY(notes.open(QIODevice::ReadOnly));
+            single = notes.readAll();
+            // gzip keeps the name in the header; the listing shows it.
+            QCOMPARE(RunTool(QStringLiteral("gzip"), {QStringLiteral("notes.txt")}, folder), 0);
+            archive = folder + QStringLiteral("/notes.txt.gz");
+            WriteFile(dest + QStringLiteral("victim.txt"), "mine\n");
+        } else if (kind == QLatin1String("concatenated")) {
+            tar(QStringLiteral("/1.tar"), {QStringLiteral("victim.txt")});
+            tar(QStringLiteral("/2.tar"), {QStringLiteral("second.txt")});
+            QFile one(folder + QStringLiteral("/1.tar"));
+            QFile two(folder + QStringLiteral("/2.tar"));
+            QVERIFY(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+            archive = folder + QStringLiteral("/both.tar");
+            WriteFile(archive, one.readAll() + two.readAll());
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+            archive = folder + QStringLiteral("/fifo.tar");
+            tar(QStringLiteral("/fifo.tar"), {QStringLiteral("victim.txt"), QStringLiteral("pipe")});
+        }
+        const ExtractOutcome outcome = Run(archive, {}, true, dest);
+        QVERIFY2(outcome.success == success, qPrintable(outcome.message));
+        if (!success)
+            QVERIFY2(outcome.message.contains(told), qPrintable(outcome.message));
+        const Tree tree = ExtractFixture::Tree(dest.chopped(1));
+        if (!single.isEmpty()) {
+            QCOMPARE(tree.value(QStringLiteral("notes.txt")), single);
+            QCOMPARE(tree.value(QStringLiteral("victim.txt")), QByteArray("mine\n"));
+        } else {
+            // What the archive held whole is placed; the fifo is never made.
+            QCOMPARE(tree.value(QStringLiteral("victim.txt")), QByteArray("from the archive\n"));
+            QVERIFY(!QFileInfo::exists(dest + QStringLiteral("pipe")));
+        }
     }
 
     void cancelLeavesNothing()

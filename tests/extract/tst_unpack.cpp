@@ -317,7 +317,13 @@ private Q_SLOTS:
         for (const QString &name : std::as_const(names))
             wanted.append(name.toUtf8());
         const QString work = NewWorkFolder();
-        const UnpackResult result = Unpack(archive, work, wanted, true, singleName);
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        request.names = wanted;
+        request.singleName = singleName;
+        request.singleFile = !singleName.isEmpty();
+        const UnpackResult result = UnpackArchive(request, {}, {});
         QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ") + " | "
                                        + result.refused.join(", ")));
         const QMap<QString, QByteArray> expected = Reference(reference, archive, indexes, singleName);
@@ -510,6 +516,254 @@ private Q_SLOTS:
             QVERIFY(original.open(QIODevice::ReadOnly));
             QCOMPARE(it.value(), original.readAll());
         }
+    }
+
+    // An archive that ends before the second of two members it was made with: cut inside
+    // the second header, or (two TARs one after the other) ended by the first one's end
+    // marker, where the listing read on. The first member comes out whole; the rest is told,
+    // never taken for the archive's end.
+    void endsEarly_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("concatenated");
+        QTest::addColumn<QString>("told"); // what the error or a failure names
+        QTest::newRow("lzh, cut in the second header") << "lha" << false << "damaged";
+        QTest::newRow("tar, cut in the second header") << "tar" << false << "damaged";
+        QTest::newRow("tar, a second TAR after the first, both listed") << "tar" << true << "second.txt";
+    }
+
+    void endsEarly()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, concatenated);
+        QFETCH(QString, told);
+        NEED_TOOL("lha");
+        const QString folder = temp.path() + QStringLiteral("/early%1").arg(++runs);
+        const QByteArray first = RandomBytes(2000);
+        WriteFile(folder + QStringLiteral("/first.txt"), first);
+        WriteFile(folder + QStringLiteral("/second.txt"), "second\n");
+        const auto pack = [&](const QString &name, const QStringList &members) {
+            const QString path = folder + QLatin1Char('/') + name;
+            const int code = tool == QLatin1String("tar")
+                                 ? RunTool(QStringLiteral("tar"), QStringList{QStringLiteral("-cf"), path} + members, folder)
+                                 : RunTool(QStringLiteral("lha"), QStringList{QStringLiteral("a0q"), path} + members, folder);
+            QFile file(path);
+            return code == 0 && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QByteArray bytes;
+        if (concatenated) {
+            bytes = pack(QStringLiteral("1.tar"), {QStringLiteral("first.txt")})
+                    + pack(QStringLiteral("2.tar"), {QStringLiteral("second.txt")});
+        } else {
+            bytes = pack(QStringLiteral("w.") + tool, {QStringLiteral("first.txt"), QStringLiteral("second.txt")});
+            // The second header starts where the first member's data end (a TAR pads them
+            // to 512 bytes); the cut falls 20 bytes into it.
+            const int second = tool == QLatin1String("tar") ? 512 + 2048 : bytes.indexOf("-lh", 10) - 2;
+            QVERIFY(second > 0);
+            bytes.truncate(second + 20);
+        }
+        QVERIFY(!bytes.isEmpty());
+        const QString archive = folder + (tool == QLatin1String("tar") ? QStringLiteral("/x.tar") : QStringLiteral("/x.lzh"));
+        WriteFile(archive, bytes);
+
+        const QString work = NewWorkFolder();
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        request.promised = {"first.txt", "./second.txt"};
+        const UnpackResult result = UnpackArchive(request, {}, {});
+        QVERIFY(!result.ok);
+        const QString text = result.error + QStringLiteral(" | ") + result.failed.join(QStringLiteral(", "));
+        QVERIFY2(text.contains(told), qPrintable(text));
+        QCOMPARE(Tree(work), (QMap<QString, QByteArray>{{QStringLiteral("first.txt"), first}}));
+    }
+
+    // A single compressed file restores its one file byte for byte, whatever the bytes
+    // look like once decoded: never read as an archive, never decoded a second time.
+    void singleFile_data()
+    {
+        QTest::addColumn<QString>("content"); // what the compressed file holds
+        QTest::addColumn<QString>("compressor");
+        QTest::newRow("a TAR in gzip") << "tar" << "gzip";
+        QTest::newRow("a TAR in compress") << "tar" << "compress";
+        QTest::newRow("1,024 zero bytes first, in gzip") << "zeros" << "gzip";
+        QTest::newRow("1,024 zero bytes first, in compress") << "zeros" << "compress";
+        QTest::newRow("a ZIP in gzip") << "zip" << "gzip";
+        QTest::newRow("a gzip file in gzip") << "gzip" << "gzip";
+    }
+
+    void singleFile()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, compressor);
+        NEED_TOOL("compress");
+        NEED_TOOL("zip");
+        const QString folder = temp.path() + QStringLiteral("/single%1").arg(++runs);
+        QDir().mkpath(folder);
+        QString inner = folder + QStringLiteral("/notes.txt");
+        if (content == QLatin1String("tar"))
+            inner = MakeArchive(QStringLiteral("tar"));
+        else if (content == QLatin1String("zip"))
+            inner = MakeArchive(QStringLiteral("zip"));
+        else if (content == QLatin1String("zeros"))
+            WriteFile(inner, QByteArray(1024, '\0') + TextLines(100)); // a disk image's empty boot block
+        else
+            QCOMPARE(RunToFile(QStringLiteral("gzip"), {QStringLiteral("-c"), source + QStringLiteral("/a.txt")},
+                               folder, inner),
+                     0);
+        QFile innerFile(inner);
+        QVERIFY(innerFile.open(QIODevice::ReadOnly));
+        const QByteArray original = innerFile.readAll();
+        const QString archive = folder + (compressor == QLatin1String("gzip") ? "/notes.txt.gz" : "/notes.txt.Z");
+        // compress says in its exit code when the file did not shrink; the file is made all the same.
+        RunToFile(compressor, {QStringLiteral("-c"), inner}, folder, archive);
+        QVERIFY(QFileInfo(archive).size() > 0);
+
+        const QString work = NewWorkFolder();
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        request.singleName = QStringLiteral("notes.txt");
+        request.singleFile = true;
+        const UnpackResult result = UnpackArchive(request, {}, {});
+        QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ")));
+        QCOMPARE(result.written, 1);
+        QVERIFY(Tree(work) == (QMap<QString, QByteArray>{{QStringLiteral("notes.txt"), original}}));
+    }
+
+    // A member's data must reach the size the archive declares; only a TAR sparse map
+    // may describe the rest as a hole.
+    void declaredSize_data()
+    {
+        QTest::addColumn<QString>("fixture"); // empty: a sparse TAR made with tar
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("shortName"); // the member that must fail; empty: all whole
+        QTest::newRow("lzh -lh0- declaring 4 GiB over 3 bytes") << "lzh-declares-4gib.lzh" << "lha" << "BIG.TXT";
+        QTest::newRow("arc through unar, stored, declaring 1,000 bytes over 3")
+            << "arc-declares-more.arc" << "unar" << "BIG.TXT";
+        QTest::newRow("tar, sparse, ending in a hole") << QString() << "tar" << QString();
+    }
+
+    void declaredSize()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, tool);
+        QFETCH(QString, shortName);
+        NEED_TOOL("unar");
+        QString archive = kData + QStringLiteral("/regression/") + fixture;
+        QByteArray sparse;
+        if (fixture.isEmpty()) {
+            const QString folder = temp.path() + QStringLiteral("/sparse%1").arg(++runs);
+            sparse = QByteArray(300000, '\0');
+            sparse.replace(100000, 5, "hello");
+            // Holes on the disk, so that tar finds them: data only at 100,000.
+            QDir().mkpath(folder);
+            QFile holes(folder + QStringLiteral("/holes.bin"));
+            QVERIFY(holes.open(QIODevice::WriteOnly));
+            QVERIFY(holes.seek(100000) && holes.write("hello") == 5 && holes.resize(300000));
+            holes.close();
+            archive = folder + QStringLiteral("/holes.tar");
+            QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("--sparse"), QStringLiteral("-cf"), archive,
+                                                     QStringLiteral("holes.bin")},
+                             folder),
+                     0);
+        }
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(archive, work);
+        if (shortName.isEmpty()) {
+            QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ")));
+            QVERIFY(Tree(work) == (QMap<QString, QByteArray>{{QStringLiteral("holes.bin"), sparse}}));
+            return;
+        }
+        QVERIFY(!result.ok);
+        QCOMPARE(result.failed.size(), 1);
+        QVERIFY2(result.failed.first().startsWith(shortName + QStringLiteral(": the data end after 3 ")),
+                 qPrintable(result.failed.first()));
+        QVERIFY(Tree(work).isEmpty());
+    }
+
+    // A later member of the same name replaces what stands there, never writes into it
+    // or through it: a longer copy's tail stays nowhere, a link's target is not touched.
+    void sameName_data()
+    {
+        QTest::addColumn<bool>("link"); // first a link to a file outside, else a longer copy
+        QTest::newRow("a name twice, the later copy shorter") << false;
+        QTest::newRow("a link to a file outside, then a file of its name") << true;
+    }
+
+    void sameName()
+    {
+        QFETCH(bool, link);
+        const QString folder = temp.path() + QStringLiteral("/same%1").arg(++runs);
+        const QString outside = folder + QStringLiteral("/outside.txt");
+        WriteFile(outside, "keep\n");
+        const QString archive = folder + QStringLiteral("/x.tar");
+        if (link)
+            QVERIFY(QFile::link(outside, folder + QStringLiteral("/x")));
+        else
+            WriteFile(folder + QStringLiteral("/x"), TextLines(200));
+        QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), archive, QStringLiteral("x")}, folder), 0);
+        QFile::remove(folder + QStringLiteral("/x"));
+        WriteFile(folder + QStringLiteral("/x"), "later\n");
+        QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-rf"), archive, QStringLiteral("x")}, folder), 0);
+
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(archive, work);
+        QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ")));
+        QVERIFY(Tree(work) == (QMap<QString, QByteArray>{{QStringLiteral("x"), "later\n"}}));
+        QFile kept(outside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep\n"));
+    }
+
+    // Every road ends in bounded memory and time, the archive told damaged: lsar on a ZOO
+    // whose entry chain loops grows without end and prints nothing; libarchive asked for
+    // a 128 MiB dictionary by a small lzma stream.
+    void bounds_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<qint64>("memoryMiB");
+        QTest::addColumn<int>("stallSeconds");
+        QTest::addColumn<QString>("told");
+        const QString zoo = kData + QStringLiteral("/regression/zoo-entry-loop.zoo");
+        QTest::newRow("lsar, a looping ZOO, out of memory") << zoo << qint64(256) << 60 << "memory";
+        QTest::newRow("lsar, a looping ZOO, stalled") << zoo << qint64(1024) << 2 << "no progress for 2 seconds";
+        QTest::newRow("in the program, an lzma stream asking 128 MiB")
+            << QStringLiteral("lzma") << qint64(64) << 60 << "memory";
+    }
+
+    void bounds()
+    {
+        QFETCH(QString, archive);
+        QFETCH(qint64, memoryMiB);
+        QFETCH(int, stallSeconds);
+        QFETCH(QString, told);
+        NEED_TOOL("unar");
+        NEED_TOOL("xz");
+        if (archive == QLatin1String("lzma")) {
+            // The .lzma header: properties, then the dictionary size (4 bytes, little end).
+            const QString plain = MakeArchive(QStringLiteral("tar"));
+            archive = plain + QStringLiteral(".lzma");
+            QCOMPARE(RunToFile(QStringLiteral("xz"), {QStringLiteral("--format=lzma"), QStringLiteral("-c"), plain},
+                               temp.path(), archive),
+                     0);
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            qToLittleEndian<quint32>(quint32(1) << 27, bytes.data() + 1);
+            file.seek(0);
+            file.write(bytes);
+        }
+        const QString work = NewWorkFolder();
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        request.bounds.memoryBytes = memoryMiB << 20;
+        request.bounds.stallSeconds = stallSeconds;
+        const UnpackResult result = UnpackArchive(request, {}, {});
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(told, Qt::CaseInsensitive), qPrintable(result.error));
+        QVERIFY(Tree(work).isEmpty());
     }
 
     void crLf_data()
