@@ -117,7 +117,10 @@ int OpenOwnFolder(int parentFd, const char *name)
     }
     char link[40];
     FdPath(path, link);
-    const int fd = ::open(link, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(link, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without /proc, by its name again.
+    if (fd < 0 && errno == ENOENT)
+        fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(path);
     return fd;
 }
@@ -861,6 +864,8 @@ void InstallStopSignals()
         return;
     if (::pipe2(gSignalPipe, O_CLOEXEC) != 0)
         return;
+    // The handler never waits on a full pipe.
+    ::fcntl(gSignalPipe[1], F_SETFL, O_NONBLOCK);
     // The thread takes no stop signal itself: the handler runs on the others.
     sigset_t stops, old;
     sigemptyset(&stops);

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QTemporaryDir parent;
         const QString dest = parent.filePath(QStringLiteral("dest\nnext"));
         QVERIFY(QDir().mkpath(dest));
-        for (int delay = 0; delay < 30; ++delay) {
+        for (int delay = 0; delay < 300; delay += 10) {
             QTemporaryDir temp;
             QProcess process;
             Start(process, {dest, bigArchive}, temp.path());

@@ -133,6 +133,13 @@ private Q_SLOTS:
         // on every machine.
         struct rlimit files = {1024, 1024};
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+        // Core files allowed here, so that only the job's own limit can forbid them.
+        struct rlimit core;
+        QCOMPARE(::getrlimit(RLIMIT_CORE, &core), 0);
+        core.rlim_cur = core.rlim_max;
+        ::setrlimit(RLIMIT_CORE, &core);
+        if (core.rlim_max == 0)
+            qWarning("core files are forbidden for this user: the core row cannot fail");
     }
 
     void removeTree_data()
