@@ -24,8 +24,8 @@ void Print(std::FILE *stream, const QString &text)
 
 int RunWindow(int argc, char *argv[], const QString &archive)
 {
-    QApplication app(argc, argv);
     InstallStopSignals();
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
     frmZarvel window(archive);
@@ -33,7 +33,9 @@ int RunWindow(int argc, char *argv[], const QString &archive)
     if (window.Unloaded())
         return 0;
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    WaitWhileStopping();
+    return status;
 }
 } // namespace
 
@@ -58,8 +60,8 @@ int main(int argc, char *argv[])
         break;
     }
 
-    QCoreApplication app(argc, argv);
     InstallStopSignals();
+    QCoreApplication app(argc, argv);
     if (line.passwordStdin) {
         const QByteArray password = PasswordLine();
         line.add.password = password;
@@ -79,6 +81,6 @@ int main(int argc, char *argv[])
     }
     // A stop signal that came while the job was ending (it stops the archiver at once) ends
     // the program as the signal does, not with the job's own status.
-    QCoreApplication::processEvents();
+    WaitWhileStopping();
     return status;
 }

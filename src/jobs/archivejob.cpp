@@ -18,7 +18,9 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,8 +68,31 @@ struct ArjTempGuard {
     QString dir;
     QStringList before;
     bool armed = true;
+    QString watched; // the name arj will take, removed should Zarvel be stopped or killed
+    ArjTempGuard() = default;
+    ArjTempGuard(const QString &folder) : dir(folder), before(ArjTempFilesIn(folder))
+    {
+        // arj takes the first free "ARJTEMP.$nn"; its own jobs into this folder take turns,
+        // so that is the name this job's arj will write.
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        for (int n = 0; n < 100; ++n) {
+            const QByteArray name = "ARJTEMP.$" + QByteArray::number(n).rightJustified(2, '0');
+            struct stat st;
+            if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                watched = WatchNewFile(fd, name);
+                break;
+            }
+        }
+        ::close(fd);
+    }
+    ArjTempGuard(const ArjTempGuard &) = delete;
+    ArjTempGuard &operator=(const ArjTempGuard &) = delete;
     ~ArjTempGuard()
     {
+        if (!watched.isEmpty())
+            ForgetWatchedFile(watched);
         if (dir.isEmpty() || !armed)
             return;
         for (const QString &name : ArjTempFilesIn(dir)) {
@@ -306,9 +331,9 @@ ArchiveJobResult RunArchivePlan(const ArchiveJobRequest &request, const ArchiveP
         return ArchiveJobResult::Cancelled;
     }
     // arj's temporary archive stands beside the archive, or in the job's folder.
-    ArjTempGuard arjTemp;
+    std::optional<ArjTempGuard> arjTemp;
     if (!removable)
-        arjTemp = {dest, ArjTempFilesIn(dest)};
+        arjTemp.emplace(dest);
     QString &selectedNames = outcome.selectedNames.emplace();
     for (const QStringList &names : std::as_const(plan.runs)) {
         if (!WriteCommandFile(commandFile, CommandFileText(plan.command, names, nullptr, !plan.patternRoute))) {
@@ -345,7 +370,8 @@ ArchiveJobResult RunArchivePlan(const ArchiveJobRequest &request, const ArchiveP
     }
     QFile::remove(commandFile);
     // A finished archive took the place of arj's temporary one: nothing of ours is left.
-    arjTemp.armed = !JobSucceeded(ReadJobResult());
+    if (arjTemp)
+        arjTemp->armed = !JobSucceeded(ReadJobResult());
     return FinishArchiveJob(request, dest, tempDir, removable, host, outcome);
 }
 

@@ -1,23 +1,31 @@
 #include "jobs/jobfolder.h"
 #include "platform/drives.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSocketNotifier>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 // The process groups a stop signal ends; the handler reads this table, so it holds plain
@@ -25,66 +33,525 @@ namespace {
 constexpr int kMaxGroups = 16;
 std::atomic<pid_t> gGroups[kMaxGroups];
 int gSignalPipe[2] = {-1, -1};
+// Raised by the first stop signal; from then on the program only ends.
+std::atomic<bool> gStopping{false};
 
-// The folders a stop signal removes.
-QStringList &CleanupFolders()
+// How much address space a job's program may take. unar (Objective-C) reserves about
+// 100 MB before it reads a byte and a few hundred more on archives of a million entries;
+// arj, unzip and gzip stay below 10 MB. A program that loops on a damaged archive and
+// keeps growing fails its allocations here instead of taking the machine's memory.
+constexpr rlim_t kChildAddressSpace = rlim_t(4) << 30;
+
+// ---- Removing a tree: no link followed, one descriptor at a time ----
+
+// A folder on the way down, known by its identity: going back up through ".." must lead
+// to the very folder that was left.
+struct Level {
+    dev_t dev;
+    ino_t ino;
+};
+// Deeper trees than this are left as they are (an archive cannot make paths this long).
+constexpr size_t kMaxDepth = 1 << 15;
+// Entries that would not go, skipped when their folder is read again.
+constexpr int kMaxStuck = 256;
+
+struct Stuck {
+    Level at[kMaxStuck];
+    int count = 0;
+    bool Has(dev_t dev, ino_t ino) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (at[i].dev == dev && at[i].ino == ino)
+                return true;
+        return false;
+    }
+    bool Add(dev_t dev, ino_t ino)
+    {
+        if (count == kMaxStuck)
+            return false;
+        at[count++] = {dev, ino};
+        return true;
+    }
+};
+
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+// "/proc/self/fd/" + `fd`, without the allocating formatters (this also runs in the watcher).
+void FdPath(int fd, char (&out)[40])
 {
-    static QStringList folders;
-    return folders;
+    static const char prefix[] = "/proc/self/fd/";
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0 && n < 15);
+    size_t at = 0;
+    for (; prefix[at]; ++at)
+        out[at] = prefix[at];
+    while (n > 0)
+        out[at++] = digits[--n];
+    out[at] = '\0';
 }
 
-// A small shell that outlives a Zarvel killed outright (SIGKILL, a crash): it is told each
-// folder a job makes ("+PATH") and removes ("-PATH"), and removes what is left when its
-// input ends, which happens only when this process has gone. Paths reach it as arguments
-// of rm, never as shell text.
-const char kWatcherScript[] =
-    "set --\n"
-    "while IFS= read -r line; do\n"
-    "  case $line in\n"
-    "    +*) set -- \"$@\" \"${line#+}\" ;;\n"
-    "    -*) p=${line#-}; for a do shift; [ \"$a\" = \"$p\" ] || set -- \"$@\" \"$a\"; done ;;\n"
-    "  esac\n"
-    "done\n"
-    "[ $# -gt 0 ] && exec rm -rf -- \"$@\"\n"
-    "exit 0\n";
-
-QProcess *Watcher()
+// Opens the folder `name` in `parentFd` for reading and removing what it holds. A folder of
+// ours that its archive left without read, write or search permission is opened up first;
+// a link is never followed. -1 when it cannot be opened.
+int OpenOwnFolder(int parentFd, const char *name)
 {
-    static QProcess *watcher = [] {
-        auto *process = new QProcess;
-        process->setStandardOutputFile(QProcess::nullDevice());
-        process->setStandardErrorFile(QProcess::nullDevice());
-        // A session of its own: a terminal's Ctrl+C or hang-up does not end it with Zarvel.
-        process->setChildProcessModifier([] { ::setsid(); });
-        process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(kWatcherScript)});
-        if (!process->waitForStarted(5000)) {
-            delete process;
-            return static_cast<QProcess *>(nullptr);
+    const int path = ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (path < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(path, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU) {
+        char link[40];
+        FdPath(path, link);
+        // Through the descriptor: the folder that was checked, even if its name changed.
+        ::chmod(link, (st.st_mode & 07777) | S_IRWXU);
+    }
+    char link[40];
+    FdPath(path, link);
+    int fd = ::open(link, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without /proc, by its name again.
+    if (fd < 0 && errno == ENOENT)
+        fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(path);
+    return fd;
+}
+
+// Removes everything inside the folder `topFd` (which it closes), never following a link
+// and never leaving the folder's file system, holding one folder open at a time whatever
+// the depth. Uses system calls only: the watcher runs it in a forked process. False when
+// something stayed.
+bool EmptyFolderFd(int topFd, Level *stack)
+{
+    struct stat st;
+    if (::fstat(topFd, &st) != 0) {
+        ::close(topFd);
+        return false;
+    }
+    const dev_t device = st.st_dev;
+    static thread_local Stuck stuck;
+    stuck.count = 0;
+    // Whether something stayed at each level on the way down.
+    bool ok = true;
+    size_t depth = 0;
+    stack[0] = {st.st_dev, st.st_ino};
+    int fd = topFd;
+    alignas(LinuxDirent64) char buffer[8192];
+    bool levelStuck = false;
+    for (;;) {
+        bool descended = false;
+        ::lseek(fd, 0, SEEK_SET);
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                if (got < 0)
+                    levelStuck = true;
+                break;
+            }
+            for (long at = 0; at < got && !descended;) {
+                const auto *entry = reinterpret_cast<const LinuxDirent64 *>(buffer + at);
+                at += entry->d_reclen;
+                const char *name = entry->d_name;
+                if ((name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.' && name[2] == '\0'))
+                    continue;
+                if (stuck.Has(device, ino_t(entry->d_ino)))
+                    continue;
+                if (entry->d_type != DT_DIR && ::unlinkat(fd, name, 0) == 0)
+                    continue;
+                if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
+                    continue;
+                const int child = (errno == ENOTEMPTY || errno == EEXIST || errno == EACCES || errno == EPERM)
+                                      ? OpenOwnFolder(fd, name)
+                                      : -1;
+                struct stat cst;
+                if (child < 0 || ::fstat(child, &cst) != 0 || cst.st_dev != device || depth + 1 >= kMaxDepth) {
+                    if (child >= 0)
+                        ::close(child);
+                    // A file that will not go, or a folder that cannot be entered.
+                    if (::fstatat(fd, name, &cst, AT_SYMLINK_NOFOLLOW) == 0 && !stuck.Add(cst.st_dev, cst.st_ino)) {
+                        ::close(fd);
+                        return false;
+                    }
+                    levelStuck = true;
+                    continue;
+                }
+                stack[++depth] = {cst.st_dev, cst.st_ino};
+                ::close(fd);
+                fd = child;
+                descended = true;
+                levelStuck = false;
+            }
+            if (descended)
+                break;
         }
-        return process;
-    }();
-    return watcher;
+        if (descended)
+            continue;
+        // This folder holds nothing more that can go.
+        if (depth == 0) {
+            ::close(fd);
+            return ok && !levelStuck;
+        }
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat pst;
+        if (parent < 0 || ::fstat(parent, &pst) != 0 || pst.st_dev != stack[depth - 1].dev
+            || pst.st_ino != stack[depth - 1].ino) {
+            // The tree was moved meanwhile: going on could remove somebody else's files.
+            if (parent >= 0)
+                ::close(parent);
+            ::close(fd);
+            return false;
+        }
+        ::close(fd);
+        fd = parent;
+        // The folder just left is removed when its parent is read again, unless it kept
+        // something: then it is skipped from now on.
+        if (levelStuck) {
+            ok = false;
+            if (!stuck.Add(stack[depth].dev, stack[depth].ino)) {
+                ::close(fd);
+                return false;
+            }
+        }
+        levelStuck = false;
+        --depth;
+    }
 }
 
-void TellWatcher(char what, const QString &path)
+// Removes the folder (or file) `path`; system calls only. False when something stayed.
+bool RemovePath(const char *path, Level *stack)
+{
+    if (::unlink(path) == 0)
+        return true;
+    if (errno == ENOENT)
+        return true;
+    if (errno != EISDIR && errno != EPERM && errno != EACCES)
+        return false;
+    if (::rmdir(path) == 0)
+        return true;
+    const int fd = OpenOwnFolder(AT_FDCWD, path);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool emptied = EmptyFolderFd(fd, stack);
+    return ::rmdir(path) == 0 && emptied;
+}
+
+bool RemovePath(const char *path)
+{
+    std::vector<Level> stack(kMaxDepth);
+    return RemovePath(path, stack.data());
+}
+
+// ---- What this process made and must not leave behind ----
+
+// Record kinds, as the watcher reads them: a folder about to be made, the same folder once
+// made, a file about to be made, and one no longer to remove.
+constexpr char kFolderComing = '+';
+constexpr char kFolderMade = '!';
+constexpr char kFileComing = 'f';
+constexpr char kForget = '-';
+
+struct Registry {
+    std::mutex lock;
+    std::vector<std::pair<char, std::string>> entries; // kind, path
+    int watcherFd = -1;                               // the write end of the watcher's pipe
+    bool watcherTried = false;
+};
+
+Registry &TheRegistry()
+{
+    static Registry *registry = new Registry; // never destroyed: the stop thread may use it to the end
+    return *registry;
+}
+
+// The watcher: a process of its own that outlives a Zarvel killed outright (SIGKILL, a
+// crash). It is told each path before it is made, as NUL-ended records (kind byte, path
+// bytes), so any name at all reaches it whole; when its input ends, which happens only when
+// this process has gone, it removes what it was not told to forget. It is forked, never
+// exec'd, and runs on system calls alone: the state it needs lives in fixed arrays made
+// before the fork.
+namespace watcher {
+constexpr size_t kArenaSize = 4 << 20;
+char gArena[kArenaSize];
+Level gStack[kMaxDepth];
+
+bool SamePath(const char *a, const char *b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// Marks every earlier record for `path` as gone.
+void Forget(size_t end, const char *path)
+{
+    for (size_t at = 0; at < end;) {
+        char *record = gArena + at;
+        size_t length = 0;
+        while (record[length])
+            ++length;
+        if (record[0] != kForget && SamePath(record + 1, path))
+            record[0] = 'x';
+        at += length + 1;
+    }
+}
+
+// Drops the forgotten records to make room; the new end.
+size_t Compact(size_t end)
+{
+    size_t to = 0;
+    for (size_t at = 0; at < end;) {
+        size_t length = 0;
+        while (gArena[at + length])
+            ++length;
+        if (gArena[at] != 'x') {
+            for (size_t i = 0; i <= length; ++i)
+                gArena[to + i] = gArena[at + i];
+            to += length + 1;
+        }
+        at += length + 1;
+    }
+    return to;
+}
+
+[[noreturn]] void Run(int input)
+{
+    size_t end = 0;     // records end here
+    size_t pending = 0; // bytes of an unfinished record after `end`
+    for (;;) {
+        if (end + pending == kArenaSize) {
+            const size_t kept = Compact(end);
+            for (size_t i = 0; i < pending; ++i)
+                gArena[kept + i] = gArena[end + i];
+            end = kept;
+            // Nothing to drop and a record longer than what is left: it is thrown away.
+            if (end + pending == kArenaSize)
+                pending = 0;
+        }
+        const ssize_t got = ::read(input, gArena + end + pending, kArenaSize - end - pending);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        pending += size_t(got);
+        // Whole records are taken in.
+        for (;;) {
+            size_t length = 0;
+            while (length < pending && gArena[end + length])
+                ++length;
+            if (length == pending)
+                break;
+            char *record = gArena + end;
+            const size_t size = length + 1;
+            if (record[0] == kForget || record[0] == kFolderMade) {
+                Forget(end, record + 1);
+                if (record[0] == kFolderMade) {
+                    end += size;
+                    pending -= size;
+                    continue;
+                }
+                // The forget record itself is dropped.
+                for (size_t i = size; i < pending; ++i)
+                    gArena[end + i - size] = gArena[end + i];
+                pending -= size;
+                continue;
+            }
+            end += size;
+            pending -= size;
+        }
+    }
+    for (size_t at = 0; at < end;) {
+        const char *record = gArena + at;
+        size_t length = 0;
+        while (record[length])
+            ++length;
+        at += length + 1;
+        if (length < 2)
+            continue;
+        switch (record[0]) {
+        case kFolderMade:
+            RemovePath(record + 1, gStack);
+            break;
+        case kFolderComing:
+            // Perhaps never made: only an empty folder of that name can be ours.
+            ::rmdir(record + 1);
+            break;
+        case kFileComing: {
+            struct stat st;
+            if (::lstat(record + 1, &st) == 0 && !S_ISDIR(st.st_mode))
+                ::unlink(record + 1);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ::_exit(0);
+}
+} // namespace watcher
+
+// Starts the watcher once; called with the registry locked.
+void StartWatcher(Registry &registry)
+{
+    if (registry.watcherTried)
+        return;
+    registry.watcherTried = true;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
+    if (pid == 0) {
+        // A session of its own: a terminal's Ctrl+C or hang-up does not end it with Zarvel;
+        // it holds nothing of Zarvel's open (a pipe or a file it keeps would outlive Zarvel).
+        ::setsid();
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+            ::signal(signal, SIG_IGN);
+        ::dup2(fds[0], 0);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::syscall(SYS_close_range, 3u, ~0u, 0u);
+        watcher::Run(0);
+    }
+    ::close(fds[0]);
+    registry.watcherFd = fds[1];
+}
+
+// Tells the watcher one record; called with the registry locked.
+void TellWatcher(Registry &registry, char kind, const std::string &path)
+{
+    StartWatcher(registry);
+    if (registry.watcherFd < 0 || path.empty())
+        return;
+    std::string record;
+    record.reserve(path.size() + 2);
+    record += kind;
+    record += path;
+    record += '\0';
+    const char *data = record.data();
+    size_t left = record.size();
+    while (left > 0) {
+        const ssize_t put = ::write(registry.watcherFd, data, left);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            ::close(registry.watcherFd);
+            registry.watcherFd = -1;
+            return;
+        }
+        data += put;
+        left -= size_t(put);
+    }
+}
+
+// Takes `path` off both lists; called with the registry locked.
+void Forget(Registry &registry, const std::string &path)
+{
+    auto &entries = registry.entries;
+    const auto before = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto &entry) { return entry.second == path; }),
+                  entries.end());
+    if (entries.size() != before)
+        TellWatcher(registry, kForget, path);
+}
+
+std::string Native(const QString &path)
 {
     const QByteArray bytes = QFile::encodeName(path);
-    // A line break in a path would read as two paths: such a folder is not watched.
-    if (bytes.contains('\n') || bytes.isEmpty())
-        return;
-    if (QProcess *watcher = Watcher()) {
-        watcher->write(what + bytes + '\n');
-        watcher->waitForBytesWritten(1000);
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// Whether a process of the group `group` is still alive (a zombie holds nothing open).
+// System calls only: the stop thread uses it while the rest of the program goes on.
+bool GroupAlive(pid_t group)
+{
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return false;
+    alignas(LinuxDirent64) char buffer[8192];
+    bool alive = false;
+    long got;
+    while (!alive && (got = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer)) > 0) {
+        for (long at = 0; at < got && !alive;) {
+            const auto *entry = reinterpret_cast<const LinuxDirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            char path[64] = {};
+            size_t n = 0;
+            for (const char *p = entry->d_name; *p && n < 40; ++p)
+                path[n++] = *p;
+            for (const char *p = "/stat"; *p; ++p)
+                path[n++] = *p;
+            const int fd = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            char line[512];
+            const ssize_t size = ::read(fd, line, sizeof line - 1);
+            ::close(fd);
+            if (size <= 0)
+                continue;
+            line[size] = '\0';
+            // "pid (name) state ppid pgrp ...": the name may hold blanks, so count after ')'.
+            const char *p = std::strrchr(line, ')');
+            if (!p || p[1] != ' ')
+                continue;
+            const char state = p[2];
+            p += 3;
+            for (int field = 0; field < 2 && p; ++field) {
+                p = std::strchr(p, ' ');
+                if (p)
+                    ++p;
+            }
+            if (p && state != 'Z' && state != 'X' && std::strtol(p, nullptr, 10) == group)
+                alive = true;
+        }
+    }
+    ::close(proc);
+    return alive;
+}
+
+// Waits up to `ms` for every group in `groups` to have gone.
+bool WaitForGroups(const pid_t *groups, int count, int ms)
+{
+    for (int waited = 0;; waited += 10) {
+        bool alive = false;
+        for (int i = 0; i < count && !alive; ++i)
+            alive = groups[i] > 0 && GroupAlive(groups[i]);
+        if (!alive)
+            return true;
+        if (waited >= ms)
+            return false;
+        ::usleep(10 * 1000);
     }
 }
 
 void OnStopSignal(int signal)
 {
     const int saved = errno;
-    for (auto &group : gGroups) {
-        const pid_t pid = group.load();
-        if (pid > 0)
-            ::kill(-pid, SIGTERM);
+    // Once: arj takes a second TERM while it removes its temporary archive as the end.
+    if (!gStopping.exchange(true)) {
+        for (auto &group : gGroups) {
+            const pid_t pid = group.load();
+            if (pid > 0)
+                ::kill(-pid, SIGTERM);
+        }
     }
     const unsigned char byte = static_cast<unsigned char>(signal);
     if (gSignalPipe[1] >= 0)
@@ -92,77 +559,130 @@ void OnStopSignal(int signal)
     errno = saved;
 }
 
-// Removes what `dirFd` holds, never following a link; false when something stayed.
-bool EmptyFolder(int dirFd)
-{
-    DIR *dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return false;
-    }
-    bool ok = true;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        if (::unlinkat(dirfd(dir), name, 0) == 0)
-            continue;
-        if (errno != EISDIR && errno != EPERM) {
-            ok = false;
-            continue;
-        }
-        const int child = ::openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) {
-            ok = false;
-            continue;
-        }
-        // A folder without write or search permission (unpacked from an archive) is opened up first.
-        ::fchmod(child, 0700);
-        ok = EmptyFolder(child) && ok;
-        if (::unlinkat(dirfd(dir), name, AT_REMOVEDIR) != 0)
-            ok = false;
-    }
-    ::closedir(dir);
-    return ok;
-}
+// The grace a stopped program gets to tidy up (arj removes its temporary archive) before it
+// is killed.
+constexpr int kStopGraceMs = 2000;
 
-void StopAllAndExit(int signal)
+// Runs on a thread of its own, woken by the handler through the pipe, so that a stop signal
+// acts whatever the program is doing: in a long read, a wait, or with no event loop at all.
+// The registry stays locked to the end, so nothing new is made or forgotten meanwhile.
+[[noreturn]] void StopAllAndExit(int signal)
 {
+    Registry &registry = TheRegistry();
+    registry.lock.lock();
+    // The handler has sent each group TERM.
+    pid_t groups[kMaxGroups];
+    for (int i = 0; i < kMaxGroups; ++i)
+        groups[i] = gGroups[i].load();
+    if (!WaitForGroups(groups, kMaxGroups, kStopGraceMs)) {
+        for (int i = 0; i < kMaxGroups; ++i)
+            if (groups[i] > 0)
+                ::kill(-groups[i], SIGKILL);
+        WaitForGroups(groups, kMaxGroups, 5000);
+    }
+    // A program started after the table was read is stopped too.
     for (auto &group : gGroups) {
         const pid_t pid = group.exchange(0);
         if (pid > 0) {
-            ::kill(-pid, SIGTERM);
-            ::usleep(100 * 1000);
             ::kill(-pid, SIGKILL);
+            WaitForGroups(&pid, 1, 5000);
         }
     }
-    const QStringList folders = CleanupFolders();
-    for (const QString &folder : folders)
-        RemoveTree(folder);
+    // The rest of the program may still be writing into a work folder: a few passes.
+    for (int pass = 0; pass < 5; ++pass) {
+        bool left = false;
+        for (const auto &[kind, path] : registry.entries) {
+            struct stat st;
+            if (kind == kFileComing && ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                left = ::unlink(path.c_str()) != 0 || left;
+            else if (kind != kFileComing)
+                left = !RemovePath(path.c_str()) || left;
+        }
+        if (!left)
+            break;
+    }
     ::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(signal);
     ::_exit(128 + signal);
+}
+
+void *StopThread(void *)
+{
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t got = ::read(gSignalPipe[0], &byte, 1);
+        if (got == 1)
+            StopAllAndExit(byte);
+        if (got < 0 && errno != EINTR)
+            return nullptr;
+    }
 }
 } // namespace
 
 QString MakePrivateFolder(const QString &parent, const QString &prefix, QString *error)
 {
-    QByteArray templ = QFile::encodeName(parent + prefix) + "XXXXXX";
-    if (!::mkdtemp(templ.data())) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return QString();
+    Registry &registry = TheRegistry();
+    const std::lock_guard<std::mutex> guard(registry.lock);
+    // The watcher hears of the name before the folder exists: a kill at any moment leaves
+    // nothing it does not know of.
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string base = Native(parent + prefix);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = base;
+        for (int i = 0; i < 6; ++i)
+            path += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        TellWatcher(registry, kFolderComing, path);
+        if (::mkdir(path.c_str(), 0700) == 0) {
+            registry.entries.emplace_back(kFolderMade, path);
+            TellWatcher(registry, kFolderMade, path);
+            return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
+        }
+        const int saved = errno;
+        TellWatcher(registry, kForget, path);
+        if (saved != EEXIST) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(saved));
+            return QString();
+        }
     }
-    const QString path = QFile::decodeName(templ);
-    CleanupFolders().append(path);
-    TellWatcher('+', path);
-    return path;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(EEXIST));
+    return QString();
 }
 
 void ForgetPrivateFolder(const QString &path)
 {
-    if (CleanupFolders().removeAll(path) > 0)
-        TellWatcher('-', path);
+    Registry &registry = TheRegistry();
+    const std::lock_guard<std::mutex> guard(registry.lock);
+    Forget(registry, Native(path));
+}
+
+QString WatchNewFile(int folderFd, const QByteArray &name)
+{
+    char link[40];
+    FdPath(folderFd, link);
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(link, target, sizeof target - 1);
+    if (size <= 0 || target[0] != '/')
+        return QString();
+    std::string path(target, size_t(size));
+    if (path.back() != '/')
+        path += '/';
+    path.append(name.constData(), size_t(name.size()));
+    Registry &registry = TheRegistry();
+    const std::lock_guard<std::mutex> guard(registry.lock);
+    registry.entries.emplace_back(kFileComing, path);
+    TellWatcher(registry, kFileComing, path);
+    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
+}
+
+void ForgetWatchedFile(const QString &path)
+{
+    ForgetPrivateFolder(path);
 }
 
 bool RemoveTree(const QString &path)
@@ -173,12 +693,14 @@ bool RemoveTree(const QString &path)
     ForgetPrivateFolder(clean);
     if (clean.isEmpty())
         return true;
-    const QByteArray bytes = QFile::encodeName(clean);
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const std::string native = Native(clean);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0)
         return errno == ENOENT;
-    const bool emptied = EmptyFolder(fd);
-    return ::rmdir(bytes.constData()) == 0 && emptied;
+    // Only a folder: a link or file standing at the name is not followed, nor removed.
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    return RemovePath(native.c_str());
 }
 
 JobFolder::JobFolder(const QString &parent)
@@ -227,7 +749,22 @@ void PrepareChild(QProcess &process)
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
+        LimitChild();
     });
+}
+
+void LimitChild()
+{
+    // A limit the user set lower stays.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_cur == RLIM_INFINITY ? kChildAddressSpace : std::min(limit.rlim_cur, kChildAddressSpace);
+        limit.rlim_max = limit.rlim_max == RLIM_INFINITY ? kChildAddressSpace : std::min(limit.rlim_max, kChildAddressSpace);
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    // A program that dies of its limit leaves no core file in the destination.
+    const struct rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
 }
 
 void RegisterChild(qint64 pid)
@@ -235,8 +772,11 @@ void RegisterChild(qint64 pid)
     for (auto &group : gGroups) {
         pid_t expected = 0;
         if (group.compare_exchange_strong(expected, pid_t(pid)))
-            return;
+            break;
     }
+    // Started while a stop signal is being handled: it ends with the rest.
+    if (gStopping)
+        ::kill(-pid_t(pid), SIGKILL);
 }
 
 void ForgetChild(qint64 pid)
@@ -315,20 +855,40 @@ bool JobCancelRaised()
 
 void InstallStopSignals()
 {
+    {
+        Registry &registry = TheRegistry();
+        const std::lock_guard<std::mutex> guard(registry.lock);
+        StartWatcher(registry);
+    }
     if (gSignalPipe[0] >= 0)
         return;
-    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(gSignalPipe, O_CLOEXEC) != 0)
         return;
-    auto *notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        unsigned char byte = 0;
-        if (::read(gSignalPipe[0], &byte, 1) == 1)
-            StopAllAndExit(byte);
-    });
+    // The handler never waits on a full pipe.
+    ::fcntl(gSignalPipe[1], F_SETFL, O_NONBLOCK);
+    // The thread takes no stop signal itself: the handler runs on the others.
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stops, signal);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &old);
+    pthread_t thread;
+    const bool started = ::pthread_create(&thread, nullptr, StopThread, nullptr) == 0;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!started)
+        return;
+    ::pthread_detach(thread);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+}
+
+void WaitWhileStopping()
+{
+    if (gStopping)
+        for (;;)
+            ::pause();
 }

@@ -42,15 +42,26 @@ QString MakePrivateFolder(const QString &parent, const QString &prefix, QString 
 // The folder made by MakePrivateFolder is no longer removed on a stop signal.
 void ForgetPrivateFolder(const QString &path);
 
+// The file `name` about to be made in the folder open as `folderFd` is removed on a stop
+// signal and by the watcher should Zarvel be killed, until ForgetWatchedFile. Call it before
+// the file is made. Its full path, or empty when the folder's place cannot be told.
+QString WatchNewFile(int folderFd, const QByteArray &name);
+void ForgetWatchedFile(const QString &path);
+
 // Removes `path` and everything below it. Links are removed, never followed; names are taken
-// as the bytes they are. The folder is no longer cleaned up on a stop signal. False when
-// something stayed.
+// as the bytes they are; one folder is open at a time however deep the tree; folders of
+// ours without permissions (as an archive may leave them) are opened up. The folder is no
+// longer cleaned up on a stop signal. False when something stayed.
 bool RemoveTree(const QString &path);
 
 // Sets up `process` as a job's program: standard input from /dev/null, its own process
-// group (so that Cancel reaches everything it starts), killed when this process dies, and
-// its group stopped on a stop signal while it runs (call ForgetChild when it has ended).
+// group (so that Cancel reaches everything it starts), killed when this process dies, a
+// bound on its memory and no core file (LimitChild), and its group stopped on a stop signal
+// while it runs (call RegisterChild once started, ForgetChild when it has ended).
 void PrepareChild(QProcess &process);
+// The limits of a job's program, for a child process modifier (system calls only): its
+// address space at most 4 GiB, no core file.
+void LimitChild();
 // The group of a started child is stopped by a stop signal from now on.
 void RegisterChild(qint64 pid);
 void ForgetChild(qint64 pid);
@@ -69,6 +80,10 @@ void ClearJobCancel();
 bool JobCancelRaised();
 
 // SIGTERM, SIGINT and SIGHUP stop every running job's process group, remove the job
-// folders and work folders, and then end this process as the signal would. Call once the
-// application object exists.
+// folders and work folders, and then end this process as the signal would, whatever the
+// program is doing (a thread of its own does it). Also starts the watcher that removes them
+// should this process be killed outright. Call first thing in main.
 void InstallStopSignals();
+// Once a stop signal came, the program ends by it: a caller about to end on its own waits
+// here instead.
+void WaitWhileStopping();

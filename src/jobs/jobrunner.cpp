@@ -184,6 +184,9 @@ QByteArray JobBatchText(JobVariant variant, const QString &arjDir, const QString
     const QString result = ShellQuote(jobDir + kJobResultName);
     QString text;
     text += QStringLiteral("#!/bin/sh\n");
+    // A stop reaches the whole group: the batch outlives arj, whose death signal would
+    // otherwise kill arj before it has removed its temporary archive.
+    text += QStringLiteral("trap : TERM INT HUP\n");
     // "-+" after the command file: ARJ_SW and arj's configuration cannot change the job.
     // arj dies with the batch, and the batch with Zarvel, however Zarvel ends.
     text += QStringLiteral("setpriv --pdeathsig KILL ") + ShellQuote(arjDir + QStringLiteral("arj"))

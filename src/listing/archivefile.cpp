@@ -1,8 +1,10 @@
 #include "listing/archivefile.h"
 
-#include <QFileInfo>
-
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ListingError ListingError::Truncated(qint64 offset, qint64 length, qint64 fileSize)
@@ -18,17 +20,32 @@ ListingError ListingError::Truncated(qint64 offset, qint64 length, qint64 fileSi
 
 ArchiveFile::ArchiveFile(const QString &path) : m_file(path)
 {
-    if (QFileInfo(path).isDir() || !m_file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting (a FIFO would wait for a writer for ever) and taken only when
+    // it is a plain file: a pipe, a device or a socket has no end to read to.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         throw ListingError(QStringLiteral("Could not open \"%1\": %2")
-                               .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder")
-                                                                  : m_file.errorString()));
+                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        throw ListingError(QStringLiteral("Could not open \"%1\": %2")
+                               .arg(path, folder ? QStringLiteral("it is a folder")
+                                                 : QStringLiteral("it is not a regular file (a pipe, a "
+                                                                  "device or a socket)")));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ListingError(QStringLiteral("Could not open \"%1\": %2").arg(path, m_file.errorString()));
     }
     m_size = m_file.size();
     if (m_size == 0)
         return;
     m_data = m_file.map(0, m_size);
     if (!m_data) {
-        // Not mappable (a pipe, some network file systems): read it instead.
+        // Not mappable (some network file systems): read it instead.
         m_copy = m_file.readAll();
         m_size = m_copy.size();
         m_data = reinterpret_cast<const uchar *>(m_copy.constData());

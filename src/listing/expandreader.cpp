@@ -21,6 +21,10 @@
 
 #include <mspack.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 ExpandedName ExpandedNameOf(const QString &path)
 {
     ExpandedName result;
@@ -28,7 +32,16 @@ ExpandedName ExpandedNameOf(const QString &path)
     msszdd_decompressor *decompressor = mspack_create_szdd_decompressor(nullptr);
     if (!decompressor)
         return result;
-    const QByteArray nativePath = QFile::encodeName(path);
+    // Read through a descriptor taken only when it is a plain file: a FIFO would block.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        mspack_destroy_szdd_decompressor(decompressor);
+        return result;
+    }
+    const QByteArray nativePath = "/proc/self/fd/" + QByteArray::number(fd);
     msszddd_header *header = decompressor->open(decompressor, nativePath.constData());
     if (header) {
         result.compressed = true;
@@ -52,6 +65,7 @@ ExpandedName ExpandedNameOf(const QString &path)
         decompressor->close(decompressor, header);
     }
     mspack_destroy_szdd_decompressor(decompressor);
+    ::close(fd);
     return result;
 }
 

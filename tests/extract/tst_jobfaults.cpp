@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <tuple>
 
@@ -109,6 +110,19 @@ private Q_SLOTS:
         // arj runs over a command file in the job's folder, inside this run's temporary folder.
         QTRY_VERIFY_WITH_TIMEOUT(ProcessesNaming(temp.path().toLocal8Bit()) > 0, 20000);
         QTest::qWait(300);
+        // The job's folder and its work folder are the owner's alone (a command file may
+        // hold a password; what is unpacked is not yet checked).
+        const QStringList jobFolders = QDir(temp.path()).entryList({QStringLiteral("~zvjob*")}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(jobFolders.size(), 1);
+        QStringList privateFolders = {temp.filePath(jobFolders.first())};
+        for (const QString &name : QDir(dest.path()).entryList({QStringLiteral("~zvtem*")}, QDir::Dirs | QDir::Hidden))
+            privateFolders << dest.filePath(name);
+        QCOMPARE(privateFolders.size(), add ? 1 : 2);
+        for (const QString &folder : std::as_const(privateFolders)) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        }
         ::kill(pid_t(process.processId()), signal);
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
@@ -117,6 +131,108 @@ private Q_SLOTS:
         // The job's folder (with its command file) and its work folder go, even after SIGKILL.
         QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(Entries(dest.path()), QStringList{QStringLiteral("zero.bin")}, 10000);
+    }
+
+    // arj's temporary archive goes with a stopped --add-to every time: arj is given its
+    // moment to remove it before anything is killed.
+    void stopSignalDuringAdd()
+    {
+        for (int round = 0; round < 40; ++round) {
+            QTemporaryDir temp, dest;
+            QProcess process;
+            Start(process, {dest.filePath(QStringLiteral("new.arj")), bigSource}, temp.path(), QStringLiteral("--add-to"));
+            QTRY_VERIFY_WITH_TIMEOUT(!QDir(dest.path()).entryList({QStringLiteral("arjtemp.$*")}, QDir::Files).isEmpty(), 20000);
+            ::kill(pid_t(process.processId()), SIGTERM);
+            QVERIFY(process.waitForFinished(20000));
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(Entries(dest.path()), QStringList());
+            QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
+        }
+    }
+
+    // Killed outright at any moment of its start, with a destination whose name holds a line
+    // break: neither the job's folder nor the work folder outlives Zarvel.
+    void killEarly()
+    {
+        QTemporaryDir parent;
+        const QString dest = parent.filePath(QStringLiteral("dest\nnext"));
+        QVERIFY(QDir().mkpath(dest));
+        for (int delay = 0; delay < 300; delay += 10) {
+            QTemporaryDir temp;
+            QProcess process;
+            Start(process, {dest, bigArchive}, temp.path());
+            QVERIFY(process.waitForStarted(10000));
+            ::usleep(useconds_t(delay * 1000));
+            ::kill(pid_t(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(20000));
+            QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(Entries(dest), QStringList(), 10000);
+        }
+    }
+
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
+        QTest::newRow("--list, FIFO x.tar") << "--list" << "x.tar" << true;
+        QTest::newRow("--list, FIFO x.arj") << "--list" << "x.arj" << true;
+        QTest::newRow("--list, FIFO x.ex_") << "--list" << "x.ex_" << true;
+        QTest::newRow("--list, device x.zip") << "--list" << "x.zip" << false;
+        QTest::newRow("--extract-to, FIFO x.arj") << "--extract-to" << "x.arj" << true;
+        QTest::newRow("--extract-to, device x.tar") << "--extract-to" << "x.tar" << false;
+    }
+    // Only a plain file is read as an archive: a FIFO (which would wait for a writer for
+    // ever) or a device is refused at once with a message, and nothing is written.
+    void notAFile()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, name);
+        QFETCH(bool, fifo);
+        QTemporaryDir temp, dest, source;
+        const QString archive = source.filePath(name);
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), archive));
+        WriteFile(dest.filePath(QStringLiteral("mine.txt")), "the user's file");
+        QProcess process;
+        Start(process, mode == QLatin1String("--list") ? QStringList{archive} : QStringList{dest.path(), archive},
+              temp.path(), mode);
+        const bool ended = process.waitForFinished(20000);
+        if (!ended)
+            process.kill();
+        QVERIFY2(ended, "zarvel32 waited on the file");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY(process.exitCode() != 0);
+        const QByteArray said = process.readAllStandardOutput() + process.readAllStandardError();
+        QVERIFY2(said.contains(QFile::encodeName(name)) && said.contains("open"), said.constData());
+        if (mode == QLatin1String("--list"))
+            QVERIFY2(said.contains("not a regular file"), said.constData());
+        QCOMPARE(Entries(dest.path()), QStringList{QStringLiteral("mine.txt")});
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
+    }
+
+    // A stop signal acts while the main thread is blocked in a read (here, of the password
+    // on standard input, which never comes): Zarvel ends as the signal says.
+    void stopWhileReading()
+    {
+        QTemporaryDir temp, dest;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        process.setProcessEnvironment(environment);
+        process.start(kProgram, {QStringLiteral("--extract-to"), dest.path(), goodArchive, QStringLiteral("--password-stdin")});
+        QVERIFY(process.waitForStarted(10000));
+        QTest::qWait(500);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const bool ended = process.waitForFinished(10000);
+        if (!ended)
+            process.kill();
+        QVERIFY2(ended, "the stop signal was not acted on");
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(Entries(dest.path()), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
     }
 
     // A disk that fills up mid-job: the run fails, the file that stood there stays as it was,

@@ -73,9 +73,10 @@ private Q_SLOTS:
             JobBatchText(JobVariant::Archive, QStringLiteral("/opt/z/"), QStringLiteral("/tmp/~zvjobA/")));
         const QStringList lines = archive.split(QLatin1Char('\n'));
         QCOMPARE(lines.at(0), QStringLiteral("#!/bin/sh"));
-        QCOMPARE(lines.at(1), QStringLiteral("setpriv --pdeathsig KILL '/opt/z/arj' \"$1\" -+"));
-        QCOMPARE(lines.at(3), QStringLiteral("if [ $level -ge 8 ]; then"));
-        QCOMPARE(lines.at(4), QStringLiteral("    printf '%s\\r\\n' \"Not enough available memory \" > '/tmp/~zvjobA/~ZV1998.TXT'"));
+        QCOMPARE(lines.at(1), QStringLiteral("trap : TERM INT HUP"));
+        QCOMPARE(lines.at(2), QStringLiteral("setpriv --pdeathsig KILL '/opt/z/arj' \"$1\" -+"));
+        QCOMPARE(lines.at(4), QStringLiteral("if [ $level -ge 8 ]; then"));
+        QCOMPARE(lines.at(5), QStringLiteral("    printf '%s\\r\\n' \"Not enough available memory \" > '/tmp/~zvjobA/~ZV1998.TXT'"));
         QCOMPARE(archive.count(QStringLiteral("printf")), 9);
         QVERIFY(archive.endsWith(QStringLiteral("elif [ $level -ge 0 ]; then\n"
                                                 "    printf '%s\\r\\n' \"No Errors \" > '/tmp/~zvjobA/~ZV1998.TXT'\n"
