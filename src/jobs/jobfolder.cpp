@@ -36,10 +36,11 @@ int gSignalPipe[2] = {-1, -1};
 // Raised by the first stop signal; from then on the program only ends.
 std::atomic<bool> gStopping{false};
 
-// How much address space a job's program may take. unar (Objective-C) reserves about
-// 100 MB before it reads a byte and a few hundred more on archives of a million entries;
-// arj, unzip and gzip stay below 10 MB. A program that loops on a damaged archive and
-// keeps growing fails its allocations here instead of taking the machine's memory.
+// How much address space a job's program may take. unar and lsar (Objective-C) reserve
+// about 100 MB before they read a byte and hold about 2 KB for each entry (420 MB for a ZIP
+// of 200,000 entries), so this allows archives of about two million entries; arj, unzip
+// and gzip stay below 10 MB whatever the archive's size. A program that loops on a damaged
+// archive and keeps growing fails its allocations here instead of taking the machine's memory.
 constexpr rlim_t kChildAddressSpace = rlim_t(4) << 30;
 
 // ---- Removing a tree: no link followed, one descriptor at a time ----

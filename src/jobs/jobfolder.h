@@ -8,8 +8,8 @@
 
 class QProcess;
 
-// A folder of the job's own in the system's temporary directory, made with mkdtemp (owner
-// only). It and everything in it go when the object goes.
+// A folder of the job's own in the system's temporary directory, made by MakePrivateFolder
+// (owner only). It and everything in it go when the object goes.
 class JobFolder {
 public:
     // Made below `parent`; empty: the temporary folder.
@@ -35,7 +35,8 @@ private:
 QString NewTempFileIn(const QString &dir);
 
 // Makes a folder `prefix` + six random characters inside `parent` (ending in "/"),
-// exclusively and owner-only, and registers it for clean-up on a stop signal. Its full path
+// exclusively and owner-only, and registers it for clean-up on a stop signal and, before it
+// exists, with the watcher that removes it should Zarvel be killed. Its full path
 // without a trailing "/", or empty with `*error` set (the system's reason).
 QString MakePrivateFolder(const QString &parent, const QString &prefix, QString *error = nullptr);
 

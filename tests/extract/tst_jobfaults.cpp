@@ -93,6 +93,7 @@ private Q_SLOTS:
         // Archiving: a signal that comes while arj runs still ends Zarvel as the signal does.
         QTest::newRow("--add-to, SIGTERM") << int(SIGTERM) << true;
         QTest::newRow("--add-to, SIGINT") << int(SIGINT) << true;
+        QTest::newRow("--add-to, SIGKILL") << int(SIGKILL) << true;
     }
     void stopSignal()
     {
