@@ -462,11 +462,27 @@ private:
             return false;
         QByteArray part;
         int out = -1;
+        // The copy is known to the clean-up before it exists, so that no kill leaves it.
+        QString watched;
+        struct Forget {
+            QString &path;
+            ~Forget()
+            {
+                if (!path.isEmpty())
+                    ForgetWatchedFile(path);
+            }
+        } forget{watched};
         for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
             part = ".~zvcopy" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            watched = WatchNewFile(folderFd, part);
             out = ::openat(folderFd, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (out < 0 && errno != EEXIST)
-                return false;
+            if (out < 0) {
+                const int error = errno;
+                ForgetWatchedFile(watched);
+                watched.clear();
+                if (error != EEXIST)
+                    return false;
+            }
         }
         if (out < 0)
             return false;
