@@ -1,5 +1,6 @@
 #include "extract/expandjob.h"
 
+#include "jobs/jobfolder.h"
 #include "jobs/tempfiles.h"
 #include "jobs/jobhost.h"
 #include "listing/entries.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <mspack.h>
@@ -115,6 +117,57 @@ bool AskWhileNotCreatable(const QString &dest, QString &name, FileCreation &answ
     }
     return true;
 }
+// A new file beside `target`, "NAME.~part" + random characters, made exclusively (never one
+// that may already stand there as a link) and known to the clean-up before it exists, so
+// that a kill leaves no half file. Its descriptor (-1 with errno set) and name.
+class PartFile {
+public:
+    explicit PartFile(const QString &target)
+    {
+        const QByteArray full = QFile::encodeName(target);
+        const int slash = full.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : full.left(slash);
+        const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0)
+            return;
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            const QByteArray name = full.mid(slash + 1) + ".~part"
+                                    + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            m_watched = WatchNewFile(folderFd, name);
+            m_fd = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int error = errno;
+            if (m_fd >= 0) {
+                m_path = slash < 0 ? name : full.left(slash + 1) + name;
+            } else {
+                Forget();
+                if (error != EEXIST) {
+                    errno = error;
+                    break;
+                }
+            }
+        }
+        const int error = errno;
+        ::close(folderFd);
+        errno = error;
+    }
+    ~PartFile() { Forget(); }
+    PartFile(const PartFile &) = delete;
+    PartFile &operator=(const PartFile &) = delete;
+
+    int Fd() const { return m_fd; }
+    const QByteArray &Path() const { return m_path; }
+
+private:
+    void Forget()
+    {
+        if (!m_watched.isEmpty())
+            ForgetWatchedFile(m_watched);
+        m_watched.clear();
+    }
+    int m_fd = -1;
+    QByteArray m_path;
+    QString m_watched;
+};
 } // namespace
 
 QString RestoreFile(const QString &source, const QString &target)
@@ -125,8 +178,9 @@ QString RestoreFile(const QString &source, const QString &target)
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             return in.errorString();
-        QByteArray part = QFile::encodeName(target) + ".~partXXXXXX";
-        const int fd = ::mkstemp(part.data());
+        const PartFile partFile(target);
+        const QByteArray &part = partFile.Path();
+        const int fd = partFile.Fd();
         if (fd < 0)
             return QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + target;
         QFile out;
@@ -150,8 +204,9 @@ QString RestoreFile(const QString &source, const QString &target)
         return QStringLiteral("out of memory");
     // Decoded beside the target first, into a file made here and now under a name of its own
     // (never one that may already stand there as a link), so that a failure leaves no half file.
-    QByteArray part = QFile::encodeName(target) + ".~partXXXXXX";
-    const int fd = ::mkstemp(part.data());
+    const PartFile partFile(target);
+    const QByteArray &part = partFile.Path();
+    const int fd = partFile.Fd();
     if (fd < 0) {
         mspack_destroy_szdd_decompressor(decompressor);
         return QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + target;
