@@ -145,14 +145,13 @@ ViewUnpack UnpackForView(const JobContext &context, ViewKind kind, const QString
 {
     ViewUnpack result;
     // A private folder (owner only) holds the unpacked entry until it is loaded.
+    // Known to the clean-up from its making, so that a stop or a kill leaves nothing of it.
     const QString parent = context.privateRoot.isEmpty() ? QDir::tempPath() : context.privateRoot;
-    QTemporaryDir folder(parent + QStringLiteral("/~CVXXXXXX"));
-    if (!folder.isValid()) {
+    const QString dir = MakePrivateFolder(parent + QLatin1Char('/'), QStringLiteral("~CV"));
+    if (dir.isEmpty()) {
         result.error = ResString(116);
         return result;
     }
-    folder.setAutoRemove(false);
-    const QString dir = folder.path();
     const QString target = dir + QLatin1Char('/') + kViewName;
     result.file = target;
     switch (kind) {
@@ -220,7 +219,7 @@ void RemoveViewFile(const ViewUnpack &unpacked)
 {
     if (unpacked.file.isEmpty())
         return;
-    QDir(QFileInfo(unpacked.file).absolutePath()).removeRecursively();
+    RemoveTree(QFileInfo(unpacked.file).absolutePath());
 }
 
 QByteArray LoadViewBytes(const QString &path, bool *tooLong, QString *error)
