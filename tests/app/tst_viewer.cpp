@@ -34,6 +34,10 @@ const QByteArray kMixedLines("one\ntwo\r\nthree\rfour\n\nfive\n");
 class ViewerTest : public QObject {
     Q_OBJECT
 private:
+    // A temporary folder of this test's own: the view folders counted there are this test's
+    // alone, whatever else runs beside it.
+    QTemporaryDir ownTemp{QDir::tempPath() + QStringLiteral("/zarvel-view-XXXXXX")};
+    bool tempSet = qputenv("TMPDIR", ownTemp.path().toLocal8Bit());
     AppFixture fixture_;
     ExtractFixture fixture;
     QTemporaryDir work;
