@@ -915,8 +915,9 @@ UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
     }
 }
 
-// The wanted entries the archive did not hold, and the promised ones it never showed.
-void NoteMissing(UnpackContext &context)
+// The wanted entries the archive did not hold, and (`promises`) the promised ones it never
+// showed.
+void NoteMissing(UnpackContext &context, bool promises)
 {
     UnpackResult &result = context.result;
     QList<QByteArray> missing;
@@ -928,7 +929,7 @@ void NoteMissing(UnpackContext &context)
     for (const QByteArray &key : std::as_const(missing))
         result.failed.append(NameText(key) + QStringLiteral(": not in the archive"));
     QList<QByteArray> unseen;
-    for (const QByteArray &name : context.request.promised) {
+    for (const QByteArray &name : promises ? context.request.promised : QList<QByteArray>()) {
         const QByteArray key = SelectionKey(name);
         if (!key.isEmpty() && !context.seen.contains(key) && !context.wanted.contains(key))
             unseen.append(key);
@@ -962,13 +963,19 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     }
     context.archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
 
+    bool promises = false;
     const UnpackRoute route =
         request.singleFile ? SingleFileRoute(request.archivePath, &context.singleFilter) : RouteOf(request.archivePath);
     switch (route) {
     case UnpackRoute::Libarchive: {
         bool unsupported = false;
         UnpackWithLibarchiveBounded(context, &unsupported);
+        // libarchive may take a header cut short for the end of the archive. lsar reads the
+        // whole directory itself, and names some entries otherwise than the listing (the
+        // StuffIt archive inside a MacBinary file is one file to it).
+        promises = true;
         if (unsupported && !result.cancelled) {
+            promises = false;
             // An LZH method libarchive lacks (-lh1-, LArc's -lzs- ...): unar takes the
             // whole archive again from an empty work folder.
             writer.Clear();
@@ -996,7 +1003,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
 
     const bool singleFile = route == UnpackRoute::GzipTool || context.singleFilter >= 0;
     if (!singleFile && result.error.isEmpty() && !result.cancelled)
-        NoteMissing(context);
+        NoteMissing(context, promises);
     result.ok = !result.cancelled && result.error.isEmpty() && result.failed.isEmpty() && result.refused.isEmpty();
     return result;
 }

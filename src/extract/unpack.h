@@ -18,7 +18,7 @@
 // chain or a decompression bomb ends here, with a message, instead of filling the memory
 // or running for ever.
 struct UnpackBounds {
-    qint64 memoryBytes = qint64(2) << 30; // address space a tool, or the in-program unpacking, may add
+    qint64 memoryBytes = qint64(1) << 30; // address space a tool, or the in-program unpacking, may add
     int stallSeconds = 120;                // longest time without a byte read from the archive or written out
 };
 
