@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -119,6 +118,18 @@ bool LibarchiveReads(const QString &path)
     return reads;
 }
 
+// The address space this process has now, in bytes (0 when /proc cannot say).
+qint64 AddressSpace()
+{
+    char text[64] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t done = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return done > 0 ? std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
 // LibarchiveReads in a child process of limited memory and time: reading a first header
 // may be all a hostile archive needs to loop (ISO 9660 continuation areas).
 bool LibarchiveReadsBounded(const QString &path)
@@ -133,16 +144,9 @@ bool LibarchiveReadsBounded(const QString &path)
         // SIGALRM's default action ends the child.
         std::signal(SIGALRM, SIG_DFL);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        rlimit limit;
-        if (::getrlimit(RLIMIT_AS, &limit) == 0) {
-            std::FILE *statm = std::fopen("/proc/self/statm", "re");
-            long pages = 0;
-            if (statm && std::fscanf(statm, "%ld", &pages) == 1) {
-                limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + kSniffMemory;
-                ::setrlimit(RLIMIT_AS, &limit);
-            }
-            if (statm)
-                std::fclose(statm);
+        if (const qint64 now = AddressSpace(); now > 0) {
+            const rlimit limit{rlim_t(now) + kSniffMemory, rlim_t(now) + kSniffMemory};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         ::alarm(kSniffSeconds);
         ::_exit(LibarchiveReads(QFile::decodeName(name)) ? 0 : 1);
@@ -722,18 +726,6 @@ qint64 MonotonicMs()
     timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// The address space this process has now, in bytes (0 when /proc cannot say).
-qint64 AddressSpace()
-{
-    char text[64] = {};
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const ssize_t done = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    return done > 0 ? std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
 QByteArray PackResult(const UnpackContext &context, bool unsupported)
