@@ -94,9 +94,14 @@ void SupportFormats(archive *a)
 
 // A single compressed file is decoded by its one filter into the raw format: no archive
 // format bids on its content, and the filter's output is not offered to the filters again.
+// ARCHIVE_FILTER_NONE: a compression other than the listing knows (bzip2 or xz under a
+// GZIP name), which the filters bid for.
 void SupportSingleFile(archive *a, int filter)
 {
-    archive_read_append_filter(a, filter);
+    if (filter == ARCHIVE_FILTER_NONE)
+        archive_read_support_filter_all(a);
+    else
+        archive_read_append_filter(a, filter);
     archive_read_support_format_raw(a);
 }
 
@@ -674,7 +679,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             break;
         }
         const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
-        if (raw && context.singleFilter < 0 && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+        if (raw && context.singleFilter <= ARCHIVE_FILTER_NONE && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
             result.error = QStringLiteral("This file is not an archive that can be unpacked here.");
             break;
         }
@@ -886,13 +891,14 @@ void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported)
 
 namespace {
 // The road of a single compressed file, by its magic alone: libarchive's filter for GZIP,
-// gzip for compress, pack, SCO LZH and old GZIP.
+// gzip for compress, pack, SCO LZH and old GZIP, libarchive's filters for anything else.
 UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
 {
     QFile file(archivePath);
     const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(2) : QByteArray();
+    *filter = ARCHIVE_FILTER_NONE;
     if (head.size() < 2 || uchar(head.at(0)) != 0x1F)
-        return UnpackRoute::None;
+        return UnpackRoute::Libarchive;
     switch (uchar(head.at(1))) {
     case 0x8B:
         *filter = ARCHIVE_FILTER_GZIP;
@@ -901,9 +907,10 @@ UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
     case 0x1E:
     case 0x9E:
     case 0xA0:
+        *filter = -1;
         return UnpackRoute::GzipTool;
     default:
-        return UnpackRoute::None;
+        return UnpackRoute::Libarchive;
     }
 }
 
@@ -985,10 +992,8 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         UnpackWithGzip(context);
         break;
     case UnpackRoute::None:
-        result.error = request.singleFile ? QStringLiteral("%1 is no compressed file that can be unpacked here.")
-                                                .arg(QFileInfo(request.archivePath).fileName())
-                                          : QStringLiteral("%1 is no archive kind that can be unpacked here.")
-                                                .arg(QFileInfo(request.archivePath).fileName());
+        result.error = QStringLiteral("%1 is no archive kind that can be unpacked here.")
+                           .arg(QFileInfo(request.archivePath).fileName());
         return result;
     }
     writer.FinishFolders();
