@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -95,9 +94,14 @@ void SupportFormats(archive *a)
 
 // A single compressed file is decoded by its one filter into the raw format: no archive
 // format bids on its content, and the filter's output is not offered to the filters again.
+// ARCHIVE_FILTER_NONE: a compression other than the listing knows (bzip2 or xz under a
+// GZIP name), which the filters bid for.
 void SupportSingleFile(archive *a, int filter)
 {
-    archive_read_append_filter(a, filter);
+    if (filter == ARCHIVE_FILTER_NONE)
+        archive_read_support_filter_all(a);
+    else
+        archive_read_append_filter(a, filter);
     archive_read_support_format_raw(a);
 }
 
@@ -119,6 +123,18 @@ bool LibarchiveReads(const QString &path)
     return reads;
 }
 
+// The address space this process has now, in bytes (0 when /proc cannot say).
+qint64 AddressSpace()
+{
+    char text[64] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t done = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return done > 0 ? std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
 // LibarchiveReads in a child process of limited memory and time: reading a first header
 // may be all a hostile archive needs to loop (ISO 9660 continuation areas).
 bool LibarchiveReadsBounded(const QString &path)
@@ -133,16 +149,9 @@ bool LibarchiveReadsBounded(const QString &path)
         // SIGALRM's default action ends the child.
         std::signal(SIGALRM, SIG_DFL);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        rlimit limit;
-        if (::getrlimit(RLIMIT_AS, &limit) == 0) {
-            std::FILE *statm = std::fopen("/proc/self/statm", "re");
-            long pages = 0;
-            if (statm && std::fscanf(statm, "%ld", &pages) == 1) {
-                limit.rlim_cur = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + kSniffMemory;
-                ::setrlimit(RLIMIT_AS, &limit);
-            }
-            if (statm)
-                std::fclose(statm);
+        if (const qint64 now = AddressSpace(); now > 0) {
+            const rlimit limit{rlim_t(now) + kSniffMemory, rlim_t(now) + kSniffMemory};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         ::alarm(kSniffSeconds);
         ::_exit(LibarchiveReads(QFile::decodeName(name)) ? 0 : 1);
@@ -670,7 +679,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             break;
         }
         const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
-        if (raw && context.singleFilter < 0 && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
+        if (raw && context.singleFilter <= ARCHIVE_FILTER_NONE && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE) {
             result.error = QStringLiteral("This file is not an archive that can be unpacked here.");
             break;
         }
@@ -722,18 +731,6 @@ qint64 MonotonicMs()
     timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// The address space this process has now, in bytes (0 when /proc cannot say).
-qint64 AddressSpace()
-{
-    char text[64] = {};
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const ssize_t done = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    return done > 0 ? std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
 QByteArray PackResult(const UnpackContext &context, bool unsupported)
@@ -894,13 +891,14 @@ void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported)
 
 namespace {
 // The road of a single compressed file, by its magic alone: libarchive's filter for GZIP,
-// gzip for compress, pack, SCO LZH and old GZIP.
+// gzip for compress, pack, SCO LZH and old GZIP, libarchive's filters for anything else.
 UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
 {
     QFile file(archivePath);
     const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(2) : QByteArray();
+    *filter = ARCHIVE_FILTER_NONE;
     if (head.size() < 2 || uchar(head.at(0)) != 0x1F)
-        return UnpackRoute::None;
+        return UnpackRoute::Libarchive;
     switch (uchar(head.at(1))) {
     case 0x8B:
         *filter = ARCHIVE_FILTER_GZIP;
@@ -909,14 +907,16 @@ UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
     case 0x1E:
     case 0x9E:
     case 0xA0:
+        *filter = -1;
         return UnpackRoute::GzipTool;
     default:
-        return UnpackRoute::None;
+        return UnpackRoute::Libarchive;
     }
 }
 
-// The wanted entries the archive did not hold, and the promised ones it never showed.
-void NoteMissing(UnpackContext &context)
+// The wanted entries the archive did not hold, and (`promises`) the promised ones it never
+// showed.
+void NoteMissing(UnpackContext &context, bool promises)
 {
     UnpackResult &result = context.result;
     QList<QByteArray> missing;
@@ -928,7 +928,7 @@ void NoteMissing(UnpackContext &context)
     for (const QByteArray &key : std::as_const(missing))
         result.failed.append(NameText(key) + QStringLiteral(": not in the archive"));
     QList<QByteArray> unseen;
-    for (const QByteArray &name : context.request.promised) {
+    for (const QByteArray &name : promises ? context.request.promised : QList<QByteArray>()) {
         const QByteArray key = SelectionKey(name);
         if (!key.isEmpty() && !context.seen.contains(key) && !context.wanted.contains(key))
             unseen.append(key);
@@ -962,13 +962,19 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     }
     context.archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
 
+    bool promises = false;
     const UnpackRoute route =
         request.singleFile ? SingleFileRoute(request.archivePath, &context.singleFilter) : RouteOf(request.archivePath);
     switch (route) {
     case UnpackRoute::Libarchive: {
         bool unsupported = false;
         UnpackWithLibarchiveBounded(context, &unsupported);
+        // libarchive may take a header cut short for the end of the archive. lsar reads the
+        // whole directory itself, and names some entries otherwise than the listing (the
+        // StuffIt archive inside a MacBinary file is one file to it).
+        promises = true;
         if (unsupported && !result.cancelled) {
+            promises = false;
             // An LZH method libarchive lacks (-lh1-, LArc's -lzs- ...): unar takes the
             // whole archive again from an empty work folder.
             writer.Clear();
@@ -986,17 +992,15 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         UnpackWithGzip(context);
         break;
     case UnpackRoute::None:
-        result.error = request.singleFile ? QStringLiteral("%1 is no compressed file that can be unpacked here.")
-                                                .arg(QFileInfo(request.archivePath).fileName())
-                                          : QStringLiteral("%1 is no archive kind that can be unpacked here.")
-                                                .arg(QFileInfo(request.archivePath).fileName());
+        result.error = QStringLiteral("%1 is no archive kind that can be unpacked here.")
+                           .arg(QFileInfo(request.archivePath).fileName());
         return result;
     }
     writer.FinishFolders();
 
     const bool singleFile = route == UnpackRoute::GzipTool || context.singleFilter >= 0;
     if (!singleFile && result.error.isEmpty() && !result.cancelled)
-        NoteMissing(context);
+        NoteMissing(context, promises);
     result.ok = !result.cancelled && result.error.isEmpty() && result.failed.isEmpty() && result.refused.isEmpty();
     return result;
 }

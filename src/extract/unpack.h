@@ -5,7 +5,10 @@
 // PAK, ZOO, StuffIt and the LZH methods libarchive lacks; gzip decodes pack and SCO LZH
 // files. Everything is written below a work folder the caller made, one name level at a
 // time relative to an open folder, so that no stored name and no stored link can put a
-// file anywhere else. QtCore only: the jobs call it, the engine knows no window.
+// file anywhere else. libarchive works in a child process and every tool runs with a
+// limited address space; a run that stops moving is ended (UnpackBounds), so that a
+// looping or exploding archive ends as a damaged one. QtCore only: the jobs call it, the
+// engine knows no window.
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +21,7 @@
 // chain or a decompression bomb ends here, with a message, instead of filling the memory
 // or running for ever.
 struct UnpackBounds {
-    qint64 memoryBytes = qint64(2) << 30; // address space a tool, or the in-program unpacking, may add
+    qint64 memoryBytes = qint64(1) << 30; // address space a tool, or the in-program unpacking, may add
     int stallSeconds = 120;                // longest time without a byte read from the archive or written out
 };
 

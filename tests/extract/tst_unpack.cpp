@@ -590,6 +590,7 @@ private Q_SLOTS:
         QTest::newRow("1,024 zero bytes first, in compress") << "zeros" << "compress";
         QTest::newRow("a ZIP in gzip") << "zip" << "gzip";
         QTest::newRow("a gzip file in gzip") << "gzip" << "gzip";
+        QTest::newRow("a TAR in bzip2, under a GZIP name") << "tar" << "bzip2";
     }
 
     void singleFile()
@@ -614,7 +615,7 @@ private Q_SLOTS:
         QFile innerFile(inner);
         QVERIFY(innerFile.open(QIODevice::ReadOnly));
         const QByteArray original = innerFile.readAll();
-        const QString archive = folder + (compressor == QLatin1String("gzip") ? "/notes.txt.gz" : "/notes.txt.Z");
+        const QString archive = folder + (compressor == QLatin1String("compress") ? "/notes.txt.Z" : "/notes.txt.gz");
         // compress says in its exit code when the file did not shrink; the file is made all the same.
         RunToFile(compressor, {QStringLiteral("-c"), inner}, folder, archive);
         QVERIFY(QFileInfo(archive).size() > 0);
