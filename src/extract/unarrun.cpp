@@ -2,6 +2,7 @@
 // PAK, ZOO and StuffIt, and gzip for pack and SCO LZH single files.
 
 #include "extract/unpackroutes.h"
+#include "jobs/jobfolder.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -52,6 +53,7 @@ public:
         m_process.setChildProcessModifier([memory] {
             ::setpgid(0, 0);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            LimitChild();
             if (memory > 0) {
                 const rlimit limit{memory, memory};
                 ::setrlimit(RLIMIT_AS, &limit);
@@ -62,6 +64,8 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning)
             KillGroup();
+        if (m_registered > 0)
+            ForgetChild(m_registered);
     }
 
     bool Start(const QString &program, const QStringList &arguments, QString *error)
@@ -79,6 +83,9 @@ public:
             *error = QStringLiteral("%1 could not be started: %2").arg(program, m_process.errorString());
             return false;
         }
+        // A stop signal ends the tool's group with the job.
+        m_registered = m_process.processId();
+        RegisterChild(m_registered);
         return true;
     }
 
@@ -188,6 +195,7 @@ private:
     }
 
     QProcess m_process;
+    qint64 m_registered = 0;
     QByteArray m_errors;
     QString m_program;
     UnpackBounds m_bounds;

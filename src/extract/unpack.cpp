@@ -1,6 +1,7 @@
 #include "extract/unpack.h"
 
 #include "extract/unpackroutes.h"
+#include "jobs/jobfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -821,6 +822,7 @@ void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported)
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setpgid(0, 0);
         ::close(pipeFds[0]);
         RunUnpackingChild(context, pipeFds[1], parent);
     }
@@ -830,6 +832,14 @@ void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported)
         result.error = QStringLiteral("The unpacking cannot start: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
+    // A group of its own (set on both sides, whichever runs first), which a stop signal
+    // ends before the work folder is removed.
+    ::setpgid(pid, pid);
+    RegisterChild(pid);
+    struct Forget {
+        pid_t pid;
+        ~Forget() { ForgetChild(pid); }
+    } forget{pid};
     QByteArray pending;
     QByteArray resultBytes;
     bool haveResult = false;

@@ -475,7 +475,10 @@ private Q_SLOTS:
             work = NewWorkFolder();
             result = Unpack(archive, work, {}, true, QString(), wrong);
             QVERIFY(!result.ok);
-            QVERIFY2(result.error.contains(QLatin1String("password")), qPrintable(result.error));
+            // The old encryption checks one byte of the password's work: one wrong password in
+            // 256 passes it, and the entry's data then fail to decompress instead.
+            QVERIFY2(result.error.contains(QLatin1String("password")) || result.error.contains(QLatin1String("damaged")),
+                     qPrintable(result.error));
             QVERIFY(Tree(work).isEmpty());
         }
     }
