@@ -91,14 +91,16 @@ struct ArjTempGuard {
     ArjTempGuard &operator=(const ArjTempGuard &) = delete;
     ~ArjTempGuard()
     {
+        if (!dir.isEmpty() && armed) {
+            for (const QString &name : ArjTempFilesIn(dir)) {
+                if (!before.contains(name) && !OpenedByAnyProcess(dir + name))
+                    QFile::remove(dir + name);
+            }
+        }
+        // Only now: a stop signal that comes while the files above are removed still finds
+        // the name on its list.
         if (!watched.isEmpty())
             ForgetWatchedFile(watched);
-        if (dir.isEmpty() || !armed)
-            return;
-        for (const QString &name : ArjTempFilesIn(dir)) {
-            if (!before.contains(name) && !OpenedByAnyProcess(dir + name))
-                QFile::remove(dir + name);
-        }
     }
 };
 

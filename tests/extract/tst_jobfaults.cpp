@@ -146,7 +146,8 @@ private Q_SLOTS:
             ::kill(pid_t(process.processId()), SIGTERM);
             QVERIFY(process.waitForFinished(20000));
             QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-            QCOMPARE(Entries(dest.path()), QStringList());
+            const QStringList left = Entries(dest.path());
+            QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("round %1 left: ").arg(round) + left.join(QStringLiteral(", "))));
             QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
         }
     }
