@@ -64,3 +64,26 @@ public:
 
     QTemporaryDir arjDir;
 };
+
+// Every link below `dir` that resolves to a place outside it, as realpath resolves it (what
+// exists of the way followed, links included; a missing rest taken as written).
+inline QStringList LinksLeadingOut(const QString &folder)
+{
+    const QString dir = folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
+    QStringList out;
+    const QString root = QFileInfo(dir).canonicalFilePath();
+    QDirIterator it(dir, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isSymLink())
+            continue;
+        QByteArray resolved;
+        if (RunTool(QStringLiteral("realpath"), {QStringLiteral("-m"), QStringLiteral("--"), path}, dir, &resolved) != 0)
+            return {path + QStringLiteral(": realpath failed")};
+        const QString target = QFile::decodeName(resolved.trimmed());
+        if (target != root && !target.startsWith(root + QLatin1Char('/')))
+            out << path.mid(dir.size() + 1);
+    }
+    return out;
+}

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -57,3 +58,37 @@ inline int ProcessesNaming(const QByteArray &text)
             QSKIP("the tool " name " is not installed; scripts/deps.sh installs it");        \
         }                                                                                    \
     } while (0)
+
+// What a headless run of zarvel32 ended with: its status (-1 when it could not run, hung or
+// crashed) and what it printed.
+struct ZarvelRun {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs zarvel32 with no display at all (a mode that made a window would fail), `input` on its
+// standard input.
+inline ZarvelRun RunZarvelHeadless(const QStringList &arguments, const QByteArray &input = QByteArray(),
+                                   const QString &workDir = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(QStringLiteral(ZARVEL_BIN_DIR "/zarvel32"), arguments);
+    if (!process.waitForStarted(10000))
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}

@@ -9,39 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs zarvel32 with no display at all: a mode that made a window would fail.
-Run Zarvel(const QStringList &arguments, const QByteArray &input = QByteArray(),
-           const QString &workDir = QString())
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!workDir.isEmpty())
-        process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(ZARVEL_BIN_DIR "/zarvel32"), arguments);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-} // namespace
-
 class TestCommandOptions : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -85,7 +52,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
         QFETCH(QString, printed);
-        const Run run = Zarvel(arguments);
+        const ZarvelRun run = RunZarvelHeadless(arguments);
         QCOMPARE(run.status, status);
         if (status == 0) {
             QVERIFY2(QString::fromLocal8Bit(run.out).contains(printed), run.out.constData());
@@ -130,7 +97,7 @@ private Q_SLOTS:
         const QString archive = work.filePath("locked.arj");
         const QString out = work.filePath("out");
         if (command == "add") {
-            const Run run = Zarvel({"--add-to", archive, "--password-stdin", work.filePath("src")}, input);
+            const ZarvelRun run = RunZarvelHeadless({"--add-to", archive, "--password-stdin", work.filePath("src")}, input);
             QVERIFY2(run.status == status, run.err.constData());
             QVERIFY(RunTool("arj", {"e", archive, "-g" + password.trimmed(), "-y"}, work.path()) != 0);
             QDir().mkpath(out);
@@ -139,7 +106,7 @@ private Q_SLOTS:
             QCOMPARE(RunTool("arj", {"a", "-y", "-+", "-g" + password, archive, "secret.txt"},
                              work.filePath("src")),
                      0);
-            const Run run = Zarvel({"--extract-to", out, archive, "--password-stdin"}, input);
+            const ZarvelRun run = RunZarvelHeadless({"--extract-to", out, archive, "--password-stdin"}, input);
             QVERIFY2(run.status == status, run.err.constData());
             if (status != 0) {
                 QVERIFY(!QFileInfo::exists(out + "/secret.txt"));

@@ -14,31 +14,6 @@
 #include <unistd.h>
 
 namespace {
-struct Run {
-    int status = -1;
-    QByteArray err;
-};
-
-Run Zarvel(const QStringList &arguments, const QByteArray &input = QByteArray())
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZARVEL_BIN_DIR "/zarvel32"), arguments);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardError()};
-}
-
 QByteArray Read(const QString &path)
 {
     QFile file(path);
@@ -94,7 +69,7 @@ private Q_SLOTS:
         for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"), crafted})
             WriteFile(src + QLatin1Char('/') + name, name.toUtf8());
         const QString archive = dir.filePath(QStringLiteral("out.arj"));
-        const Run run = Zarvel({QStringLiteral("--add-to"), archive, src + QStringLiteral("/a.txt"),
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--add-to"), archive, src + QStringLiteral("/a.txt"),
                                 src + QStringLiteral("/b.txt"), src + QLatin1Char('/') + crafted});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains("control character"), run.err.constData());
@@ -129,7 +104,7 @@ private Q_SLOTS:
         const QString out = dir.filePath(QStringLiteral("out/inner"));
         QVERIFY(QDir().mkpath(out));
         const QStringList before = Names(dir.path());
-        const Run run = Zarvel({QStringLiteral("--extract-to"), out, dir.filePath(name)});
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), out, dir.filePath(name)});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(said), run.err.constData());
         QCOMPARE(Names(dir.path()), before);
@@ -158,7 +133,7 @@ private Q_SLOTS:
                              dir.path()),
                      0);
         const QString out = dir.filePath(QStringLiteral("out"));
-        const Run run = Zarvel({QStringLiteral("--extract-to"), out, dir.filePath(name)});
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), out, dir.filePath(name)});
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(Names(out), QStringList{QStringLiteral("one.txt")});
     }
@@ -180,7 +155,7 @@ private Q_SLOTS:
                          dir.path()),
                  0);
         const QString out = dir.filePath(QStringLiteral("out"));
-        const Run run = Zarvel({QStringLiteral("--extract-to"), out, archive, QStringLiteral("x\ny.txt")});
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), out, archive, QStringLiteral("x\ny.txt")});
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(Names(out), QStringList{QStringLiteral("x\ny.txt")});
         QCOMPARE(Read(out + QStringLiteral("/x\ny.txt")), QByteArray("crafted"));
@@ -193,7 +168,7 @@ private Q_SLOTS:
         WriteFile(dir.filePath(QStringLiteral("src/secret.txt")), "secret\n");
         const QString archive = dir.filePath(QStringLiteral("locked.arj"));
         const QByteArray password = "p\xe9ss w\xf6rd";
-        Run run = Zarvel({QStringLiteral("--add-to"), archive, QStringLiteral("--password-stdin"),
+        ZarvelRun run = RunZarvelHeadless({QStringLiteral("--add-to"), archive, QStringLiteral("--password-stdin"),
                           dir.filePath(QStringLiteral("src/secret.txt"))},
                          password + '\n');
         QVERIFY2(run.status == 0, run.err.constData());
@@ -202,10 +177,10 @@ private Q_SLOTS:
         QCOMPARE(RunTool(QStringLiteral("sh"), {QStringLiteral("-c"), check, QStringLiteral("sh"), dir.path()}, dir.path()),
                  0);
         const QString out = dir.filePath(QStringLiteral("out"));
-        run = Zarvel({QStringLiteral("--extract-to"), out, archive, QStringLiteral("--password-stdin")}, password + '\n');
+        run = RunZarvelHeadless({QStringLiteral("--extract-to"), out, archive, QStringLiteral("--password-stdin")}, password + '\n');
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(Read(out + QStringLiteral("/secret.txt")), QByteArray("secret\n"));
-        run = Zarvel({QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("wrong")), archive,
+        run = RunZarvelHeadless({QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("wrong")), archive,
                       QStringLiteral("--password-stdin")},
                      "p\xc3\xa9ss w\xc3\xb6rd\n");
         QCOMPARE(run.status, 1);
@@ -214,7 +189,7 @@ private Q_SLOTS:
         // An encrypted ZIP, taken out in the program, gets the same bytes.
         const QString zip = QStringLiteral("cd \"$1\"/src && zip -q -P \"$(printf 'p\\351ss w\\366rd')\" ../locked.zip secret.txt");
         QCOMPARE(RunTool(QStringLiteral("sh"), {QStringLiteral("-c"), zip, QStringLiteral("sh"), dir.path()}, dir.path()), 0);
-        run = Zarvel({QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("zout")),
+        run = RunZarvelHeadless({QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("zout")),
                       dir.filePath(QStringLiteral("locked.zip")), QStringLiteral("--password-stdin")},
                      password + '\n');
         QVERIFY2(run.status == 0, run.err.constData());
@@ -238,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(out));
         const QString outside = dir.filePath(QStringLiteral("outside.txt"));
         QVERIFY(QFile::link(outside, out + QStringLiteral("/notes.txt")));
-        Zarvel({QStringLiteral("--extract-to"), out, packed});
+        RunZarvelHeadless({QStringLiteral("--extract-to"), out, packed});
         QVERIFY(!QFileInfo::exists(outside));
         // The link is left alone or replaced by the restored file, never written through.
         const QString target = out + QStringLiteral("/notes.txt");
@@ -259,7 +234,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         WriteFile(dir.filePath(QStringLiteral("plain.zip")), "no archive at all\n");
         const QString out = dir.filePath(QStringLiteral("new/out"));
-        const Run run = Zarvel({QStringLiteral("--extract-to"), out, dir.filePath(archive)});
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), out, dir.filePath(archive)});
         QCOMPARE(run.status, 1);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
     }

@@ -50,23 +50,6 @@ QString LinkZip(const QString &path, const QList<QPair<QString, QString>> &entri
                                                                                                      : QString();
 }
 
-// Every link below `dir` that resolves to a place outside it.
-QStringList LinksLeadingOut(const QString &dir)
-{
-    QStringList out;
-    const QString root = QFileInfo(dir).canonicalFilePath();
-    QDirIterator it(dir, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!it.fileInfo().isSymLink())
-            continue;
-        const QString target = it.fileInfo().canonicalFilePath();
-        if (!target.isEmpty() && target != root && !target.startsWith(root + QLatin1Char('/')))
-            out << path;
-    }
-    return out;
-}
 
 using Tree = QMap<QString, QByteArray>;
 } // namespace
