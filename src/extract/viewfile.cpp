@@ -15,7 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
+
+#include <csignal>
 
 namespace {
 const QString kViewName = QStringLiteral("~CVview.tmp");
@@ -58,6 +59,11 @@ int RunArjForView(const JobContext &context, const QStringList &arguments, bool 
         }
         context.host.ProcessEvents();
         process.waitForFinished(20);
+    }
+    // A Cancel that came while the events turned counts even when arj has ended by now.
+    if (context.cancelRequested || gViewStopped) {
+        *cancelled = true;
+        return -1;
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
@@ -125,8 +131,14 @@ QString UnpackWithEngine(const JobContext &context, const QString &archive, cons
 
 void CancelView()
 {
-    if (gViewProcess && gViewProcess->state() != QProcess::NotRunning)
-        gViewStopped = true;
+    if (!gViewProcess || gViewProcess->state() == QProcess::NotRunning)
+        return;
+    gViewStopped = true;
+    // Stopped now, not when the wait loop next looks: the cancel report that follows waits
+    // for the user while events turn, and arj would write on (and end) meanwhile.
+    const qint64 pid = gViewProcess->processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
 }
 
 bool ViewUnpacking()

@@ -168,6 +168,9 @@ private:
                 poll.stop();
                 clicked = true;
                 w->Command4->click();
+                // The cancel report is a modal box: events turn under it for as long as the
+                // user takes to read it, time enough for the unpacking to end by itself.
+                QTest::qWait(1500);
             }
         });
         poll.start();
