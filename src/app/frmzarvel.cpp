@@ -718,7 +718,22 @@ void frmZarvel::Form_QueryUnload()
 
 void frmZarvel::closeEvent(QCloseEvent *event)
 {
-    // Closing is never refused; the settings are written once.
+    // A job never goes on unseen behind a closed window: the user decides whether it stops.
+    // Yes cancels it as Cancel does; the window closes once the job has ended.
+    if (m_jobActive) {
+        event->ignore();
+        if (m_closeAfterJob)
+            return;
+        const int answer = ::ShowMessage(QStringLiteral(" A job is running. Stop it and close Zarvel? "),
+                                         StyleYesNo + StyleQuestion + StyleSecondDefault,
+                                         ResString(TitleArchiverMessage));
+        if (answer == AnswerYes && m_jobActive) {
+            m_closeAfterJob = true;
+            Command4_Click();
+        }
+        return;
+    }
+    // Otherwise closing is never refused; the settings are written once.
     if (!m_unloaded) {
         m_unloaded = true;
         Form_QueryUnload();

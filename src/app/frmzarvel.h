@@ -307,6 +307,7 @@ private:
     QString m_lastCompletion;   // the archive job's last completion summary
     bool m_unloaded = false;
     bool m_jobActive = false;
+    bool m_closeAfterJob = false; // the user chose to stop the running job and close
 };
 
 // The main window of this run (the jobs and dialogs reach it through here).

@@ -122,6 +122,10 @@ frmZarvel::JobScope::~JobScope()
     for (const auto &[button, enabled] : std::as_const(m_enabled))
         button->setEnabled(enabled);
     m_window.m_jobActive = false;
+    if (m_window.m_closeAfterJob) {
+        m_window.m_closeAfterJob = false;
+        QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void frmZarvel::Command1_Click()

@@ -688,6 +688,49 @@ private Q_SLOTS:
         fixture_.Close(w);
     }
 
+    // Closing the window while a job runs asks first: No keeps the window and the job, Yes
+    // stops the job as Cancel does and closes the window once it has ended.
+    void closeDuringAJob_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(AnswerNo);
+        QTest::newRow("yes") << int(AnswerYes);
+    }
+    void closeDuringAJob()
+    {
+        QFETCH(int, answer);
+        const QString dir = MakeViewFixtures();
+        MakeBigArchives(dir);
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(QStringLiteral("big.arj"));
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("big.txt"));
+        bool closed = false;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (ViewUnpacking()) {
+                poll.stop();
+                MessageScript::QueueAnswer(answer);
+                closed = true;
+                w->close();
+            }
+        });
+        poll.start();
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        poll.stop();
+        QVERIFY(closed);
+        QVERIFY(!MessageScript::Shown().isEmpty());
+        QCOMPARE(MessageScript::Shown().first().text, QStringLiteral(" A job is running. Stop it and close Zarvel? "));
+        QCOMPARE(View_Frm::Loaded(), answer == AnswerNo);
+        QTest::qWait(100);
+        QCOMPARE(w->isVisible(), answer == AnswerNo);
+        QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
+        CloseViewer();
+        fixture_.Close(w);
+    }
+
     // Cancel while arj unpacks an entry for the viewer: arj stops, the cancel is reported
     // once, no viewer opens and no unpacked copy stays behind.
     void cancelStopsViewerUnpack()
