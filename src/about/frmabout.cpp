@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -129,6 +130,15 @@ void frmAbout::LoadForm()
 void frmAbout::UnloadForm()
 {
     close();
+}
+
+void frmAbout::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        UnloadForm();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmAbout::Image1_MouseDown()

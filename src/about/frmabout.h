@@ -36,4 +36,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Escape closes the box, as a click on the picture does.
+    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -1,6 +1,7 @@
 #include "app/helpwindow.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -28,4 +29,13 @@ bool HelpWindow::ShowTopic(const QString &helpFile, int topic)
     m_topic = topic;
     Browser->scrollToAnchor(QStringLiteral("topic") + QString::number(topic));
     return true;
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -15,6 +15,10 @@ public:
     int Topic() const { return m_topic; }
     QString File() const { return m_file; }
     QTextBrowser *Browser = nullptr;
+protected:
+    // Escape closes the window (the browser passes the key on).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     int m_topic = -1;
     QString m_file;

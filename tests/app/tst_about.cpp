@@ -94,6 +94,13 @@ private Q_SLOTS:
         // A click closes it.
         QTest::mouseClick(about->Image1, Qt::LeftButton);
         QTRY_VERIFY(guard.isNull());
+
+        // So does Escape.
+        frmAbout *again = new frmAbout();
+        QPointer<frmAbout> guardAgain(again);
+        again->LoadForm();
+        QTest::keyClick(again, Qt::Key_Escape);
+        QTRY_VERIFY(guardAgain.isNull());
     }
 };
 

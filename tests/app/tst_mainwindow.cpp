@@ -401,6 +401,11 @@ private Q_SLOTS:
         QCOMPARE(w->HelpViewer->Topic(), 14);
         QCOMPARE(w->HelpViewer->File(), w->HelpFile);
         QVERIFY(w->HelpViewer->Browser->toPlainText().contains(QStringLiteral("Source drive, directory and files")));
+        // Escape in the help text closes the help window.
+        QTest::keyClick(w->HelpViewer->Browser, Qt::Key_Escape);
+        QTRY_VERIFY(!w->HelpViewer || !w->HelpViewer->isVisible());
+        QTest::keyClick(w->SourceSpec, Qt::Key_F1);
+        QVERIFY(w->HelpViewer && w->HelpViewer->isVisible());
 
         // The "?" button is the same key; the button itself keeps the topic.
         w->ControlHint(w->Cmd_View);
