@@ -177,8 +177,14 @@ bool frmZarvel::eventFilter(QObject *watched, QEvent *event)
         // becomes the window's, and F1 opens the help there.
         if (Session().HelpContext > 0)
             WindowHelpTopic = Session().HelpContext;
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_F1) {
             ShowHelp(WindowHelpTopic);
+            return true;
+        }
+        // Enter on a row of the listing views it, as a double-click does.
+        if (widget == Lst_Files && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            Lst_Files_DblClick();
             return true;
         }
         return QWidget::eventFilter(watched, event);

@@ -375,6 +375,22 @@ private Q_SLOTS:
         QCOMPARE(box.Label2->text(), ResString(109));
     }
 
+    // Enter on a row of the listing views it, as a double-click does.
+    void enterOnARowViews()
+    {
+        const QString dir = MakeViewFixtures();
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(QStringLiteral("docs.arj"));
+        w->Command2_Click();
+        SelectRow(*w, QStringLiteral("readme.txt"));
+        MessageScript::Clear();
+        QTest::keyClick(w->Lst_Files, Qt::Key_Return);
+        QVERIFY(View_Frm::Loaded());
+        QCOMPARE(View_Frm::Instance()->Text(), ViewTextOf("read me\r\n"));
+        CloseViewer();
+        fixture_.Close(w);
+    }
+
     // View through the real window: an entry of an ARJ, a ZIP and an expand-format
     // listing, a long file, an EXE refused in ARJ listings.
     void viewThroughWindow_data()
