@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -460,30 +459,10 @@ private:
         struct stat st;
         if (::fstatat(m_workFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
-        QByteArray part;
-        int out = -1;
-        // The copy is known to the clean-up before it exists, so that no kill leaves it.
-        QString watched;
-        struct Forget {
-            QString &path;
-            ~Forget()
-            {
-                if (!path.isEmpty())
-                    ForgetWatchedFile(path);
-            }
-        } forget{watched};
-        for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-            part = ".~zvcopy" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-            watched = WatchNewFile(folderFd, part);
-            out = ::openat(folderFd, part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (out < 0) {
-                const int error = errno;
-                ForgetWatchedFile(watched);
-                watched.clear();
-                if (error != EEXIST)
-                    return false;
-            }
-        }
+        // Known to the clean-up before it exists, so that no kill leaves it.
+        const WatchedNewFile copy(folderFd, ".~zvcopy");
+        const QByteArray &part = copy.Name();
+        int out = copy.Fd();
         if (out < 0)
             return false;
         bool ok = false;

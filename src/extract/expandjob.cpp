@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <mspack.h>
@@ -20,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,9 +117,8 @@ bool AskWhileNotCreatable(const QString &dest, QString &name, FileCreation &answ
     }
     return true;
 }
-// A new file beside `target`, "NAME.~part" + random characters, made exclusively (never one
-// that may already stand there as a link) and known to the clean-up before it exists, so
-// that a kill leaves no half file. Its descriptor (-1 with errno set) and name.
+// A new file beside `target`, "NAME.~part" + random characters (WatchedNewFile), so that a
+// failure or a kill leaves no half file. Its descriptor (-1 with errno set) and path.
 class PartFile {
 public:
     explicit PartFile(const QString &target)
@@ -130,43 +129,20 @@ public:
         const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folderFd < 0)
             return;
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            const QByteArray name = full.mid(slash + 1) + ".~part"
-                                    + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-            m_watched = WatchNewFile(folderFd, name);
-            m_fd = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            const int error = errno;
-            if (m_fd >= 0) {
-                m_path = slash < 0 ? name : full.left(slash + 1) + name;
-            } else {
-                Forget();
-                if (error != EEXIST) {
-                    errno = error;
-                    break;
-                }
-            }
-        }
+        m_file.emplace(folderFd, full.mid(slash + 1) + ".~part");
         const int error = errno;
         ::close(folderFd);
         errno = error;
+        if (m_file->Fd() >= 0)
+            m_path = full.left(slash + 1) + m_file->Name();
     }
-    ~PartFile() { Forget(); }
-    PartFile(const PartFile &) = delete;
-    PartFile &operator=(const PartFile &) = delete;
 
-    int Fd() const { return m_fd; }
+    int Fd() const { return m_file ? m_file->Fd() : -1; }
     const QByteArray &Path() const { return m_path; }
 
 private:
-    void Forget()
-    {
-        if (!m_watched.isEmpty())
-            ForgetWatchedFile(m_watched);
-        m_watched.clear();
-    }
-    int m_fd = -1;
+    std::optional<WatchedNewFile> m_file;
     QByteArray m_path;
-    QString m_watched;
 };
 } // namespace
 

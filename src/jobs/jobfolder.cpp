@@ -686,6 +686,30 @@ void ForgetWatchedFile(const QString &path)
     ForgetPrivateFolder(path);
 }
 
+WatchedNewFile::WatchedNewFile(int folderFd, const QByteArray &prefix)
+{
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_name = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        m_watched = WatchNewFile(folderFd, m_name);
+        m_fd = ::openat(folderFd, m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            return;
+        const int error = errno;
+        ForgetWatchedFile(m_watched);
+        m_watched.clear();
+        m_name.clear();
+        errno = error;
+        if (error != EEXIST)
+            return;
+    }
+}
+
+WatchedNewFile::~WatchedNewFile()
+{
+    if (!m_watched.isEmpty())
+        ForgetWatchedFile(m_watched);
+}
+
 bool RemoveTree(const QString &path)
 {
     QString clean = path;

@@ -49,6 +49,27 @@ void ForgetPrivateFolder(const QString &path);
 QString WatchNewFile(int folderFd, const QByteArray &name);
 void ForgetWatchedFile(const QString &path);
 
+// A new file `prefix` + random characters in the folder open as `folderFd`, made
+// exclusively (never one that stands there already, nor through a link) and watched by
+// WatchNewFile until the object goes; by then the caller has renamed it into its place or
+// removed it. The caller closes the descriptor.
+class WatchedNewFile {
+public:
+    WatchedNewFile(int folderFd, const QByteArray &prefix);
+    ~WatchedNewFile();
+    WatchedNewFile(const WatchedNewFile &) = delete;
+    WatchedNewFile &operator=(const WatchedNewFile &) = delete;
+
+    // Open for reading and writing; -1 with errno set when no file could be made.
+    int Fd() const { return m_fd; }
+    const QByteArray &Name() const { return m_name; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_name;
+    QString m_watched;
+};
+
 // Removes `path` and everything below it. Links are removed, never followed; names are taken
 // as the bytes they are; one folder is open at a time however deep the tree; folders of
 // ours without permissions (as an archive may leave them) are opened up. The folder is no

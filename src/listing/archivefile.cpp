@@ -1,10 +1,9 @@
 #include "listing/archivefile.h"
+#include "platform/pathutils.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 ListingError ListingError::Truncated(qint64 offset, qint64 length, qint64 fileSize)
@@ -22,20 +21,13 @@ ArchiveFile::ArchiveFile(const QString &path) : m_file(path)
 {
     // Opened without waiting (a FIFO would wait for a writer for ever) and taken only when
     // it is a plain file: a pipe, a device or a socket has no end to read to.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        throw ListingError(QStringLiteral("Could not open \"%1\": %2")
-                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
-        ::close(fd);
-        throw ListingError(QStringLiteral("Could not open \"%1\": %2")
-                               .arg(path, folder ? QStringLiteral("it is a folder")
-                                                 : QStringLiteral("it is not a regular file (a pipe, a "
-                                                                  "device or a socket)")));
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) {
+        const QString reason = errno == EISDIR   ? QStringLiteral("it is a folder")
+                               : errno == ENODEV ? QStringLiteral("it is not a regular file (a pipe, a device or a socket)")
+                                                 : QString::fromLocal8Bit(std::strerror(errno));
+        throw ListingError(QStringLiteral("Could not open \"%1\": %2").arg(path, reason));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throw ListingError(QStringLiteral("Could not open \"%1\": %2").arg(path, m_file.errorString()));

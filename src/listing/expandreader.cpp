@@ -21,8 +21,6 @@
 
 #include <mspack.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 ExpandedName ExpandedNameOf(const QString &path)
@@ -33,11 +31,8 @@ ExpandedName ExpandedNameOf(const QString &path)
     if (!decompressor)
         return result;
     // Read through a descriptor taken only when it is a plain file: a FIFO would block.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) {
         mspack_destroy_szdd_decompressor(decompressor);
         return result;
     }

@@ -14,6 +14,8 @@
 // tries the name with ".zip" added: the archive is opened here and unzip gets it as
 // "/dev/fd/N", a name that means nothing but that file.
 
+#include "platform/pathutils.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,7 +25,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -52,14 +53,13 @@ QString EscapedName(QString name)
 // regular file that can be read.
 QString OpenArchive(const QString &archive)
 {
-    const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int fd = OpenRegularFile(archive);
+    if (fd < 0) {
         std::fprintf(stderr, "pkunzip: %s is no archive file that can be read\n", qPrintable(archive));
-        if (fd >= 0)
-            ::close(fd);
         return QString();
     }
+    // unzip inherits it.
+    ::fcntl(fd, F_SETFD, 0);
     return QStringLiteral("/dev/fd/") + QString::number(fd);
 }
 

@@ -28,6 +28,12 @@ std::optional<QString> LongPath(const QString &path);
 // Never the Windows 95 family here.
 bool IsWin95Family();
 
+// Opens `path` for reading only when it is a regular file, without waiting on the way (a
+// FIFO would wait for a writer for ever; a pipe, a device or a socket has no end to read to).
+// Its descriptor, close-on-exec and blocking again; -1 with errno set (ENODEV for what is no
+// regular file, EISDIR for a folder).
+int OpenRegularFile(const QString &path);
+
 // The extension that chooses a reader or names a job's archive type: the text after the
 // last dot of the file name (not of the folders before it), lower case; empty without a dot.
 QString ExtensionOf(const QString &fileName);
