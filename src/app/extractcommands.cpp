@@ -143,6 +143,7 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
                                                              : ViewEntry::Fork::None;
     described.convertCrLf = kind == KindTar && entry.Flags == 1;
     described.password = Session().Password.toLocal8Bit();
+    described.listedKind = kind;
     const ViewKind how = ViewKindOf(listing, entry);
     const ViewUnpack unpacked = UnpackForView(Job(), how, listing.ListedPath, n, EntryFullName(entry), described);
     Label13->hide();

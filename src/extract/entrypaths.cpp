@@ -120,9 +120,7 @@ QString UnsafePathReason(const QString &storedName)
 {
     QString name = storedName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.startsWith(QLatin1Char('/')))
-        return QStringLiteral("absolute path");
-    // A drive letter ("C:") also names a place outside the destination.
+    // A leading slash is dropped when the entry is written (RootedNames); a drive letter ("C:") also names a place outside the destination.
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
         return QStringLiteral("absolute path");
     const QStringList levels = name.split(QLatin1Char('/'));
@@ -131,6 +129,16 @@ QString UnsafePathReason(const QString &storedName)
             return QStringLiteral("climbs out with ..");
     }
     return QString();
+}
+
+QStringList RootedNames(const QStringList &names)
+{
+    QStringList rooted;
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+            rooted << name;
+    }
+    return rooted;
 }
 
 QString MakeWorkFolder(const QString &destination, QString *error)

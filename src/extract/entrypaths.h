@@ -19,6 +19,10 @@ QString EntryFullName(const ArchiveEntry &entry);
 // reason ("absolute path", "climbs out with ..").
 QString UnsafePathReason(const QString &storedName);
 
+// The names that begin with a slash: they are written below the destination without it,
+// and the job names them.
+QStringList RootedNames(const QStringList &names);
+
 // Makes the work folder of an extraction inside `destination` (which ends in "/"): a new
 // folder "~zvtem" + six random characters, made exclusively and owner-only, so that nothing
 // standing in the destination is ever taken for it. Its path, or empty with `*error` set.

@@ -30,8 +30,17 @@ void Error(const QString &text)
 // A listing without a screen; its messages go to standard error.
 class CommandSink : public ListingSink {
 public:
-    void NotThisFormat(NotFormat format) override { Error(NotFormatMessage(format).text.trimmed()); }
-    void Damaged(const QString &text, qint64) override { Error(text.trimmed()); }
+    void NotThisFormat(NotFormat format) override
+    {
+        troubled = true;
+        Error(NotFormatMessage(format).text.trimmed());
+    }
+    void Damaged(const QString &text, qint64) override
+    {
+        troubled = true;
+        Error(text.trimmed());
+    }
+    bool troubled = false;
 };
 
 } // namespace
@@ -74,7 +83,10 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     CommandSink sink;
     ListArchive({archive.fileName(), archive.absolutePath(), true}, sink, Listing());
     const ListingState &state = Listing();
-    if (state.EntryCount == 0) {
+    // An archive read cleanly that shows no row holds only empty members (a TAR of folders,
+    // links and empty files): taken whole, it gives them.
+    const bool emptyMembers = state.EntryCount == 0 && !sink.troubled && !state.Entries.isEmpty() && wanted.isEmpty();
+    if (state.EntryCount == 0 && !emptyMembers) {
         Error(QStringLiteral("No entries were read from ") + archive.filePath());
         return 1;
     }
@@ -85,8 +97,9 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     options.password = command.password;
     int missing = 0;
     if (wanted.isEmpty()) {
-        for (int k = 0; k < state.RowCount(); ++k)
-            options.rows << k;
+        options.wholeArchive = true;
+        options.listedNow = true;
+        options.listedClean = !sink.troubled;
     } else {
         QHash<QString, QList<int>> rowsByName;
         for (int k = 0; k < state.RowCount(); ++k)

@@ -39,7 +39,12 @@ constexpr int kZipNamesByName = 400;
 
 // A listing without a screen: the job reads the archive again to check every stored path.
 // Nothing of it is shown.
-class QuietSink : public ListingSink {};
+class QuietSink : public ListingSink {
+public:
+    void NotThisFormat(NotFormat) override { troubled = true; }
+    void Damaged(const QString &, qint64) override { troubled = true; }
+    bool troubled = false;
+};
 
 // One entry the job is to take: its number (row + 1) and full stored name.
 struct Chosen {
@@ -105,8 +110,10 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
             chosen << Chosen{row + 1, name, folder, entry.StoredName};
         }
     }
+    // A TAR listing shows no row for an empty member: every row is not the whole archive.
+    const bool hidesMembers = !state.Entries.isEmpty() && state.Entries.at(0).Kind == KindTar;
     all = refused.isEmpty() && unwritable.isEmpty()
-          && (options.wholeArchive || (entries > 0 && chosen.size() + merged == entries));
+          && (options.wholeArchive || (entries > 0 && chosen.size() + merged == entries && !hidesMembers));
     return chosen;
 }
 
@@ -339,6 +346,18 @@ void RunZipRoad(const ExtractOptions &options, const JobContext &context, const 
     AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0));
 }
 
+// A stored name as the unpackers name the entry: "/" between the levels, and an LZH link
+// ("name|target") by its name alone.
+QByteArray UnpackName(QByteArray stored, qint16 kind)
+{
+    stored.replace('\\', '/');
+    if (kind == KindLzh) {
+        if (const int bar = int(stored.indexOf('|')); bar >= 0)
+            stored.truncate(bar);
+    }
+    return stored;
+}
+
 // Every other kind (and a ZIP with a password, or with names in an old code page that unzip
 // would not find): unpacked in the program into the work folder, then placed.
 void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
@@ -354,19 +373,20 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
     if (state.EntryCount == 1)
         request.singleName = state.Entries.at(1).FullName();
     request.singleFile = state.RowCount() == 1 && state.Entries.at(1).Layout == RowLayout::SingleFile;
+    if (!state.Entries.isEmpty() && state.EntryCount > 0)
+        request.listedKind = state.Entries.at(0).Kind;
+    const qint16 kind = state.Entries.isEmpty() ? qint16(KindUnknown) : state.Entries.at(0).Kind;
     if (all && !request.singleFile) {
         // Every entry listed must come out: an archive cut where libarchive sees a clean end
         // would otherwise pass for one with fewer entries.
         for (int k = 1; k < state.Entries.size(); ++k)
-            request.promised << QByteArray(state.Entries.at(k).StoredName).replace('\\', '/');
+            request.promised << UnpackName(state.Entries.at(k).StoredName, kind);
     }
     if (!all) {
         for (const Chosen &c : chosen) {
             if (c.folder && !keepFolders)
                 continue;
-            QByteArray stored = c.stored;
-            stored.replace('\\', '/');
-            request.names << stored;
+            request.names << UnpackName(c.stored, kind);
         }
     }
     const QString listedName = FileNamePart(options.archivePath);
@@ -694,19 +714,27 @@ bool ChooseRoad(const ExtractOptions &options, JobHost &host, ExtractOutcome &ou
     road.unpack = !road.zip && !Listing().Entries.isEmpty() && Listing().Entries.at(0).Kind != KindArj;
     road.state = &Listing();
     if (options.wholeArchive) {
-        const ExtractRoad byName = RoadOfArchiveName(archiveInfo.fileName());
-        if (byName == ExtractRoad::None && !CanUnpack(options.archivePath)) {
-            Refuse(host, outcome, ResString(131) + CrLf);
-            return false;
-        }
-        road.zip = byName == ExtractRoad::Zip;
-        road.unpack = byName == ExtractRoad::None;
+        // What the listing finds decides; the name only where nothing could be read.
         QuietSink sink;
-        ListArchive({archiveInfo.fileName(), archiveInfo.absolutePath(), true}, sink, reread);
-        road.state = &reread;
-        if (reread.EntryCount > 0 && !reread.Entries.isEmpty()) {
-            road.zip = reread.ZipListed;
-            road.unpack = !road.zip && reread.Entries.at(0).Kind != KindArj;
+        if (!options.listedNow) {
+            ListArchive({archiveInfo.fileName(), archiveInfo.absolutePath(), true}, sink, reread);
+            road.state = &reread;
+        }
+        const ListingState &state = *road.state;
+        // A listing of no rows that met no trouble read an archive of empty members only.
+        const bool read = !state.Entries.isEmpty()
+                          && (state.EntryCount > 0 || (!sink.troubled && !options.listedNow) || options.listedClean);
+        if (read) {
+            road.zip = state.ZipListed;
+            road.unpack = !road.zip && state.Entries.at(0).Kind != KindArj;
+        } else {
+            const ExtractRoad byName = RoadOfArchiveName(archiveInfo.fileName());
+            if (byName == ExtractRoad::None && !CanUnpack(options.archivePath)) {
+                Refuse(host, outcome, ResString(131) + CrLf);
+                return false;
+            }
+            road.zip = byName == ExtractRoad::Zip;
+            road.unpack = byName == ExtractRoad::None;
         }
     } else if (options.rows.isEmpty()) {
         Refuse(host, outcome, QStringLiteral(" No file of the list is selected. ") + CrLf);
@@ -744,8 +772,11 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
         unpack = true;
     }
     const bool wholeRun = TakesWholeArchive(options, *state, arj, chosen, all, refused, unwritable);
-    // A whole archive that could not be read is still handed to the archiver whole.
-    if (options.wholeArchive && state->EntryCount == 0)
+    // A whole archive that could not be read is still handed to the archiver whole. The
+    // program's own unpacking takes every member of a whole archive, those the listing shows
+    // no row for too (a TAR's empty files, folders and links); it refuses the paths that
+    // lead outside itself.
+    if (options.wholeArchive && (state->EntryCount == 0 || unpack))
         all = true;
     outcome.expected = all && state->EntryCount == 0 ? -1 : CountFiles(chosen);
     if (!refused.isEmpty())
@@ -803,11 +834,22 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     RemoveWorkFolder(work);
     host.SetBusy(false);
     outcome.written = run.placed.placed;
+    // Told once: the refusals the listing showed come again from the unpacking.
+    for (const QString &name : std::as_const(refused))
+        run.placed.refused.removeAll(name);
     if (!run.placed.refused.isEmpty())
         host.ShowMessage(RefusedEntriesText(run.placed.refused), StyleExclamation, ResString(TitleArchiverMessage));
     if (run.cancelled) {
         outcome.cancelled = true;
         return outcome;
     }
+    QStringList names;
+    for (const Chosen &c : std::as_const(chosen))
+        names << c.name;
+    if (const QStringList rooted = RootedNames(names); !rooted.isEmpty())
+        host.ShowMessage(NamesText(QStringLiteral(" These names began with \"/\"; they were extracted below the "
+                                                  "destination without it: "),
+                                   rooted),
+                         StyleInformation, ResString(TitleArchiverMessage));
     return Finish(outcome, host, run, refused, unwritable);
 }

@@ -23,6 +23,11 @@ struct ExtractOptions {
     bool convertCrLf = false; // TAR: "Con <cr> to <cr><lf>"
     QString destination;      // the checked destination, ending in "/"
     QByteArray password;      // empty: none; the bytes as given
+    // Listing() was made of this archive just now (`zarvel32 --extract-to`): a whole-archive
+    // job goes by it instead of reading the archive again. `listedClean`: that listing met
+    // no damage, so no rows means an archive of empty members.
+    bool listedNow = false;
+    bool listedClean = false;
 };
 
 struct ExtractOutcome {

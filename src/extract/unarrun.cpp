@@ -3,6 +3,7 @@
 
 #include "extract/unpackroutes.h"
 #include "jobs/jobfolder.h"
+#include "listing/entries.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -74,7 +76,9 @@ public:
         if (path.isEmpty()) {
             *error = QStringLiteral("%1 is not installed; it is needed to unpack this kind of archive "
                                     "(Debian package %2).")
-                         .arg(program, program == QLatin1String("gzip") ? program : QStringLiteral("unar"));
+                         .arg(program, program == QLatin1String("gzip") || program == QLatin1String("lhasa")
+                                                   ? program
+                                                   : QStringLiteral("unar"));
             return false;
         }
         m_program = program;
@@ -230,10 +234,38 @@ qint64 ToolTime(const QString &text, qint64 fallback)
     return seconds;
 }
 
-QList<QByteArray> StagedLevels(const QByteArray &staging, const ToolEntry &entry)
+// The characters 0x80 to 0xFF of Macintosh Roman, the code of classic Mac file names.
+constexpr char16_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+};
+
+// How the names of an archive are turned into the names written. StuffIt archives store
+// Macintosh Roman and are written in UTF-8; the other kinds keep their bytes as stored.
+QByteArray WrittenName(const QByteArray &stored, bool macRoman)
 {
-    // unar writes the decoded name in UTF-8.
-    QList<QByteArray> levels = SplitStoredName(QString::fromLatin1(entry.stored).toUtf8()).levels;
+    if (!macRoman)
+        return stored;
+    QString text;
+    text.reserve(stored.size());
+    for (const char c : stored)
+        text += uchar(c) < 0x80 ? QChar(uchar(c)) : QChar(kMacRomanHigh[uchar(c) - 0x80]);
+    return text.toUtf8();
+}
+
+QList<QByteArray> StagedLevels(const QByteArray &staging, const ToolEntry &entry, bool macRoman)
+{
+    // unar writes the decoded name in UTF-8: bytes taken as Latin-1, or Macintosh Roman.
+    QList<QByteArray> levels =
+        SplitStoredName(macRoman ? WrittenName(entry.stored, true) : QString::fromLatin1(entry.stored).toUtf8()).levels;
     if (entry.isResource && !levels.isEmpty())
         levels.last() += kResourceSuffix;
     levels.prepend(staging);
@@ -242,6 +274,36 @@ QList<QByteArray> StagedLevels(const QByteArray &staging, const ToolEntry &entry
 } // namespace
 
 namespace {
+// StuffIt names are Macintosh Roman.
+bool MacNames(const UnpackContext &context)
+{
+    return context.request.listedKind == KindStuffIt;
+}
+
+// Whether the archive is a StuffIt archive inside a MacBinary file: unar is then let to
+// open the one file the wrapper holds, so that the StuffIt archive's files come out and not
+// the archive itself.
+bool InsideMacBinary(const QString &archivePath)
+{
+    constexpr int kMacBinarySize = 128;
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kMacBinarySize + 16);
+    return head.size() == kMacBinarySize + 16 && head.at(0) == 0 && head.at(74) == 0
+           && (head.mid(kMacBinarySize, 4) == "SIT!" || head.mid(kMacBinarySize, 15) == "StuffIt (c)1997");
+}
+
+// The options unar and lsar share: no opening of archives inside the archive (except the
+// one a MacBinary wrapper holds), and names byte for byte.
+QStringList ToolOptions(const UnpackContext &context)
+{
+    QStringList options{QStringLiteral("-e"), kByteEncoding};
+    if (!InsideMacBinary(context.request.archivePath))
+        options.prepend(QStringLiteral("-nr"));
+    return options;
+}
+
 // The entry list as lsar gives it, names decoded byte for byte. False (the error in the
 // result) when lsar could not read the archive or was cancelled.
 bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEntry> &entries)
@@ -250,8 +312,7 @@ bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEnt
     QByteArray listing;
     ToolProcess lsar(context.request.bounds);
     if (!lsar.Start(QStringLiteral("lsar"),
-                    {QStringLiteral("-j"), QStringLiteral("-nr"), QStringLiteral("-e"), kByteEncoding,
-                     context.request.archivePath},
+                    QStringList{QStringLiteral("-j")} + ToolOptions(context) + QStringList{context.request.archivePath},
                     &result.error))
         return false;
     const ToolEnd end = lsar.Wait(context, [&](const QByteArray &chunk) {
@@ -301,16 +362,20 @@ bool MakeFoldersAndLinks(UnpackContext &context, const QVector<ToolEntry> &entri
     for (const ToolEntry &entry : entries) {
         if (!context.Take(entry.stored))
             continue;
-        const EntryPath path = SplitStoredName(entry.stored);
+        const EntryPath path = SplitStoredName(WrittenName(entry.stored, MacNames(context)));
         if (!path.refusal.isEmpty() || (path.levels.isEmpty() && !entry.isFolder)) {
             if (!entry.isResource)
-                result.refused.append(NameText(entry.stored));
+                context.Refuse(entry.stored);
             continue;
         }
         if (path.levels.isEmpty())
             continue;
         if (entry.isFolder) {
-            if (keepFolders && context.Note(entry.stored, context.writer.MakeFolder(path.levels, 0755, entry.mtime)))
+            const WorkWriter::Step step = keepFolders ? context.writer.MakeFolder(path.levels, 0755, entry.mtime)
+                                                      : WorkWriter::Step();
+            if (step.outcome == WorkWriter::Outcome::Done)
+                context.done.insert(SelectionKey(entry.stored));
+            if (context.Note(entry.stored, step))
                 return false;
         } else if (entry.encrypted) {
             result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; passwords of this kind "
@@ -322,7 +387,7 @@ bool MakeFoldersAndLinks(UnpackContext &context, const QVector<ToolEntry> &entri
             if (context.Note(entry.stored, step))
                 return false;
             if (step.outcome == WorkWriter::Outcome::Done)
-                ++result.written;
+                context.Wrote(entry.stored);
         } else {
             files.append(&entry);
         }
@@ -345,11 +410,15 @@ QVector<const ToolEntry *> RunUnar(UnpackContext &context, const QByteArray &sta
     QVector<const ToolEntry *> whole;
     int fruitless = 0;
     while (!remaining.isEmpty()) {
-        QStringList arguments{QStringLiteral("-nr"), QStringLiteral("-D"), QStringLiteral("-f"),
-                              QStringLiteral("-k"), QStringLiteral("visible"), QStringLiteral("-e"),
-                              kByteEncoding, QStringLiteral("-o"),
-                              request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging),
-                              QStringLiteral("-i"), request.archivePath};
+        QStringList arguments{QStringLiteral("-D"), QStringLiteral("-f"), QStringLiteral("-k"),
+                              QStringLiteral("visible")};
+        arguments += ToolOptions(context);
+        // unar decodes Mac names itself, into UTF-8.
+        if (MacNames(context))
+            arguments.last() = QStringLiteral("macintosh");
+        arguments += QStringList{QStringLiteral("-o"),
+                                 request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging),
+                                 QStringLiteral("-i"), request.archivePath};
         for (const ToolEntry *entry : std::as_const(remaining))
             arguments.append(QString::number(entry->index));
         ToolProcess unar(request.bounds);
@@ -407,11 +476,13 @@ void PlaceToolFiles(UnpackContext &context, const QByteArray &staging, const QVe
 {
     UnpackResult &result = context.result;
     for (const ToolEntry *entry : whole) {
-        QList<QByteArray> to = WorkWriter::Placement(SplitStoredName(entry->stored).levels, context.request.keepFolders);
+        const bool mac = MacNames(context);
+        QList<QByteArray> to = WorkWriter::Placement(SplitStoredName(WrittenName(entry->stored, mac)).levels,
+                                                     context.request.keepFolders);
         if (entry->isResource)
             to.last() += kResourceSuffix;
         // unar reports a stored entry whose data end early as whole: its size tells.
-        const QList<QByteArray> staged = StagedLevels(staging, *entry);
+        const QList<QByteArray> staged = StagedLevels(staging, *entry, mac);
         const qint64 size = context.writer.FileSize(staged);
         if (entry->size >= 0 && size < entry->size) {
             result.failed.append(NameText(entry->stored)
@@ -424,7 +495,7 @@ void PlaceToolFiles(UnpackContext &context, const QByteArray &staging, const QVe
         if (context.Note(entry->stored, step))
             break;
         if (step.outcome == WorkWriter::Outcome::Done)
-            ++result.written;
+            context.Wrote(entry->stored);
     }
     const int notUnpacked = files - whole.size();
     if (notUnpacked > 0 && result.error.isEmpty())
@@ -522,5 +593,148 @@ void UnpackWithGzip(UnpackContext &context)
     const WorkWriter::Step step = context.writer.FinishFile(levels, fd, mode, mtime, mtime);
     context.Note(name, step);
     if (step.outcome == WorkWriter::Outcome::Done)
-        ++result.written;
+        context.Wrote(name);
+}
+
+namespace {
+// One entry as `lhasa l` lists it.
+struct LhasaEntry {
+    QByteArray stored;
+    QByteArray linkTarget;
+    bool isFolder = false;
+    bool isLink = false;
+};
+
+// The entries of `lhasa l`: the lines between its two rules. A line is the permissions (or
+// "[MS-DOS]" and the like for headers without them), owner, size, ratio, the time stamp
+// ("Jan  1  2010" or "Jul 24 12:00"), and the name; a link's name ends in " -> target".
+QVector<LhasaEntry> ParseLhasaListing(const QByteArray &text)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^(\\S+)\\s.*? [A-Z][a-z]{2} [ 0-9][0-9] (?: [0-9]{4}|[0-9]{2}:[0-9]{2}) (.*)$"));
+    QVector<LhasaEntry> entries;
+    int rules = 0;
+    for (const QByteArray &raw : text.split('\n')) {
+        if (raw.startsWith("---------- ")) {
+            ++rules;
+            continue;
+        }
+        if (rules != 1)
+            continue;
+        const QRegularExpressionMatch match = line.match(QString::fromLatin1(raw));
+        if (!match.hasMatch())
+            continue;
+        LhasaEntry entry;
+        const QString permissions = match.captured(1);
+        entry.stored = match.captured(2).toLatin1();
+        entry.isLink = permissions.startsWith(QLatin1Char('l')) && entry.stored.contains(" -> ");
+        if (entry.isLink) {
+            const int arrow = int(entry.stored.indexOf(" -> "));
+            entry.linkTarget = entry.stored.mid(arrow + 4);
+            entry.stored.truncate(arrow);
+        }
+        entry.isFolder = permissions.startsWith(QLatin1Char('d')) || entry.stored.endsWith('/');
+        entries.append(entry);
+    }
+    return entries;
+}
+} // namespace
+
+void UnpackWithLhasa(UnpackContext &context)
+{
+    UnpackResult &result = context.result;
+    const UnpackRequest &request = context.request;
+    QByteArray listing;
+    {
+        ToolProcess lhasa(request.bounds);
+        if (!lhasa.Start(QStringLiteral("lhasa"), {QStringLiteral("l"), request.archivePath}, &result.error))
+            return;
+        const ToolEnd end = lhasa.Wait(context, [&](const QByteArray &chunk) {
+            listing += chunk;
+            return true;
+        });
+        if (end != ToolEnd::Ended) {
+            if (end == ToolEnd::Stalled)
+                result.error = lhasa.DamageText(end);
+            return;
+        }
+    }
+    const QVector<LhasaEntry> entries = ParseLhasaListing(listing);
+    const qint64 archiveTime = context.archiveTime;
+    // lhasa shows the upper-case names of DOS archivers in lower case: the names asked for
+    // are found again whatever their case.
+    QHash<QByteArray, QByteArray> byLowerKey;
+    for (const QByteArray &key : std::as_const(context.wanted))
+        byLowerKey.insert(key.toLower(), key);
+    QByteArray staging;
+    for (const LhasaEntry &listed : entries) {
+        if (context.Cancelled() || context.writesStopped)
+            break;
+        LhasaEntry entry = listed;
+        if (const QByteArray key = SelectionKey(listed.stored); !context.wanted.contains(key))
+            entry.stored = byLowerKey.value(key.toLower(), listed.stored);
+        context.seen.insert(SelectionKey(entry.stored));
+        if (!context.Take(entry.stored))
+            continue;
+        const EntryPath path = SplitStoredName(entry.stored);
+        if (!path.refusal.isEmpty() || path.levels.isEmpty()) {
+            if (!entry.isFolder || !path.refusal.isEmpty())
+                context.Refuse(entry.stored);
+            continue;
+        }
+        const QList<QByteArray> to = WorkWriter::Placement(path.levels, request.keepFolders);
+        if (entry.isFolder) {
+            const WorkWriter::Step step = request.keepFolders ? context.writer.MakeFolder(path.levels, 0755, archiveTime)
+                                                              : WorkWriter::Step();
+            if (step.outcome == WorkWriter::Outcome::Done)
+                context.done.insert(SelectionKey(entry.stored));
+            context.Note(entry.stored, step);
+            continue;
+        }
+        context.Progress(entry.stored);
+        if (entry.isLink) {
+            const WorkWriter::Step step = context.writer.MakeSymlink(to, entry.linkTarget, archiveTime);
+            if (!context.Note(entry.stored, step) && step.outcome == WorkWriter::Outcome::Done)
+                context.Wrote(entry.stored);
+            continue;
+        }
+        // lhasa matches the names it is given as patterns: such a name could take others.
+        if (entry.stored.contains('*') || entry.stored.contains('?')) {
+            result.failed.append(NameText(entry.stored) + QStringLiteral(": lhasa would read the name as a pattern"));
+            continue;
+        }
+        if (staging.isEmpty()) {
+            do {
+                staging = "~zvlhasa" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+            } while (QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).exists());
+            if (context.Note(staging, context.writer.MakeFolder({staging}, 0700, archiveTime)))
+                break;
+        }
+        // One run a file: lhasa's exit status then speaks of this file alone (a CRC error
+        // leaves the damaged file written, with status 1).
+        ToolProcess lhasa(request.bounds);
+        const QString into = QStringLiteral("-xqfw=") + request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging);
+        if (!lhasa.Start(QStringLiteral("lhasa"), {into, request.archivePath, QFile::decodeName(listed.stored)},
+                         &result.error))
+            break;
+        const ToolEnd end = lhasa.Wait(context, nullptr);
+        QList<QByteArray> staged = SplitStoredName(listed.stored).levels;
+        staged.prepend(staging);
+        if (end != ToolEnd::Ended || !lhasa.Succeeded() || context.writer.FileSize(staged) < 0) {
+            if (end == ToolEnd::Stalled)
+                result.error = lhasa.DamageText(end);
+            else if (end == ToolEnd::Ended)
+                result.failed.append(NameText(entry.stored) + QStringLiteral(": not unpacked by lhasa (%1)").arg(lhasa.Errors()));
+            context.writer.RemoveTree({staging});
+            staging.clear();
+            if (end != ToolEnd::Ended)
+                break;
+            continue;
+        }
+        const WorkWriter::Step step = context.writer.MoveFile(staged, to);
+        if (!context.Note(entry.stored, step) && step.outcome == WorkWriter::Outcome::Done)
+            context.Wrote(entry.stored);
+    }
+    if (!staging.isEmpty())
+        context.writer.RemoveTree({staging});
 }

@@ -2,6 +2,7 @@
 
 #include "extract/unpackroutes.h"
 #include "jobs/jobfolder.h"
+#include "listing/entries.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -243,7 +244,7 @@ bool StopsEveryWrite(int error)
     return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO || error == EFBIG;
 }
 
-UnpackRoute RouteOf(const QString &archivePath)
+UnpackRoute RouteOf(const QString &archivePath, int listedKind)
 {
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -255,6 +256,11 @@ UnpackRoute RouteOf(const QString &archivePath)
     if (head.mid(kZooMagicOffset, 4) == QByteArray("\xDC\xA7\xC4\xFD", 4) || StuffItAt(head, 0)
         || StuffItAt(head, kMacBinarySize) || ArcAt(head))
         return UnpackRoute::Unar;
+    // What the listing read as LZH, ZIP or TAR goes to libarchive first even where its own
+    // sniffing would not take it (Amiga and x68k LZH headers): the unpackers after it catch
+    // what it cannot read.
+    if (listedKind == KindLzh || listedKind == KindZip || listedKind == KindTar)
+        return UnpackRoute::Libarchive;
     return LibarchiveReadsBounded(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
 }
 
@@ -299,16 +305,35 @@ bool UnpackContext::Note(const QByteArray &stored, const WorkWriter::Step &step)
         return false;
     const QString name = NameText(stored);
     if (step.outcome == WorkWriter::Outcome::Refused) {
-        result.refused.append(name);
+        Refuse(stored);
         return false;
     }
     if (StopsEveryWrite(step.error)) {
+        writesStopped = true;
         result.error = QStringLiteral("Writing %1 failed: %2").arg(name, step.reason);
         result.failed.append(name + QStringLiteral(": ") + step.reason);
         return true;
     }
     result.failed.append(name + QStringLiteral(": ") + step.reason);
     return false;
+}
+
+void UnpackContext::Refuse(const QByteArray &stored)
+{
+    result.refused.append(NameText(stored));
+    settled.insert(SelectionKey(stored));
+}
+
+void UnpackContext::Skip(const QByteArray &stored, const QString &what)
+{
+    result.skipped.append(NameText(stored) + QStringLiteral(": ") + what);
+    settled.insert(SelectionKey(stored));
+}
+
+void UnpackContext::Wrote(const QByteArray &stored)
+{
+    ++result.written;
+    done.insert(SelectionKey(stored));
 }
 
 QByteArray UnpackContext::SingleName() const
@@ -417,8 +442,10 @@ bool NoteReadFailure(UnpackContext &context, const QByteArray &stored, const Dat
 {
     UnpackResult &result = context.result;
     result.failed.append(NameText(stored) + QStringLiteral(": ") + copy.readError);
+    // A method libarchive lacks: the next member may be fine, and another unpacker takes
+    // this one.
     if (unsupported)
-        return true;
+        return copy.fatal;
     if (IsPasswordError(copy.readError)) {
         result.error = context.request.password.isEmpty()
                            ? QStringLiteral("%1 is encrypted: a password is needed (%2).")
@@ -480,7 +507,7 @@ bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry
         context.writer.FinishFile(target, fd, archive_entry_perm(entry), mtime, atime);
     const bool stop = context.Note(stored, finished);
     if (finished.outcome == WorkWriter::Outcome::Done) {
-        ++result.written;
+        context.Wrote(stored);
         writtenAt.insert(SelectionKey(stored), target);
     }
     return stop;
@@ -498,6 +525,8 @@ bool WriteLinkMember(UnpackContext &context, archive_entry *entry, const char *h
         if (earlier == writtenAt.constEnd()) {
             result.failed.append(NameText(stored) + QStringLiteral(": a hard link to %1, which was not unpacked")
                                                          .arg(NameText(hardlink)));
+            // Another unpacker would make it a link of another kind, or the same failure.
+            context.settled.insert(SelectionKey(stored));
             return false;
         }
         step = context.writer.MakeHardLink(target, earlier.value());
@@ -507,7 +536,7 @@ bool WriteLinkMember(UnpackContext &context, archive_entry *entry, const char *h
     }
     const bool stop = context.Note(stored, step);
     if (step.outcome == WorkWriter::Outcome::Done) {
-        ++result.written;
+        context.Wrote(stored);
         writtenAt.insert(SelectionKey(stored), target);
     }
     return stop;
@@ -522,20 +551,26 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
     const mode_t type = archive_entry_filetype(entry);
     const EntryPath path = SplitStoredName(stored);
     if (!path.refusal.isEmpty()) {
-        result.refused.append(NameText(stored));
+        context.Refuse(stored);
         return false;
     }
     if (path.levels.isEmpty()) {
         // "./" and the like: the work folder itself.
         if (type != AE_IFDIR)
-            result.refused.append(NameText(stored));
+            context.Refuse(stored);
         return false;
     }
     const qint64 mtime = EntrySeconds(archive_entry_mtime(entry), archive_entry_mtime_is_set(entry),
                                       context.archiveTime);
     if (type == AE_IFDIR) {
-        return request.keepFolders
-               && context.Note(stored, context.writer.MakeFolder(path.levels, archive_entry_perm(entry), mtime));
+        if (!request.keepFolders) {
+            context.done.insert(SelectionKey(stored));
+            return false;
+        }
+        const WorkWriter::Step step = context.writer.MakeFolder(path.levels, archive_entry_perm(entry), mtime);
+        if (step.outcome == WorkWriter::Outcome::Done)
+            context.done.insert(SelectionKey(stored));
+        return context.Note(stored, step);
     }
     const QList<QByteArray> target = WorkWriter::Placement(path.levels, request.keepFolders);
     context.Progress(stored);
@@ -547,7 +582,7 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
         const QString what = type == AE_IFIFO   ? QStringLiteral("a fifo")
                              : type == AE_IFSOCK ? QStringLiteral("a socket")
                                                  : QStringLiteral("a device");
-        result.skipped.append(NameText(stored) + QStringLiteral(": ") + what);
+        context.Skip(stored, what);
         return false;
     }
     return WriteRegularMember(context, a, entry, stored, target, tar, request.convertCrLf && tar, buffer, writtenAt,
@@ -653,6 +688,8 @@ bool OpenArchive(UnpackContext &context, archive *a, ArchiveInput &input)
 
 void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
 {
+    // A reader that asks to be called again this many times in a row makes no progress.
+    constexpr int kRetriesInARow = 1 << 16;
     UnpackResult &result = context.result;
     archive *a = archive_read_new();
     ArchiveInput input;
@@ -666,11 +703,24 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
     QByteArray lastName;
     QByteArray buffer;
     bool stop = false;
+    int retries = 0;
     while (!stop && !context.Cancelled()) {
         archive_entry *entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
             break;
+        if (r == ARCHIVE_RETRY && ++retries < kRetriesInARow) {
+            // A damaged header (a TAR header whose checksum fails): skipped, as bsdtar and
+            // GNU tar skip it, and the walk goes on with the next one. What it held is lost:
+            // the job says so, once for a run of damaged blocks.
+            if (retries == 1)
+                result.failed.append(lastName.isEmpty()
+                                         ? QStringLiteral("a damaged header at the start was skipped: %1").arg(ArchiveText(a))
+                                         : QStringLiteral("a damaged header after %1 was skipped: %2")
+                                               .arg(NameText(lastName), ArchiveText(a)));
+            continue;
+        }
+        retries = 0;
         if (r == ARCHIVE_RETRY || r == ARCHIVE_FATAL) {
             result.error = lastName.isEmpty()
                                ? QStringLiteral("The archive is damaged or cut short at its start: %1")
@@ -740,7 +790,7 @@ QByteArray PackResult(const UnpackContext &context, bool unsupported)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << r.cancelled << qint32(r.written) << r.failed << r.refused << r.skipped << r.error << context.found
-        << context.seen << unsupported;
+        << context.seen << context.done << context.settled << context.writesStopped << unsupported;
     return bytes;
 }
 
@@ -750,7 +800,7 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
     QDataStream in(bytes);
     qint32 written = 0;
     in >> r.cancelled >> written >> r.failed >> r.refused >> r.skipped >> r.error >> context.found >> context.seen
-        >> *unsupported;
+        >> context.done >> context.settled >> context.writesStopped >> *unsupported;
     r.written = written;
 }
 
@@ -775,7 +825,7 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
         const std::function<void(const QString &)> progress = [out](const QString &name) {
             Send(out, kTagProgress, name.toUtf8());
         };
-        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, 0, -1, {}};
+        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}};
         child.archiveTime = context.archiveTime;
         child.singleFilter = context.singleFilter;
         qint64 lastSent = 0;
@@ -948,6 +998,108 @@ void NoteMissing(UnpackContext &context, bool promises)
     for (const QByteArray &key : std::as_const(unseen))
         result.failed.append(NameText(key) + QStringLiteral(": listed, but the archive ends before it"));
 }
+
+// The unpackers to try, in order. The listing's kind decides where it knows one: libarchive
+// first, then unar, and lhasa for LZH (Amiga, MorphOS, OS-9 and x68k headers, -pm?- and
+// -lhx- methods, which neither of the others reads in full). A kind libarchive does not read
+// (ARC, PAK, ZOO, StuffIt) and a single compressed file keep the road their first bytes give.
+QList<UnpackRoute> EnginesFor(const UnpackRequest &request, UnpackRoute sniffed)
+{
+    if (request.singleFile || sniffed == UnpackRoute::GzipTool || sniffed == UnpackRoute::Unar)
+        return {sniffed};
+    switch (request.listedKind) {
+    case KindLzh:
+        return {UnpackRoute::Libarchive, UnpackRoute::Unar, UnpackRoute::Lhasa};
+    case KindZip:
+    case KindTar:
+        return {UnpackRoute::Libarchive, UnpackRoute::Unar};
+    default:
+        break;
+    }
+    if (sniffed == UnpackRoute::Libarchive)
+        return {UnpackRoute::Libarchive, UnpackRoute::Unar};
+    return {};
+}
+
+QString EngineName(UnpackRoute engine)
+{
+    switch (engine) {
+    case UnpackRoute::Libarchive:
+        return QStringLiteral("libarchive");
+    case UnpackRoute::Unar:
+        return QStringLiteral("unar");
+    case UnpackRoute::GzipTool:
+        return QStringLiteral("gzip");
+    case UnpackRoute::Lhasa:
+        return QStringLiteral("lhasa");
+    case UnpackRoute::None:
+        break;
+    }
+    return QString();
+}
+
+void RunEngine(UnpackContext &context, UnpackRoute engine)
+{
+    switch (engine) {
+    case UnpackRoute::Libarchive: {
+        bool unsupported = false;
+        UnpackWithLibarchiveBounded(context, &unsupported);
+        break;
+    }
+    case UnpackRoute::Unar:
+        UnpackWithUnar(context);
+        break;
+    case UnpackRoute::GzipTool:
+        UnpackWithGzip(context);
+        break;
+    case UnpackRoute::Lhasa:
+        UnpackWithLhasa(context);
+        break;
+    case UnpackRoute::None:
+        break;
+    }
+}
+
+// Makes ready for the next unpacker: it is to take the entries asked for (or met in the
+// archive, or promised by the listing) that are not written yet. When the archive could not
+// be read to its end and nothing names its entries, the next takes the whole archive again,
+// from an empty work folder. False when nothing is left to take.
+bool HandOn(UnpackContext &context)
+{
+    UnpackResult &result = context.result;
+    QSet<QByteArray> left;
+    if (!context.wanted.isEmpty()) {
+        left = context.wanted;
+    } else if (!context.request.promised.isEmpty() || result.error.isEmpty()) {
+        // Every entry met (an archive read to its end meets them all), and every entry the
+        // listing showed.
+        left = context.seen;
+        for (const QByteArray &name : context.request.promised) {
+            if (const QByteArray key = SelectionKey(name); !key.isEmpty())
+                left.insert(key);
+        }
+    } else {
+        context.writer.Clear();
+        result = UnpackResult();
+        context.found.clear();
+        context.seen.clear();
+        context.done.clear();
+        return true;
+    }
+    for (const QByteArray &key : std::as_const(context.done))
+        left.remove(key);
+    for (const QByteArray &key : std::as_const(context.settled))
+        left.remove(key);
+    if (left.isEmpty())
+        return false;
+    // The refusals stand (the next unpacker refuses the same names and is not asked
+    // again); what failed is tried anew.
+    result.failed.clear();
+    result.error.clear();
+    context.wanted = left;
+    context.found.clear();
+    return true;
+}
 } // namespace
 
 UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<bool()> &cancelRequested,
@@ -957,7 +1109,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     WorkWriter writer;
     if (!writer.Open(request.workFolder, &result.error))
         return result;
-    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, 0, -1, {}};
+    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}};
     for (const QByteArray &name : request.names)
         context.wanted.insert(SelectionKey(name));
 
@@ -972,45 +1124,54 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     }
     context.archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
 
-    bool promises = false;
-    const UnpackRoute route =
-        request.singleFile ? SingleFileRoute(request.archivePath, &context.singleFilter) : RouteOf(request.archivePath);
-    switch (route) {
-    case UnpackRoute::Libarchive: {
-        bool unsupported = false;
-        UnpackWithLibarchiveBounded(context, &unsupported);
-        // libarchive may take a header cut short for the end of the archive. lsar reads the
-        // whole directory itself, and names some entries otherwise than the listing (the
-        // StuffIt archive inside a MacBinary file is one file to it).
-        promises = true;
-        if (unsupported && !result.cancelled) {
-            promises = false;
-            // An LZH method libarchive lacks (-lh1-, LArc's -lzs- ...): unar takes the
-            // whole archive again from an empty work folder.
-            writer.Clear();
-            result = UnpackResult();
-            context.found.clear();
-            context.seen.clear();
-            UnpackWithUnar(context);
-        }
-        break;
-    }
-    case UnpackRoute::Unar:
-        UnpackWithUnar(context);
-        break;
-    case UnpackRoute::GzipTool:
-        UnpackWithGzip(context);
-        break;
-    case UnpackRoute::None:
+    const UnpackRoute sniffed =
+        request.singleFile ? SingleFileRoute(request.archivePath, &context.singleFilter) : RouteOf(request.archivePath, request.listedKind);
+    const QList<UnpackRoute> engines = EnginesFor(request, sniffed);
+    if (engines.isEmpty()) {
         result.error = QStringLiteral("%1 is no archive kind that can be unpacked here.")
                            .arg(QFileInfo(request.archivePath).fileName());
         return result;
     }
+    // Each engine after the first gets only what the ones before could not write.
+    bool promises = false;
+    QStringList tried;
+    for (const UnpackRoute engine : engines) {
+        // What the unpacker before said, kept should this one write nothing more: its words
+        // name the cause (a password, the place of the damage) better than "cannot read".
+        const QStringList failedBefore = result.failed;
+        const QString errorBefore = result.error;
+        if (!tried.isEmpty()) {
+            if (result.cancelled || context.writesStopped || (result.error.isEmpty() && result.failed.isEmpty()))
+                break;
+            if (!HandOn(context))
+                break;
+        }
+        const int doneBefore = int(context.done.size());
+        tried << EngineName(engine);
+        RunEngine(context, engine);
+        if (tried.size() > 1 && !result.cancelled && !context.writesStopped && context.done.size() == doneBefore) {
+            result.failed = failedBefore;
+            result.error = errorBefore;
+        }
+        // libarchive may take a header cut short for the end of the archive, so what the
+        // listing promised is checked. lsar reads the whole directory itself, and names some
+        // entries otherwise than the listing (the StuffIt archive inside a MacBinary file is
+        // one file to it).
+        promises = tried.size() == 1 && engine == UnpackRoute::Libarchive;
+    }
     writer.FinishFolders();
-
-    const bool singleFile = route == UnpackRoute::GzipTool || context.singleFilter >= 0;
+    const bool singleFile = sniffed == UnpackRoute::GzipTool || context.singleFilter >= 0;
     if (!singleFile && result.error.isEmpty() && !result.cancelled)
         NoteMissing(context, promises);
+    if (tried.size() > 1 && !result.cancelled && result.error.isEmpty() && !result.failed.isEmpty()) {
+        QStringList names;
+        for (const QString &failure : std::as_const(result.failed))
+            names << failure.section(QStringLiteral(": "), 0, 0);
+        result.error = QStringLiteral("No unpacker (%1) could take out: %2")
+                           .arg(tried.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+    }
+    result.refused.removeDuplicates();
+    result.skipped.removeDuplicates();
     result.ok = !result.cancelled && result.error.isEmpty() && result.failed.isEmpty() && result.refused.isEmpty();
     return result;
 }

@@ -39,6 +39,9 @@ struct UnpackRequest {
     // Stored names the listing showed: one that the unpacking never meets (an archive cut
     // where its reader sees a clean end) fails. Empty: nothing is promised.
     QList<QByteArray> promised;
+    // The kind the listing found (ArchiveKind of listing/entries.h): it chooses the unpackers
+    // and their order. -1: judged by the content alone.
+    int listedKind = -1;
     UnpackBounds bounds;
 };
 

@@ -10,11 +10,13 @@ enum class UnpackRoute {
     Libarchive, // everything libarchive reads
     Unar,       // ARC, PAK, ZOO, StuffIt (and LZH methods libarchive lacks)
     GzipTool,   // pack and SCO LZH single files, which gzip decodes
+    Lhasa,      // the LZH members libarchive and unar both could not take
     None,
 };
 
-// The road an archive takes, by its first bytes.
-UnpackRoute RouteOf(const QString &archivePath);
+// The road an archive takes, by its first bytes and the kind the listing found
+// (ArchiveKind; -1 when there was no listing).
+UnpackRoute RouteOf(const QString &archivePath, int listedKind = -1);
 
 struct UnpackContext {
     const UnpackRequest &request;
@@ -25,6 +27,9 @@ struct UnpackContext {
     QSet<QByteArray> wanted; // selection keys; empty: every entry
     QSet<QByteArray> found;  // wanted keys met in the archive
     QSet<QByteArray> seen;   // every entry's key met in the archive, wanted or not
+    QSet<QByteArray> done;   // keys of the entries written whole (and folders made or passed)
+    QSet<QByteArray> settled; // keys refused for their paths or skipped (devices ...): no other unpacker is asked
+    bool writesStopped = false; // a write failed as every later one would (a full disk ...)
     qint64 archiveTime = 0;  // the archive's own time, for entries that carry none
     // A single compressed file: the one filter libarchive decodes it with (ARCHIVE_FILTER_*),
     // its content never read as an archive. -1: any archive libarchive knows.
@@ -40,6 +45,11 @@ struct UnpackContext {
     // Notes a writer step that did not succeed: refused, failed, or (full disk and the
     // like) an archive-level error. Returns true when the job must stop.
     bool Note(const QByteArray &stored, const WorkWriter::Step &step);
+    // Counts an entry written whole.
+    void Wrote(const QByteArray &stored);
+    // An entry refused for its path, or skipped for what it is ("a fifo").
+    void Refuse(const QByteArray &stored);
+    void Skip(const QByteArray &stored, const QString &what);
     // The name a single-file kind restores to, one level.
     QByteArray SingleName() const;
 };
@@ -51,6 +61,9 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported);
 void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported);
 void UnpackWithUnar(UnpackContext &context);
 void UnpackWithGzip(UnpackContext &context);
+// lhasa takes the wanted files one run each into a folder of its own; folders and links are
+// made here. Only named files: lhasa reads "*" and "?" in a name as a pattern.
+void UnpackWithLhasa(UnpackContext &context);
 
 // Whether the errno of a failed write means that no later entry can be written either.
 bool StopsEveryWrite(int error);

@@ -102,6 +102,7 @@ QString UnpackWithEngine(const JobContext &context, const QString &archive, cons
     request.password = entry.password;
     request.singleName = entry.singleName;
     request.singleFile = entry.singleFile;
+    request.listedKind = entry.listedKind;
     if (!entry.singleFile) {
         QByteArray stored = entry.stored;
         stored.replace('\\', '/');

@@ -26,6 +26,7 @@ struct ViewEntry {
     Fork fork = Fork::None;    // the fork a StuffIt row shows
     bool convertCrLf = false;  // a TAR listing with "Con <cr> to <cr><lf>" checked
     QByteArray password;       // for an encrypted entry; empty: none; the bytes as given
+    int listedKind = -1;       // the archive's kind in the listing (ArchiveKind)
 };
 
 struct ViewUnpack {

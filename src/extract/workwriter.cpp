@@ -57,10 +57,9 @@ EntryPath SplitStoredName(const QByteArray &stored)
     EntryPath path;
     QByteArray name = stored;
     name.replace('\\', '/');
-    if (name.startsWith('/'))
-        path.refusal = QStringLiteral("absolute path");
-    // "C:" names a place on a drive, outside whatever folder the files go to.
-    else if (name.size() >= 2 && name.at(1) == ':' && std::isalpha(uchar(name.at(0))))
+    // Leading slashes are dropped (the name is taken below the work folder), as unzip and
+    // bsdtar drop them. "C:" names a place on a drive, outside whatever folder the files go to.
+    if (name.size() >= 2 && name.at(1) == ':' && std::isalpha(uchar(name.at(0))))
         path.refusal = QStringLiteral("drive letter");
     const QList<QByteArray> parts = name.split('/');
     for (const QByteArray &part : parts) {

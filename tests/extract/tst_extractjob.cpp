@@ -400,12 +400,18 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("/evil.txt")));
         QVERIFY(!QFileInfo::exists(dest.chopped(1) + QStringLiteral("/../evil.txt")));
         bool named = false;
-        for (const ShownBox &box : HostScript::Shown())
-            named = named || (box.text.contains(QStringLiteral("../evil.txt"))
+        bool noted = false;
+        for (const ShownBox &box : HostScript::Shown()) {
+            named = named || box.text.contains(QStringLiteral("../evil.txt"));
+            noted = noted || (box.text.contains(QStringLiteral("began with \"/\""))
                               && box.text.contains(QStringLiteral("/tmp/zarvel-abs-evil.txt")));
+        }
         QVERIFY(named);
+        QVERIFY(noted);
         const Tree tree = ExtractFixture::Tree(dest.chopped(1));
         QCOMPARE(tree.value(QStringLiteral("good.txt")), QByteArray("good"));
+        // The absolute name lands below the destination.
+        QCOMPARE(tree.value(QStringLiteral("tmp/zarvel-abs-evil.txt")), QByteArray("evil"));
         for (auto it = tree.begin(); it != tree.end(); ++it)
             QVERIFY2(!it.value().startsWith("-> "), qPrintable(it.key()));
     }
@@ -429,8 +435,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("safe");
         QTest::newRow("plain") << "a/b.txt" << true;
         QTest::newRow("dots in a name") << "a/..b/c..txt" << true;
-        QTest::newRow("absolute") << "/etc/passwd" << false;
-        QTest::newRow("backslash absolute") << "\\etc\\passwd" << false;
+        // Written below the destination without the slash, as unzip and bsdtar do.
+        QTest::newRow("absolute") << "/etc/passwd" << true;
+        QTest::newRow("backslash absolute") << "\\etc\\passwd" << true;
         QTest::newRow("drive letter") << "C:\\autoexec.bat" << false;
         QTest::newRow("climbs") << "a/../../b" << false;
         QTest::newRow("climbs with backslashes") << "a\\..\\..\\b" << false;

@@ -229,10 +229,11 @@ private:
             code = RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive}, ref);
         else if (tool == QLatin1String("arc"))
             code = RunTool(QStringLiteral("arc"), {QStringLiteral("x"), archive}, ref);
-        else if (tool == QLatin1String("unar"))
+        else if (tool.startsWith(QLatin1String("unar")))
+            // "unar, into the wrapper": the archive a MacBinary file holds is opened too.
             code = RunTool(QStringLiteral("unar"),
-                           QStringList{QStringLiteral("-q"), QStringLiteral("-nr"), QStringLiteral("-D"),
-                                       QStringLiteral("-o"), ref}
+                           QStringList{QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-o"), ref}
+                               + (tool == QLatin1String("unar") ? QStringList{QStringLiteral("-nr")} : QStringList())
                                + (indexes.isEmpty() ? QStringList{archive}
                                                     : QStringList{QStringLiteral("-i"), archive} + indexes),
                            ref);
@@ -291,7 +292,7 @@ private Q_SLOTS:
                              << QString();
         QTest::newRow("stuffit") << "stuffit" << "unar" << QStringList{"unar"} << none << none << QString();
         QTest::newRow("stuffit in macbinary")
-            << "stuffit in macbinary" << "unar" << QStringList{"unar"} << none << none << QString();
+            << "stuffit in macbinary" << "unar, into the wrapper" << QStringList{"unar"} << none << none << QString();
     }
 
     void kinds()
@@ -391,11 +392,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QStringList>("refused");
         QTest::newRow("tar") << "unpack-hostile.tar"
-                             << QStringList{"chain1", "chain2", "ok.txt", "out", "setuid"}
-                             << QStringList{"../evil.txt", "/tmp/zarvel-absolute.txt", "C:/drive.txt",
-                                            "out/through-link.txt", "chain1/through-chain.txt"};
-        QTest::newRow("lzh") << "unpack-hostile.lzh" << QStringList{"OK.TXT"}
-                             << QStringList{"../EVIL.TXT", "/ABS.TXT", "A:/DRIVE.TXT", "SUB/../../UP.TXT"};
+                             << QStringList{"chain1", "chain2", "ok.txt", "out", "setuid", "tmp/zarvel-absolute.txt"}
+                             << QStringList{"../evil.txt", "C:/drive.txt", "out/through-link.txt",
+                                            "chain1/through-chain.txt"};
+        // A name with a leading slash is written below the work folder without it.
+        QTest::newRow("lzh") << "unpack-hostile.lzh" << QStringList{"ABS.TXT", "OK.TXT"}
+                             << QStringList{"../EVIL.TXT", "A:/DRIVE.TXT", "SUB/../../UP.TXT"};
     }
 
     void hostile()
