@@ -1,0 +1,197 @@
+// `zarvel32 --extract-to` against the tool that reads each kind best (bsdtar, lhasa, unar):
+// the same files, folders and links come out, and the exit status says whether every member
+// was written. One small fixture for each way an older archive used to be lost: LZH headers
+// libarchive does not read (Amiga, x68k), a method only lhasa decodes, links to files of the
+// same archive, a StuffIt archive inside MacBinary, a TAR of empty members only, a TAR with
+// one damaged header, and names that begin with "/".
+
+#include "tools.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString kData = QStringLiteral(ZARVEL_TEST_DATA);
+
+// Every entry below `dir`: "name/" for a folder, "name -> target" for a link, and
+// "name = bytes" for a file. `lowerCase` puts the names in lower case (lhasa writes the
+// upper-case names of DOS archivers in lower case).
+QStringList Tree(const QString &dir, bool lowerCase = false)
+{
+    QStringList tree;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString name = QDir(dir).relativeFilePath(path);
+        if (lowerCase)
+            name = name.toLower();
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+            tree << name + QStringLiteral(" -> ") + QString::fromUtf8(target, int(qMax<ssize_t>(length, 0)));
+        } else if (S_ISDIR(info.st_mode)) {
+            tree << name + QLatin1Char('/');
+        } else {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            tree << name + QStringLiteral(" = ") + QString::fromLatin1(file.readAll().toHex().left(64));
+        }
+    }
+    tree.sort();
+    return tree;
+}
+
+// A TAR of three files whose second header's checksum no longer fits.
+QString TarWithDamagedHeader(const QString &dir)
+{
+    const QString source = dir + QStringLiteral("/src");
+    WriteFile(source + QStringLiteral("/a.txt"), "first\n");
+    WriteFile(source + QStringLiteral("/b.txt"), "second\n");
+    WriteFile(source + QStringLiteral("/c.txt"), "third\n");
+    const QString archive = dir + QStringLiteral("/damaged.tar");
+    RunTool(QStringLiteral("tar"), {QStringLiteral("--format=ustar"), QStringLiteral("-cf"), archive,
+                                    QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")},
+            source);
+    QFile file(archive);
+    file.open(QIODevice::ReadWrite);
+    // a.txt takes a header and a data block; b.txt's header follows. Its checksum field
+    // (offset 148) gets other digits.
+    file.seek(1024 + 148);
+    file.write("0000000", 7);
+    return archive;
+}
+
+// A TAR of a folder, an empty file and a link: no member has data.
+QString TarOfEmptyMembers(const QString &dir)
+{
+    const QString source = dir + QStringLiteral("/src");
+    QDir().mkpath(source + QStringLiteral("/folder/inner"));
+    WriteFile(source + QStringLiteral("/folder/empty.txt"), QByteArray());
+    QFile::link(QStringLiteral("empty.txt"), source + QStringLiteral("/folder/link"));
+    const QString archive = dir + QStringLiteral("/empty-members.tar");
+    RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), archive, QStringLiteral("folder")}, source);
+    return archive;
+}
+
+// A TAR whose member names begin with "/" (as `tar -P` writes them).
+QString TarWithRootedNames(const QString &dir)
+{
+    const QString archive = dir + QStringLiteral("/rooted.tar");
+    const QString script = QStringLiteral(
+        "import io,sys,tarfile\n"
+        "t=tarfile.open(sys.argv[1],'w',format=tarfile.USTAR_FORMAT)\n"
+        "for name,data in (('/rooted/abs.txt',b'abs\\n'),('plain.txt',b'plain\\n')):\n"
+        "    i=tarfile.TarInfo(name);i.size=len(data);t.addfile(i,io.BytesIO(data))\n"
+        "t.close()\n");
+    RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, dir);
+    return archive;
+}
+
+// The archive a row names: a file of tests/data, or one made here.
+QString Fixture(const QString &name, const QString &dir)
+{
+    if (name == QLatin1String("damaged tar"))
+        return TarWithDamagedHeader(dir);
+    if (name == QLatin1String("empty members tar"))
+        return TarOfEmptyMembers(dir);
+    if (name == QLatin1String("rooted tar"))
+        return TarWithRootedNames(dir);
+    return kData + QLatin1Char('/') + name;
+}
+
+// What the reference tool writes into `out` for `archive`.
+void Reference(const QString &tool, const QString &archive, const QString &out)
+{
+    if (tool == QLatin1String("lhasa"))
+        RunTool(QStringLiteral("lhasa"), {QStringLiteral("-xqf"), archive}, out);
+    else if (tool == QLatin1String("unar"))
+        RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-o"), out, archive},
+                out);
+    else
+        RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive}, out);
+}
+} // namespace
+
+class TestAgainstReference : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QFileInfo(ZARVEL_BIN_DIR "/zarvel32").isExecutable()); }
+
+    void wholeArchive_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told"); // what the output names; empty: nothing asked
+        // Headers libarchive does not take, though the listing reads them: unar takes them.
+        QTest::newRow("amiga lzh") << "lzh/amiga-level1.lzh" << "lhasa" << 0 << QString();
+        QTest::newRow("x68k lzh with folders") << "lzh/x68k-folders.lzh" << "lhasa" << 0 << QString();
+        // -lhx- is decoded by lhasa alone.
+        QTest::newRow("lhx method") << "lzh/lhx-method.lzh" << "lhasa" << 0 << QString();
+        // dir2/symlink2 -> ../file2: the link is judged once file2 stands beside it.
+        QTest::newRow("links to files of the archive") << "lzh/links-to-siblings.lzh" << "lhasa" << 0 << QString();
+        QTest::newRow("stuffit inside macbinary") << "stuffit/macbinary.sit" << "unar" << 0 << QString();
+        QTest::newRow("tar of empty members") << "empty members tar" << "bsdtar" << 0 << QString();
+        // The damaged header is skipped and the files after it come out; the job says what
+        // was lost.
+        QTest::newRow("tar with a damaged header") << "damaged tar" << "bsdtar" << 1 << "damaged header";
+        QTest::newRow("names beginning with a slash") << "rooted tar" << "bsdtar" << 0 << "/rooted/abs.txt";
+    }
+
+    void wholeArchive()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, reference);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        if (QStandardPaths::findExecutable(reference).isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL(qPrintable(reference + " is missing; scripts/deps.sh installs it"));
+            QSKIP(qPrintable(reference + " is not installed; scripts/deps.sh installs it"));
+        }
+        QTemporaryDir dir;
+        const QString archive = Fixture(fixture, dir.path());
+        QVERIFY(QFileInfo(archive).isFile());
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        QDir().mkpath(expected);
+        Reference(reference, archive, expected);
+
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, QStringLiteral("--include-path"), archive});
+        QVERIFY2(run.status == status, run.out + run.err);
+        if (!told.isEmpty())
+            QVERIFY2((run.out + run.err).contains(told.toUtf8()), run.out + run.err);
+        const bool lowerCase = reference == QLatin1String("lhasa");
+        QCOMPARE(Tree(written, lowerCase), Tree(expected, lowerCase));
+    }
+
+    // Naming every row of a TAR writes those rows only: its empty members have no row.
+    void everyRowNamed()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("src"));
+        WriteFile(source + QStringLiteral("/data.txt"), "data\n");
+        WriteFile(source + QStringLiteral("/empty.txt"), QByteArray());
+        const QString archive = dir.filePath(QStringLiteral("two.tar"));
+        QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), archive, QStringLiteral("data.txt"),
+                                                 QStringLiteral("empty.txt")},
+                         source),
+                 0);
+        const QString written = dir.filePath(QStringLiteral("out"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, archive, QStringLiteral("data.txt")});
+        QVERIFY2(run.status == 0, run.out + run.err);
+        QCOMPARE(Tree(written), QStringList{QStringLiteral("data.txt = 646174610a")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAgainstReference)
+#include "tst_againstreference.moc"
