@@ -346,12 +346,15 @@ void RunZipRoad(const ExtractOptions &options, const JobContext &context, const 
     AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0));
 }
 
-// A stored name as the unpackers name the entry: "/" between the levels, and an LZH link
-// ("name|target") by its name alone.
+// A stored name as the unpackers name the entry: "/" between the levels; an LZH link
+// ("name|target") by its name alone, and an LZH name without the comment that Amiga and
+// MorphOS archivers keep after a 0 byte.
 QByteArray UnpackName(QByteArray stored, qint16 kind)
 {
     stored.replace('\\', '/');
     if (kind == KindLzh) {
+        if (const int end = int(stored.indexOf('\0')); end >= 0)
+            stored.truncate(end);
         if (const int bar = int(stored.indexOf('|')); bar >= 0)
             stored.truncate(bar);
     }
