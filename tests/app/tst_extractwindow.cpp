@@ -44,7 +44,8 @@ private:
     QString dir; // the archives
 
     // What the reference tool writes for `archive`: bsdtar for LZH and TAR, unar for ARC
-    // and StuffIt (resource forks beside their files as ".rsrc").
+    // and StuffIt (resource forks beside their files as ".rsrc"), lhasa for the LZH headers
+    // bsdtar does not read ("lhasa-" names).
     Tree Reference(const QString &archive)
     {
         const QString out = work.path() + QStringLiteral("/ref-") + archive;
@@ -55,6 +56,8 @@ private:
                                              QStringLiteral("visible"), QStringLiteral("-o"), out,
                                              dir + QLatin1Char('/') + archive},
                     out);
+        else if (archive.startsWith(QLatin1String("lhasa-")))
+            RunTool(QStringLiteral("lhasa"), {QStringLiteral("-xqf"), dir + QLatin1Char('/') + archive}, out);
         else
             RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-x"), QStringLiteral("-f"), dir + QLatin1Char('/') + archive},
                     out);
@@ -135,6 +138,7 @@ private Q_SLOTS:
         REQUIRE_TOOL("bsdtar");
         REQUIRE_TOOL("unar");
         REQUIRE_TOOL("arc");
+        REQUIRE_TOOL("lhasa");
         dir = work.path() + QStringLiteral("/archives");
         const QString src = work.path() + QStringLiteral("/src");
         WriteFile(src + QStringLiteral("/notes.txt"), kMixedLines);
@@ -153,6 +157,9 @@ private Q_SLOTS:
                          src),
                  0);
         QVERIFY(QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/stuffit/nested.sit"), dir + QStringLiteral("/nested.sit")));
+        // Headers from the Amiga and the X68000 that libarchive does not take.
+        QVERIFY(QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/lzh/amiga-level1.lzh"), dir + QStringLiteral("/lhasa-amiga.lzh")));
+        QVERIFY(QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/lzh/x68k-folders.lzh"), dir + QStringLiteral("/lhasa-x68k.lzh")));
         // An ARC archive's extension begins with "A", as ARJ volumes' do.
         QCOMPARE(RunTool(QStringLiteral("arc"), {QStringLiteral("a"), dir + QStringLiteral("/kinds.arc"),
                                                  QStringLiteral("notes.txt"), QStringLiteral("sub/noise.bin")},
@@ -168,7 +175,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<bool>("includePath");
-        for (const char *archive : {"kinds.lzh", "kinds.tar", "kinds.tgz", "nested.sit", "kinds.arc"}) {
+        for (const char *archive :
+             {"kinds.lzh", "kinds.tar", "kinds.tgz", "nested.sit", "kinds.arc", "lhasa-amiga.lzh", "lhasa-x68k.lzh"}) {
             QTest::addRow("%s, Include Path", archive) << QString::fromLatin1(archive) << true;
             QTest::addRow("%s, flat", archive) << QString::fromLatin1(archive) << false;
         }
@@ -178,7 +186,7 @@ private Q_SLOTS:
         QFETCH(QString, archive);
         QFETCH(bool, includePath);
         const Tree reference = Reference(archive);
-        QVERIFY(reference.size() >= 2);
+        QVERIFY(!reference.isEmpty());
         auto w = Start();
         Click(w->bicOption[2]);
         w->SourceSpec->SetText(archive);
