@@ -678,8 +678,9 @@ ExtractOutcome Finish(ExtractOutcome outcome, JobHost &host, const RunState &sta
         QString lastError = state.placed.lastError;
         if (lastError.isEmpty() && !state.placed.refused.isEmpty())
             lastError = QStringLiteral("a link leads outside the destination: ") + state.placed.refused.last();
-        outcome.message = line + CrLf + ResString(117) + CrLf2 + lastError + QStringLiteral(" (")
-                          + QString::number(errors) + QStringLiteral(")") + CrLf;
+        // The count of entries that went wrong, where there are any: a bare "(0)" says nothing.
+        const QString count = errors > 0 ? QStringLiteral(" (%1)").arg(errors) : QString();
+        outcome.message = line + CrLf + ResString(117) + CrLf2 + lastError + count + CrLf;
     }
     host.ShowMessage(outcome.message, StyleExclamation, ResString(TitleArchiverMessage));
     EndJob(host);

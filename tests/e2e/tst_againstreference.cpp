@@ -170,6 +170,8 @@ private Q_SLOTS:
         QVERIFY2(run.status == status, run.out + run.err);
         if (!told.isEmpty())
             QVERIFY2((run.out + run.err).contains(told.toUtf8()), run.out + run.err);
+        // A count of failed entries is shown only where there are some.
+        QVERIFY2(!(run.out + run.err).contains(" (0)"), run.out + run.err);
         const bool lowerCase = reference == QLatin1String("lhasa");
         QCOMPARE(Tree(written, lowerCase), Tree(expected, lowerCase));
     }
