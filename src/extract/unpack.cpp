@@ -995,6 +995,25 @@ void NoteMissing(UnpackContext &context, bool promises)
     }
     std::sort(unseen.begin(), unseen.end());
     unseen.erase(std::unique(unseen.begin(), unseen.end()), unseen.end());
+    // libarchive turns LZH names from the Japanese code page (and UTF-16) into this
+    // system's characters, where the listing keeps the stored bytes (or a "_" for each
+    // UTF-16 character): as many names met under other spellings as the listing has stand
+    // for them. An LZH listing shows every member; elsewhere only names of bytes beyond
+    // ASCII are paired, so that a TAR's unlisted empty members never stand for a lost one.
+    const bool lzh = context.request.listedKind == KindLzh;
+    const auto foreign = [lzh](const QByteArray &key) {
+        return lzh || std::any_of(key.begin(), key.end(), [](char c) { return uchar(c) >= 0x80; });
+    };
+    if (!unseen.isEmpty() && std::all_of(unseen.begin(), unseen.end(), foreign)) {
+        QSet<QByteArray> promisedKeys;
+        for (const QByteArray &name : context.request.promised)
+            promisedKeys.insert(SelectionKey(name));
+        qsizetype otherwise = 0;
+        for (const QByteArray &key : std::as_const(context.seen))
+            otherwise += !promisedKeys.contains(key) && foreign(key) ? 1 : 0;
+        if (otherwise >= unseen.size())
+            unseen.clear();
+    }
     for (const QByteArray &key : std::as_const(unseen))
         result.failed.append(NameText(key) + QStringLiteral(": listed, but the archive ends before it"));
 }

@@ -139,6 +139,10 @@ private Q_SLOTS:
         QTest::newRow("lhx method") << "lzh/lhx-method.lzh" << "lhasa" << 0 << QString();
         // dir2/symlink2 -> ../file2: the link is judged once file2 stands beside it.
         QTest::newRow("links to files of the archive") << "lzh/links-to-siblings.lzh" << "lhasa" << 0 << QString();
+        // Names in the Japanese code page: libarchive writes them in this system's characters
+        // (as bsdtar does), where the listing keeps the stored bytes; the job still knows
+        // every member came out.
+        QTest::newRow("japanese names") << "lzh/cp932-names.lzh" << "bsdtar" << 0 << QString();
         QTest::newRow("stuffit inside macbinary") << "stuffit/macbinary.sit" << "unar" << 0 << QString();
         QTest::newRow("tar of empty members") << "empty members tar" << "bsdtar" << 0 << QString();
         // The damaged header is skipped and the files after it come out; the job says what
