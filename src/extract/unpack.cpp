@@ -39,6 +39,8 @@ constexpr size_t kReadBlock = 64 * 1024;
 // | 0      | "StuffIt (c)1997" | StuffIt 5                                   |
 // | 0      | 1A, method 1..11, then a name | ARC and PAK                     |
 constexpr int kSniffSize = 256;
+// How a failure that is no entry's begins: a header skipped for its damage.
+const QString kDamagedHeader = QStringLiteral("a damaged header");
 constexpr int kMacBinarySize = 128;
 constexpr int kZooMagicOffset = 20;
 constexpr int kStuffItSecondSignature = 10;
@@ -714,10 +716,10 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             // GNU tar skip it, and the walk goes on with the next one. What it held is lost:
             // the job says so, once for a run of damaged blocks.
             if (retries == 1)
-                result.failed.append(lastName.isEmpty()
-                                         ? QStringLiteral("a damaged header at the start was skipped: %1").arg(ArchiveText(a))
-                                         : QStringLiteral("a damaged header after %1 was skipped: %2")
-                                               .arg(NameText(lastName), ArchiveText(a)));
+                result.failed.append(kDamagedHeader
+                                     + (lastName.isEmpty() ? QStringLiteral(" at the start was skipped: %1").arg(ArchiveText(a))
+                                                           : QStringLiteral(" after %1 was skipped: %2")
+                                                                 .arg(NameText(lastName), ArchiveText(a))));
             continue;
         }
         retries = 0;
@@ -1024,6 +1026,9 @@ void NoteMissing(UnpackContext &context, bool promises)
 // (ARC, PAK, ZOO, StuffIt) and a single compressed file keep the road their first bytes give.
 QList<UnpackRoute> EnginesFor(const UnpackRequest &request, UnpackRoute sniffed)
 {
+    // gzip takes a single file libarchive does not (one that decodes to nothing at all).
+    if (request.singleFile && sniffed == UnpackRoute::Libarchive)
+        return {UnpackRoute::Libarchive, UnpackRoute::GzipTool};
     if (request.singleFile || sniffed == UnpackRoute::GzipTool || sniffed == UnpackRoute::Unar)
         return {sniffed};
     switch (request.listedKind) {
@@ -1184,10 +1189,18 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         NoteMissing(context, promises);
     if (tried.size() > 1 && !result.cancelled && result.error.isEmpty() && !result.failed.isEmpty()) {
         QStringList names;
-        for (const QString &failure : std::as_const(result.failed))
-            names << failure.section(QStringLiteral(": "), 0, 0);
+        QStringList damage;
+        for (const QString &failure : std::as_const(result.failed)) {
+            if (failure.startsWith(kDamagedHeader))
+                damage << failure;
+            else
+                names << failure.section(QStringLiteral(": "), 0, 0);
+        }
+        names.removeDuplicates();
         result.error = QStringLiteral("No unpacker (%1) could take out: %2")
                            .arg(tried.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+        if (!damage.isEmpty())
+            result.error += QStringLiteral(" (%1)").arg(damage.join(QStringLiteral("; ")));
     }
     result.refused.removeDuplicates();
     result.skipped.removeDuplicates();
