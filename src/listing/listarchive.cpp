@@ -146,23 +146,47 @@ struct ReaderChoice {
     bool showsCrCheck; // TAR entries may have their line ends converted on extraction
 };
 
+// Names that end in two extensions ("tar.gz") come first: the first choice that fits is taken.
 const ReaderChoice kReaders[] = {
+    {"tar.gz", ReadCompressedTar, false}, // the reader tells the line-end choice itself
+    {"tar.bz2", ReadLibarchiveArchive, false},
+    {"tar.lz", ReadLibarchiveArchive, false},
+    {"tar.lzma", ReadLibarchiveArchive, false},
+    {"tar.xz", ReadLibarchiveArchive, false},
+    {"tar.zst", ReadLibarchiveArchive, false},
+    {"tar.z", ReadCompressedTar, false},
+    {"7z", ReadLibarchiveArchive, false},
+    {"ar", ReadLibarchiveArchive, false},
     {"arc", ReadArcArchive, false},
     {"pak", ReadArcArchive, false},
     {"arj", ReadArjArchive, false},
-    {"tar.gz", ReadCompressedTar, false}, // the reader tells the line-end choice itself
-    {"tar.z", ReadCompressedTar, false},
+    {"bz2", ReadLibarchiveSingle, false},
+    {"cab", ReadLibarchiveArchive, false},
+    {"cpio", ReadLibarchiveArchive, false},
+    {"deb", ReadLibarchiveArchive, false},
+    {"iso", ReadLibarchiveArchive, false},
     {"gz", ReadGzipFamily, false},
     {"z", ReadGzipFamily, false},
+    {"lz", ReadLibarchiveSingle, false},
     {"lzh", ReadLzhArchive, false},
     {"lha", ReadLzhArchive, false},
+    {"lzma", ReadLibarchiveSingle, false},
     {"pit", nullptr, false}, // PackIt: nothing to read, the list keeps what it showed
+    {"rar", ReadLibarchiveArchive, false},
     {"sit", ReadStuffItArchive, false},
     {"tar", ReadTarArchive, true},
     {"taz", ReadCompressedTar, false},
+    {"tbz", ReadLibarchiveArchive, false},
+    {"tbz2", ReadLibarchiveArchive, false},
     {"tgz", ReadCompressedTar, false},
+    {"tlz", ReadLibarchiveArchive, false},
+    {"txz", ReadLibarchiveArchive, false},
+    {"tzst", ReadLibarchiveArchive, false},
+    {"xar", ReadLibarchiveArchive, false},
+    {"xz", ReadLibarchiveSingle, false},
     {"zip", ReadZipArchive, false},
     {"zoo", ReadZooArchive, false},
+    {"zst", ReadLibarchiveSingle, false},
 };
 
 // Volumes (a01 ... a99, 100 ...) and self-extracting programs (exe, e01 ...) are ARJ.
@@ -214,7 +238,8 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
     }
     if (extension.contains(QLatin1Char('_')))
         RunStep(ReadExpandFormat, archivePath, run);
-    if (extension.contains(QLatin1String("lz")) && extension != QLatin1String("lzh"))
+    // LArc's .lzs and the like are LZH; lzip and lzma files were chosen above.
+    if (!known && extension.contains(QLatin1String("lz")))
         RunStep(ReadLzhArchive, archivePath, run);
 }
 

@@ -64,6 +64,11 @@ ArchiveKind ReadSingleFile(const ArchiveFile &file, SingleKind kind, const QStri
 // The expand format: the one entry, named after the expanded file.
 void ReadExpandedFile(const ArchiveFile &file, const QString &path, EntryReport &report);
 
+// The kinds listed through libarchive (libarchivereader.cpp): an archive, or a single file
+// compressed by xz, bzip2, zstd, lzip or lzma.
+void ReadLibarchiveArchive(const QString &path, ListingRun &run);
+void ReadLibarchiveSingle(const QString &path, ListingRun &run);
+
 // The dispatcher's step for each extension (listarchive.cpp): the reader with what comes
 // before and after it.
 void ReadArjArchive(const QString &path, ListingRun &run);
