@@ -758,6 +758,62 @@ private Q_SLOTS:
         QCOMPARE(RoadOfArchiveName(QStringLiteral("x.tar.zip")), ExtractRoad::Zip);
         QCOMPARE(RoadOfArchiveName(QStringLiteral("TEST.LZH")), ExtractRoad::None);
     }
+
+    // ZIP methods unzip cannot decode come out through the program, as bsdtar takes them out;
+    // bytes before the archive (a self-extractor's code) are only a warning of unzip's, and
+    // a run that wrote every chosen file is a success.
+    void zipMethodsUnzipLacks_data()
+    {
+        QTest::addColumn<QString>("method"); // 7-Zip's -mm; "Deflate": made by zip
+        QTest::addColumn<bool>("leadingBytes");
+        QTest::addColumn<QStringList>("names"); // rows selected; empty: the whole archive
+        const QStringList one{QStringLiteral("sub/c.txt")};
+        QTest::newRow("LZMA") << "LZMA" << false << QStringList();
+        QTest::newRow("PPMd") << "PPMd" << false << QStringList();
+        QTest::newRow("XZ") << "XZ" << false << QStringList();
+        QTest::newRow("LZMA, one row selected") << "LZMA" << false << one;
+        QTest::newRow("LZMA behind 100 leading bytes") << "LZMA" << true << QStringList();
+        QTest::newRow("Deflate behind 100 leading bytes") << "Deflate" << true << QStringList();
+        QTest::newRow("Deflate behind 100 leading bytes, one row selected") << "Deflate" << true << one;
+    }
+
+    void zipMethodsUnzipLacks()
+    {
+        REQUIRE_TOOL("7zz");
+        REQUIRE_TOOL("bsdtar");
+        QFETCH(QString, method);
+        QFETCH(bool, leadingBytes);
+        QFETCH(QStringList, names);
+        const QString folder = work.path() + QStringLiteral("/methods-%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        const QString src = folder + QStringLiteral("/src");
+        WriteFile(src + QStringLiteral("/a.txt"), QByteArray("the first text of the archive\n").repeated(300));
+        WriteFile(src + QStringLiteral("/sub/c.txt"), QByteArray("another text, in a folder\n").repeated(200));
+        WriteFile(src + QStringLiteral("/sub/noise.bin"), Noise(6000, 17));
+        const QString plain = folder + QStringLiteral("/plain.zip");
+        if (method == QLatin1String("Deflate"))
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), plain, QStringLiteral(".")}, src), 0);
+        else
+            QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mm=") + method,
+                                                     plain, QStringLiteral("a.txt"), QStringLiteral("sub")},
+                             src),
+                     0);
+        QFile made(plain);
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        const QString archive = folder + QStringLiteral("/test.zip");
+        WriteFile(archive, (leadingBytes ? Noise(100, 23) : QByteArray()) + made.readAll());
+
+        const QString reference = folder + QStringLiteral("/reference");
+        QDir().mkpath(reference);
+        QCOMPARE(RunTool(QStringLiteral("bsdtar"), QStringList{QStringLiteral("-xf"), archive, QStringLiteral("-C"), reference} + names,
+                         folder),
+                 0);
+        const QString dest = Dest(QStringLiteral("methods"));
+        const ExtractOutcome outcome = Run(archive, names, names.isEmpty(), dest, true);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        const Tree expected = ExtractFixture::Tree(reference);
+        QCOMPARE(expected.size(), names.isEmpty() ? 3 : 1);
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), expected);
+    }
 };
 
 QTEST_MAIN(ExtractJobTest)
