@@ -814,6 +814,72 @@ private Q_SLOTS:
         QCOMPARE(expected.size(), names.isEmpty() ? 3 : 1);
         QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), expected);
     }
+
+    // A volume set is found from the listing whether the window's "multiple" box is ticked
+    // or not: arj goes on into the next volumes, and a file that begins on an earlier volume
+    // is named rather than passed over. The set: set.arj holds the start of random.bin,
+    // set.a01 its end and the start of text.txt, set.a02 the end of text.txt.
+    void arjVolumeSets_data()
+    {
+        QTest::addColumn<QString>("volume");      // the file the job is given
+        QTest::addColumn<QStringList>("names");   // rows selected; empty: the whole archive
+        QTest::addColumn<bool>("multiple");       // the window's check box
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QStringList>("written"); // placed, each whole
+        QTest::addColumn<QString>("told");        // in the message when the job fails
+        const QStringList both{QStringLiteral("random.bin"), QStringLiteral("text.txt")};
+        const QStringList text{QStringLiteral("text.txt")};
+        QTest::newRow("first volume, box not ticked") << "set.arj" << QStringList() << false << true << both << QString();
+        QTest::newRow("first volume, box ticked") << "set.arj" << QStringList() << true << true << both << QString();
+        QTest::newRow("middle volume, the file going on selected") << "set.a01" << text << false << true << text << QString();
+        QTest::newRow("middle volume whole") << "set.a01" << QStringList() << false << false << text << "random.bin";
+        QTest::newRow("last volume alone") << "set.a02" << QStringList() << false << false << QStringList() << "text.txt";
+        QTest::newRow("next volume missing") << "alone/set.arj" << QStringList() << false << false << QStringList()
+                                             << "could not be read";
+    }
+
+    void arjVolumeSets()
+    {
+        QFETCH(QString, volume);
+        QFETCH(QStringList, names);
+        QFETCH(bool, multiple);
+        QFETCH(bool, success);
+        QFETCH(QStringList, written);
+        QFETCH(QString, told);
+        const QString folder = work.path() + QStringLiteral("/volset/");
+        const QMap<QString, QByteArray> originals{{QStringLiteral("random.bin"), Noise(30000, 29)},
+                                                  {QStringLiteral("text.txt"), Noise(12000, 31).toHex()}};
+        if (!QFileInfo::exists(folder + QStringLiteral("set.a02"))) {
+            for (auto it = originals.begin(); it != originals.end(); ++it)
+                WriteFile(folder + QStringLiteral("src/") + it.key(), it.value());
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-v20k"), QStringLiteral("-y"),
+                                                     folder + QStringLiteral("set.arj"), QStringLiteral("random.bin"),
+                                                     QStringLiteral("text.txt")},
+                             folder + QStringLiteral("src")),
+                     0);
+            QVERIFY(QFileInfo::exists(folder + QStringLiteral("set.a02")));
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("set.a03")));
+            QDir().mkpath(folder + QStringLiteral("alone"));
+            QVERIFY(QFile::copy(folder + QStringLiteral("set.arj"), folder + QStringLiteral("alone/set.arj")));
+        }
+        const QString archive = folder + volume;
+        ExtractFixture::List(archive);
+        ExtractOptions options;
+        options.archivePath = archive;
+        options.wholeArchive = names.isEmpty();
+        options.rows = ExtractFixture::RowsOf(names);
+        options.rowCount = Listing().EntryCount;
+        options.multiple = multiple;
+        options.destination = Dest(QStringLiteral("volumes"));
+        const ExtractOutcome outcome = ExtractJob(options, host.Context());
+        QVERIFY2(outcome.success == success, qPrintable(outcome.message));
+        if (!success)
+            QVERIFY2(outcome.message.contains(told), qPrintable(outcome.message));
+        Tree expected;
+        for (const QString &name : written)
+            expected.insert(name, originals.value(name));
+        QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)), expected);
+    }
 };
 
 QTEST_MAIN(ExtractJobTest)
