@@ -75,18 +75,13 @@ SingleKind SingleKindOf(const ArchiveFile &file)
 namespace {
 // The name a compressed file is listed under, and restored to, when its header names none:
 // the archive's file name without its last extension (README.TXT.GZ gives README.TXT), as
-// gzip and uncompress restore it; ".tgz" and ".taz" stand for ".tar.gz" and ".tar.Z". Only
-// the file name counts: a dot in a folder of the path must not cut it.
+// gzip and uncompress restore it. Only the file name counts: a dot in a folder of the path
+// must not cut it.
 QString NameFromArchivePath(const QString &path)
 {
     const QString fileName = FileNamePart(path);
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return fileName;
-    const QString extension = fileName.mid(dot + 1).toLower();
-    if (extension == QLatin1String("tgz") || extension == QLatin1String("taz"))
-        return fileName.left(dot) + QStringLiteral(".tar");
-    return fileName.left(dot);
+    return dot <= 0 ? fileName : fileName.left(dot);
 }
 
 [[noreturn]] void CutShort(const QString &what, qint64 fileSize)

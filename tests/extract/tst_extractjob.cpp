@@ -880,6 +880,49 @@ private Q_SLOTS:
             expected.insert(name, originals.value(name));
         QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)), expected);
     }
+
+    // A compressed single file restores the name its header stores, else its own name
+    // without the last extension: the file gzip or uncompress restores from it.
+    void singleFileNames_data()
+    {
+        QTest::addColumn<QString>("compressor");
+        QTest::addColumn<QStringList>("options"); // the compressor writes to standard output
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("restorer"); // the reference, run on a copy of the archive
+        QTest::newRow("compress, notes.txt.Z") << "compress" << QStringList{QStringLiteral("-c")} << "notes.txt.Z"
+                                               << QStringList{QStringLiteral("uncompress")};
+        QTest::newRow("gzip without a stored name") << "gzip" << QStringList{QStringLiteral("-n"), QStringLiteral("-c")}
+                                                    << "README.TXT.gz" << QStringList{QStringLiteral("gzip"), QStringLiteral("-d")};
+        QTest::newRow("gzip with a stored name, renamed") << "gzip" << QStringList{QStringLiteral("-N"), QStringLiteral("-c")}
+                                                          << "renamed.gz" << QStringList{QStringLiteral("gzip"), QStringLiteral("-dN")};
+    }
+
+    void singleFileNames()
+    {
+        QFETCH(QString, compressor);
+        QFETCH(QStringList, options);
+        QFETCH(QString, archive);
+        QFETCH(QStringList, restorer);
+        REQUIRE_TOOL("compress");
+        REQUIRE_TOOL("uncompress");
+        REQUIRE_TOOL("gzip");
+        const QString folder = work.path() + QStringLiteral("/single-") + archive;
+        const QByteArray content = QByteArray("a note worth keeping\n").repeated(100);
+        WriteFile(folder + QStringLiteral("/src/notes.txt"), content);
+        QByteArray packed;
+        QCOMPARE(RunTool(compressor, options + QStringList{QStringLiteral("notes.txt")}, folder + QStringLiteral("/src"), &packed), 0);
+        WriteFile(folder + QLatin1Char('/') + archive, packed);
+        WriteFile(folder + QStringLiteral("/reference/") + archive, packed);
+        QCOMPARE(RunTool(restorer.first(), restorer.mid(1) + QStringList{archive}, folder + QStringLiteral("/reference")), 0);
+        const Tree reference = ExtractFixture::Tree(folder + QStringLiteral("/reference"));
+        QCOMPARE(reference.size(), 1);
+        QCOMPARE(reference.first(), content);
+
+        const QString dest = Dest(QStringLiteral("single"));
+        const ExtractOutcome outcome = Run(folder + QLatin1Char('/') + archive, {}, true, dest);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), reference);
+    }
 };
 
 QTEST_MAIN(ExtractJobTest)
