@@ -24,8 +24,8 @@
 #include <climits>
 #include <csignal>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -346,9 +346,11 @@ constexpr int kUnzipWarning = 1;
 
 // Whether unzip wrote every chosen file below `work` (it keeps the stored folders there). A
 // warning alone (leading bytes before the archive, as a self-extractor has) costs nothing;
-// a file it passed over does.
+// a file it passed over does. Without a listing nothing can be judged.
 bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen)
 {
+    if (chosen.isEmpty())
+        return false;
     const QByteArray root = QFile::encodeName(work) + '/';
     for (const Chosen &c : chosen) {
         if (c.folder)
