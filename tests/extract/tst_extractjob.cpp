@@ -771,6 +771,7 @@ private Q_SLOTS:
         QTest::newRow("LZMA") << "LZMA" << false << QStringList();
         QTest::newRow("PPMd") << "PPMd" << false << QStringList();
         QTest::newRow("XZ") << "XZ" << false << QStringList();
+        QTest::newRow("Zstandard") << "Zstandard" << false << QStringList();
         QTest::newRow("LZMA, one row selected") << "LZMA" << false << one;
         QTest::newRow("LZMA behind 100 leading bytes") << "LZMA" << true << QStringList();
         QTest::newRow("Deflate behind 100 leading bytes") << "Deflate" << true << QStringList();
@@ -790,13 +791,34 @@ private Q_SLOTS:
         WriteFile(src + QStringLiteral("/sub/c.txt"), QByteArray("another text, in a folder\n").repeated(200));
         WriteFile(src + QStringLiteral("/sub/noise.bin"), Noise(6000, 17));
         const QString plain = folder + QStringLiteral("/plain.zip");
-        if (method == QLatin1String("Deflate"))
+        if (method == QLatin1String("Deflate")) {
             QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), plain, QStringLiteral(".")}, src), 0);
-        else
+        } else if (method == QLatin1String("Zstandard")) {
+            // No tool here writes it: local headers, central directory and end record by
+            // hand around what zstd makes of each file (method 93).
+            REQUIRE_TOOL("zstd");
+            const QString script = QStringLiteral(R"(
+import struct, subprocess, sys, zlib
+local = b''; central = b''
+for name in sys.argv[2:]:
+    data = open(name, 'rb').read()
+    packed = subprocess.run(['zstd', '-c', '-q'], input=data, capture_output=True, check=True).stdout
+    fields = (63, 0, 93, 0, 0x21, zlib.crc32(data), len(packed), len(data), len(name), 0)
+    central += struct.pack('<IH', 0x02014b50, 63) + struct.pack('<HHHHHIIIHH', *fields) + struct.pack('<HHHII', 0, 0, 0, 0, len(local)) + name.encode()
+    local += struct.pack('<I', 0x04034b50) + struct.pack('<HHHHHIIIHH', *fields) + name.encode() + packed
+count = len(sys.argv) - 2
+open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, len(central), len(local), 0))
+)");
+            QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, plain, QStringLiteral("a.txt"),
+                                                         QStringLiteral("sub/c.txt"), QStringLiteral("sub/noise.bin")},
+                             src),
+                     0);
+        } else {
             QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mm=") + method,
                                                      plain, QStringLiteral("a.txt"), QStringLiteral("sub")},
                              src),
                      0);
+        }
         QFile made(plain);
         QVERIFY(made.open(QIODevice::ReadOnly));
         const QString archive = folder + QStringLiteral("/test.zip");
