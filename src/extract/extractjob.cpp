@@ -20,10 +20,12 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -190,16 +192,62 @@ bool CancelSeen(const JobContext &context)
     return context.Cancelled();
 }
 
+// Whether the listing shows a volume of a set: arj goes on into the next volumes only with
+// its volume switch, and without it writes the file that goes on there cut short.
+bool ListedAsVolume(const ListingState &state)
+{
+    if (state.Entries.isEmpty() || state.Entries.at(0).Kind != KindArj)
+        return false;
+    if (state.Entries.at(0).Flags & kArjVolume)
+        return true;
+    for (int k = 1; k < state.Entries.size(); ++k) {
+        if (state.Entries.at(k).Flags & (kArjVolume | kArjContinued))
+            return true;
+    }
+    return false;
+}
+
+// The chosen files whose start stands in an earlier volume: this volume alone holds only
+// their ends (arj passes over them). They are taken out of `chosen` and named.
+QStringList TakeCutFiles(QList<Chosen> &chosen, const ListingState &state)
+{
+    QStringList cut;
+    for (auto c = chosen.begin(); c != chosen.end();) {
+        if (c->number < state.Entries.size() && (state.Entries.at(c->number).Flags & kArjContinued)) {
+            cut << c->name;
+            c = chosen.erase(c);
+        } else {
+            ++c;
+        }
+    }
+    return cut;
+}
+
 // `wholeRun`: a selection that would take more than one run of numbers (each of which walks
 // the whole archive) is taken from one run of "x" over the whole archive instead; only the
-// chosen entries are then placed, flattened when the job keeps no folders.
-void RunArjRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
-                bool wholeRun, const QString &work, RunState &state)
+// chosen entries are then placed, flattened when the job keeps no folders. A selection from
+// a volume set goes so too: arj applies entry numbers to every volume anew, so a file that
+// goes on into the next volume would stop there, and another file of that volume come out.
+void RunArjRoad(const ExtractOptions &options, const JobContext &context, QList<Chosen> chosen, bool all,
+                bool wholeRun, const QString &work, const ListingState &listing, RunState &state)
 {
     JobHost &host = context.host;
     const QString archive = ArjArchivePath(options.archivePath, work);
     const QString listedName = FileNamePart(options.archivePath);
     const bool removable = DriveTypeOf(options.archivePath) == 2;
+    const bool volumes = ListedAsVolume(listing);
+    const bool multiple = options.multiple || volumes;
+    const QStringList cut = TakeCutFiles(chosen, listing);
+    if (!cut.isEmpty()) {
+        state.failureLine = QStringLiteral(" Files that begin on an earlier volume of the set were not extracted "
+                                           "(extract from the first volume): ")
+                            + cut.join(QStringLiteral(", ")) + QLatin1Char(' ');
+        state.placed.errors += cut.size();
+        state.placed.lastError = QStringLiteral("begins on an earlier volume: ") + cut.last();
+        if (chosen.isEmpty())
+            return;
+    }
+    wholeRun = wholeRun || (volumes && !all);
     QList<int> numbers;
     if (!all && !wholeRun) {
         for (const Chosen &c : chosen)
@@ -225,10 +273,10 @@ void RunArjRoad(const ExtractOptions &options, const JobContext &context, const 
             state.failureLine = ResString(116);
             break;
         }
-        const QString part = wholeRun ? ExtractCommandPart(true, options.recurse, true, false, options.multiple,
-                                                           removable, job.Path())
+        const QString part = wholeRun ? ExtractCommandPart(true, options.recurse, true, false, multiple, removable,
+                                                           job.Path())
                                       : ExtractCommandPart(all, options.recurse, options.includePath,
-                                                           options.includeDir, options.multiple, removable, job.Path());
+                                                           options.includeDir, multiple, removable, job.Path());
         QFile file(commandFile);
         const QByteArray text = ExtractCommandFile(part, archive, piece, removable, options.password);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
@@ -265,6 +313,13 @@ void RunArjRoad(const ExtractOptions &options, const JobContext &context, const 
         const bool succeeded = JobSucceeded(line);
         if (!succeeded && state.failureLine.isEmpty())
             state.failureLine = line.isEmpty() ? QStringLiteral(" The archiver ended without a result. ") : line;
+        if (!succeeded && volumes) {
+            // A file that goes on into a volume that is missing or damaged came out cut short,
+            // and which one it is the listing of this volume cannot tell.
+            state.placed.errors += 1;
+            state.placed.lastError = QStringLiteral("a volume of the set could not be read; nothing was placed");
+            continue;
+        }
         AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, succeeded,
                                          wholeRun && !all ? &only : nullptr));
     } while (next < numbers.size());
@@ -291,8 +346,51 @@ QString PkunzipResultLine(int code)
     }
 }
 
+// unzip's exit status for an archive whose methods it cannot decode.
+constexpr int kUnzipUnsupportedMethod = 81;
+// unzip's exit status for warnings: it went on, and may have written everything.
+constexpr int kUnzipWarning = 1;
+
+// Whether unzip wrote every chosen file below `work` (it keeps the stored folders there). A
+// warning alone (leading bytes before the archive, as a self-extractor has) costs nothing;
+// a file it passed over does. Without a listing nothing can be judged.
+bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen)
+{
+    if (chosen.isEmpty())
+        return false;
+    const QByteArray root = QFile::encodeName(work) + '/';
+    for (const Chosen &c : chosen) {
+        if (c.folder)
+            continue;
+        struct stat st;
+        const QByteArray path = root + QByteArray(c.stored).replace('\\', '/');
+        if (::lstat(path.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            return false;
+    }
+    return true;
+}
+
+void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
+                   const QString &work, const ListingState &state, RunState &run);
+
+// unzip could not decode a method: the program unpacks the same entries itself, into a work
+// folder of its own, so that nothing unzip wrote is placed.
+void UnpackWhatUnzipCannot(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen,
+                           bool all, const ListingState &listing, RunState &state)
+{
+    QString reason;
+    const QString work = MakeWorkFolder(options.destination, &reason);
+    if (work.isEmpty()) {
+        state.failureLine = QStringLiteral(" Files cannot be written into ") + options.destination + QStringLiteral(": ")
+                            + reason + QLatin1Char(' ');
+        return;
+    }
+    RunUnpackRoad(options, context, chosen, all, work, listing, state);
+    RemoveWorkFolder(work);
+}
+
 void RunZipRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
-                const QString &work, RunState &state)
+                const QString &work, const ListingState &listing, RunState &state)
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     QStringList arguments{QStringLiteral("-d"), QStringLiteral("-o"), options.archivePath, work + QLatin1Char('/')};
@@ -340,10 +438,16 @@ void RunZipRoad(const ExtractOptions &options, const JobContext &context, const 
         EndCancelledJob(context, work, QString());
         return;
     }
+    if (code == kUnzipUnsupportedMethod) {
+        UnpackWhatUnzipCannot(options, context, chosen, all, listing, state);
+        return;
+    }
+    // Judged by what was asked against what was written, not by the warning.
+    const bool succeeded = code == 0 || (code == kUnzipWarning && WroteEveryChosenFile(work, chosen));
     // What a failed run half-wrote never replaces a file that stands in the destination.
-    if (code != 0)
+    if (!succeeded)
         state.failureLine = code < 0 ? QStringLiteral(" pkunzip could not be started. ") : PkunzipResultLine(code);
-    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, code == 0));
+    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, succeeded));
 }
 
 // A stored name as the unpackers name the entry: "/" between the levels; an LZH link
@@ -429,13 +533,22 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
     AddPlaced(run, PlaceWorkFolder(work, options.destination, keepFolders, result.ok));
 }
 
+// ZIP methods unzip cannot decode and libarchive can: LZMA, Zstandard, XZ and PPMd.
+constexpr qint16 kZipMethodsUnzipLacks[] = {14, 93, 95, 98};
+
 // Whether the ZIP road must unpack in the program: a password (unzip would ask for it on
-// a terminal), a large selection, or a selected name in an old code page (unzip matches
-// names it converted) or with a line break.
-bool ZipNeedsUnpack(const QByteArray &password, const QList<Chosen> &chosen, bool all)
+// a terminal), a method unzip lacks, a large selection, or a selected name in an old code
+// page (unzip matches names it converted) or with a line break.
+bool ZipNeedsUnpack(const QByteArray &password, const QList<Chosen> &chosen, bool all, const ListingState &state)
 {
     if (!password.isEmpty())
         return true;
+    for (const Chosen &c : chosen) {
+        const qint16 method = c.number < state.Entries.size() ? state.Entries.at(c.number).Method : 0;
+        if (std::find(std::begin(kZipMethodsUnzipLacks), std::end(kZipMethodsUnzipLacks), method)
+            != std::end(kZipMethodsUnzipLacks))
+            return true;
+    }
     if (all)
         return false;
     // unzip matches every name it is given against every entry; the program picks a large
@@ -771,7 +884,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     QStringList unwritable;
     const bool arj = !zip && !unpack;
     QList<Chosen> chosen = ChooseEntries(options, *state, arj, false, all, refused, unwritable);
-    if (zip && ZipNeedsUnpack(options.password, chosen, all)) {
+    if (zip && ZipNeedsUnpack(options.password, chosen, all, *state)) {
         zip = false;
         unpack = true;
     }
@@ -832,9 +945,9 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     if (unpack)
         RunUnpackRoad(options, context, chosen, all, work, *state, run);
     else if (zip)
-        RunZipRoad(options, context, chosen, all, work, run);
+        RunZipRoad(options, context, chosen, all, work, *state, run);
     else
-        RunArjRoad(options, context, chosen, all, wholeRun, work, run);
+        RunArjRoad(options, context, chosen, all, wholeRun, work, *state, run);
     RemoveWorkFolder(work);
     host.SetBusy(false);
     outcome.written = run.placed.placed;

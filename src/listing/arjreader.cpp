@@ -46,6 +46,7 @@ constexpr int kIdOffset = 0;
 constexpr int kBasicSizeOffset = 2;
 constexpr int kFirstSizeOffset = 4;
 constexpr int kHostOsOffset = 7;
+constexpr int kFlagsOffset = 8;
 constexpr int kMethodOffset = 9;
 constexpr int kFileTypeOffset = 10;
 constexpr int kTimeOffset = 12;
@@ -136,6 +137,11 @@ qint64 FindArjMainHeader(const ArchiveFile &file)
     return -1;
 }
 
+quint8 ArjHeaderFlags(const ArchiveFile &file, qint64 header)
+{
+    return file.u8(header + kFlagsOffset);
+}
+
 namespace {
 // Where the data behind the header at `offset` starts: past the basic header, its CRC and
 // the chain of extended headers.
@@ -193,6 +199,7 @@ void ReadArjEntries(const ArchiveFile &file, qint64 mainHeader, EntryReport &rep
         const bool unixHost = file.u8(pos + kHostOsOffset) == kHostUnix;
         entry.Coding = unixHost ? UnixHostCoding(entry.StoredName) : NameCoding::Cp437;
         entry.IsDirectory = file.u8(pos + kFileTypeOffset) == kDirectoryType;
+        entry.Flags = file.u8(pos + kFlagsOffset);
         const quint8 method = file.u8(pos + kMethodOffset);
         entry.PackedSize = file.u32le(pos + kPackedOffset);
         entry.UnpackedSize = file.u32le(pos + kOriginalOffset);

@@ -25,6 +25,10 @@ enum ArchiveKind : qint16 {
     KindUnknown = -1, // a single file of unknown kind
 };
 
+// ARJ header flags, kept in ArchiveEntry::Flags; element 0 keeps the main header's.
+constexpr qint16 kArjVolume = 0x04;    // main header: more volumes follow; file: it goes on in the next volume
+constexpr qint16 kArjContinued = 0x08; // file: it began in an earlier volume
+
 // How a row shows an entry (listing/rows.h has one formatter for each).
 enum class RowLayout : quint8 {
     Arj,          // name, packed, unpacked, date, time, method, folder; long names cut with ".."
@@ -50,7 +54,7 @@ enum class NameCoding : quint8 { Cp437, Utf8 };
 struct ArchiveEntry {
     qint16 Kind = 0;         // meaningful in element 0 only
     qint16 Method = 0;       // the format's method number
-    qint16 Flags = 0;        // ZIP flags; the line-end choice of TAR entries
+    qint16 Flags = 0;        // ZIP flags; ARJ header flags (kArjVolume ...); the line-end choice of TAR entries
     RowLayout Layout = RowLayout::Standard;
     StampForm StampKind = StampForm::None;
     NameCoding Coding = NameCoding::Cp437; // of StoredName

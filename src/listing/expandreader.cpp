@@ -56,6 +56,10 @@ ExpandedName ExpandedNameOf(const QString &path)
             }
             result.path.chop(1);
             result.path += restored;
+        } else if (missing == 0 && path.endsWith(QLatin1Char('_')) && FileNamePart(path).size() > 1) {
+            // The compressor kept no letter: the name is the stored one without its "_"
+            // (SETUP.EX_ gives SETUP.EX), as expand tools write it.
+            result.path.chop(1);
         }
         decompressor->close(decompressor, header);
     }

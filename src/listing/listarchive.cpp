@@ -267,6 +267,8 @@ void ReadArjArchive(const QString &path, ListingRun &run)
         return;
     }
     run.ShowList();
+    // A volume of a set: the jobs take the next volumes with it.
+    run.state.Entries[0].Flags = ArjHeaderFlags(file, mainHeader);
     ReadArjEntries(file, mainHeader, run);
 }
 

@@ -15,6 +15,8 @@ class ListingRun;
 // ARJ: where the main header starts (also behind a self-extractor's code), or -1.
 qint64 FindArjMainHeader(const ArchiveFile &file);
 void ReadArjEntries(const ArchiveFile &file, qint64 mainHeader, EntryReport &report);
+// The flags byte of the ARJ header at `header` (kArjVolume ...).
+quint8 ArjHeaderFlags(const ArchiveFile &file, qint64 header);
 
 // ZIP: the central directory, found from the end record.
 struct ZipDirectory {

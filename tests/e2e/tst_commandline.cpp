@@ -6,9 +6,11 @@
 #include "xdisplay.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -110,6 +112,107 @@ private Q_SLOTS:
         QSettings ini(IniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("OptButton Value/6")).toString(), QStringLiteral("-1"));
         QCOMPARE(ini.value(QStringLiteral("Last Directory/SourceD")).toString(), archiveDir);
+    }
+
+    // `--extract-to` writes what the reference tool writes from the same file, and says
+    // which files a volume given alone holds only the ends of.
+    void extractToWritesWhatTheReferenceWrites_data()
+    {
+        QTest::addColumn<QString>("archive");     // in the fixture folder
+        QTest::addColumn<QStringList>("reference"); // run in an empty folder; "ARCHIVE" stands for the archive
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("told");        // on standard error when the status is 1
+        const QStringList arj{QStringLiteral("arj"), QStringLiteral("x"), QStringLiteral("-v"), QStringLiteral("-y"),
+                              QStringLiteral("ARCHIVE")};
+        QTest::newRow("first volume of an ARJ set") << "set.arj" << arj << 0 << QString();
+        QTest::newRow("middle volume of an ARJ set") << "set.a01" << arj << 1 << "random.bin";
+        QTest::newRow("ZIP in LZMA") << "lzma.zip"
+                                     << QStringList{QStringLiteral("bsdtar"), QStringLiteral("-xf"), QStringLiteral("ARCHIVE")}
+                                     << 0 << QString();
+        QTest::newRow("ZIP behind leading bytes") << "sfx.zip"
+                                                  << QStringList{QStringLiteral("unzip"), QStringLiteral("-qq"), QStringLiteral("ARCHIVE")}
+                                                  << 0 << QString();
+        QTest::newRow("notes.txt.Z") << "notes.txt.Z" << QStringList{QStringLiteral("uncompress"), QStringLiteral("-c"),
+                                                                     QStringLiteral("ARCHIVE")}
+                                     << 0 << QString();
+    }
+
+    void extractToWritesWhatTheReferenceWrites()
+    {
+        REQUIRE_TOOL("arj");
+        REQUIRE_TOOL("7zz");
+        REQUIRE_TOOL("bsdtar");
+        REQUIRE_TOOL("compress");
+        QFETCH(QString, archive);
+        QFETCH(QStringList, reference);
+        QFETCH(int, status);
+        QFETCH(QString, told);
+        const QString fixtures = home.filePath(QStringLiteral("reference-fixtures"));
+        if (!QFileInfo::exists(fixtures)) {
+            const QString src = fixtures + QStringLiteral("/src");
+            // Bytes that do not compress: the set's layout does not hang on arj's packing.
+            QByteArray noise(42000, '\0');
+            QRandomGenerator random(5);
+            for (char &c : noise)
+                c = char(random.bounded(256));
+            WriteFile(src + QStringLiteral("/random.bin"), noise.left(30000));
+            WriteFile(src + QStringLiteral("/text.txt"), noise.mid(30000).toHex());
+            WriteFile(src + QStringLiteral("/notes.txt"), QByteArray("a note worth keeping\n").repeated(100));
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-v20k"), QStringLiteral("-y"),
+                                                     fixtures + QStringLiteral("/set.arj"), QStringLiteral("random.bin"),
+                                                     QStringLiteral("text.txt")},
+                             src),
+                     0);
+            // set.arj: the start of random.bin; set.a01: its end and the start of text.txt.
+            QVERIFY(QFileInfo::exists(fixtures + QStringLiteral("/set.a02")));
+            QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mm=LZMA"),
+                                                     fixtures + QStringLiteral("/lzma.zip"), QStringLiteral("notes.txt"),
+                                                     QStringLiteral("text.txt")},
+                             src),
+                     0);
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), fixtures + QStringLiteral("/plain.zip"),
+                                                     QStringLiteral("notes.txt"), QStringLiteral("text.txt")},
+                             src),
+                     0);
+            QFile plain(fixtures + QStringLiteral("/plain.zip"));
+            QVERIFY(plain.open(QIODevice::ReadOnly));
+            WriteFile(fixtures + QStringLiteral("/sfx.zip"), QByteArray(100, 'M') + plain.readAll());
+            QByteArray compressed;
+            QCOMPARE(RunTool(QStringLiteral("compress"), {QStringLiteral("-c"), QStringLiteral("notes.txt")}, src, &compressed), 0);
+            WriteFile(fixtures + QStringLiteral("/notes.txt.Z"), compressed);
+        }
+        const auto tree = [](const QString &dir) {
+            QMap<QString, QByteArray> files;
+            QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (file.open(QIODevice::ReadOnly))
+                    files.insert(it.filePath().mid(dir.size() + 1), file.readAll());
+            }
+            return files;
+        };
+        const QString path = fixtures + QLatin1Char('/') + archive;
+        const QString tag = QString::number(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        const QString expectedDir = home.filePath(QStringLiteral("reference-") + tag);
+        QDir().mkpath(expectedDir);
+        QStringList arguments = reference.mid(1);
+        arguments.replaceInStrings(QStringLiteral("ARCHIVE"), path);
+        QByteArray output;
+        RunTool(reference.first(), arguments, expectedDir, &output);
+        if (reference.first() == QLatin1String("uncompress"))
+            WriteFile(expectedDir + QStringLiteral("/notes.txt"), output);
+        QMap<QString, QByteArray> expected = tree(expectedDir);
+        QVERIFY(!expected.isEmpty());
+        // A file arj passes over or writes cut short is no file the job may claim.
+        if (status != 0)
+            expected.remove(told);
+
+        const QString out = home.filePath(QStringLiteral("out-") + tag);
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), out, path});
+        QVERIFY2(run.status == status, run.err.constData());
+        if (status != 0)
+            QVERIFY2(run.err.contains(told.toUtf8()), run.err.constData());
+        QCOMPARE(tree(out), expected);
     }
 };
 

@@ -162,6 +162,59 @@ private Q_SLOTS:
         QVERIFY(!HostScript::Shown().isEmpty());
         QVERIFY(ExtractFixture::Tree(work.path() + QStringLiteral("/cut")).isEmpty());
     }
+
+    // The restored name is the one 7-Zip writes: the stored letter in place of the "_", or,
+    // where the compressor kept none, the name without its "_" (msexpand agrees there).
+    void namesAsExpandToolsWriteThem_data()
+    {
+        QTest::addColumn<QString>("packed");
+        QTest::addColumn<char>("letter"); // the last letter the header keeps; 0: none
+        QTest::newRow("letter stored") << QStringLiteral("DRIVER.SY_") << 'S';
+        QTest::newRow("no letter stored") << QStringLiteral("DRIVER.DL_") << '\0';
+        QTest::newRow("no letter stored, no extension") << QStringLiteral("TOOL_") << '\0';
+    }
+    void namesAsExpandToolsWriteThem()
+    {
+        REQUIRE_TOOL("7zz");
+        REQUIRE_TOOL("msexpand");
+        QFETCH(QString, packed);
+        QFETCH(char, letter);
+        const QString folder = work.path() + QStringLiteral("/names-") + QString::number(letter) + packed;
+        const QString src = folder + QStringLiteral("/src/");
+        const QByteArray content = QByteArray("a driver of sorts\r\n").repeated(50);
+        WriteFile(src + QStringLiteral("original"), content);
+        QCOMPARE(RunTool(QStringLiteral("mscompress"), {QStringLiteral("original")}, src), 0);
+        QFile file(src + QStringLiteral("original_"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(9));
+        QCOMPARE(file.write(&letter, 1), qint64(1));
+        file.close();
+        QVERIFY(QFile::remove(src + QStringLiteral("original")));
+        QVERIFY(QFile::rename(src + QStringLiteral("original_"), src + packed));
+        QDir().mkpath(folder + QStringLiteral("/7z"));
+        QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("e"), QStringLiteral("-y"), src + packed},
+                         folder + QStringLiteral("/7z")),
+                 0);
+        const auto reference = ExtractFixture::Tree(folder + QStringLiteral("/7z"));
+        QCOMPARE(reference.size(), 1);
+        QCOMPARE(reference.first(), content);
+        if (letter == 0) {
+            QDir().mkpath(folder + QStringLiteral("/ms"));
+            QVERIFY(QFile::copy(src + packed, folder + QStringLiteral("/ms/") + packed));
+            QCOMPARE(RunTool(QStringLiteral("msexpand"), {packed}, folder + QStringLiteral("/ms")), 0);
+            QVERIFY(QFile::remove(folder + QStringLiteral("/ms/") + packed));
+            QCOMPARE(ExtractFixture::Tree(folder + QStringLiteral("/ms")), reference);
+        }
+
+        TestJobHost ui;
+        ExpandOptions options;
+        options.sourceDir = folder + QStringLiteral("/src");
+        options.selectedFiles = {packed};
+        options.destination = folder + QStringLiteral("/out");
+        const ExpandOutcome outcome = Expand(ui, options);
+        QCOMPARE(outcome.restored, QStringList{reference.firstKey().toUpper()});
+        QCOMPARE(ExtractFixture::Tree(folder + QStringLiteral("/out")), reference);
+    }
 };
 
 QTEST_MAIN(ExpandJobTest)

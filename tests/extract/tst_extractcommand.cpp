@@ -76,8 +76,9 @@ private Q_SLOTS:
                                    << QByteArray("inside\n");
         QTest::newRow("ZIP, whole archive") << "open.zip" << QStringList{QStringLiteral("--include-path")}
                                             << "dir/in dir.txt" << QByteArray("inside\n");
-        // mscompress keeps no last letter: the file is restored under its own name.
-        QTest::newRow("expand format") << "notes.tx_" << QStringList() << "notes.tx_"
+        // mscompress keeps no last letter: the file is restored under its name without the
+        // "_", as 7-Zip and msexpand write it.
+        QTest::newRow("expand format") << "notes.tx_" << QStringList() << "notes.tx"
                                        << QByteArray("restored text line\r\n");
     }
 

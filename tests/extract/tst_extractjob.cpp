@@ -765,6 +765,193 @@ private Q_SLOTS:
         QCOMPARE(RoadOfArchiveName(QStringLiteral("x.tar.zip")), ExtractRoad::Zip);
         QCOMPARE(RoadOfArchiveName(QStringLiteral("TEST.LZH")), ExtractRoad::None);
     }
+
+    // ZIP methods unzip cannot decode come out through the program, as bsdtar takes them out;
+    // bytes before the archive (a self-extractor's code) are only a warning of unzip's, and
+    // a run that wrote every chosen file is a success.
+    void zipMethodsUnzipLacks_data()
+    {
+        QTest::addColumn<QString>("method"); // 7-Zip's -mm; "Deflate": made by zip
+        QTest::addColumn<bool>("leadingBytes");
+        QTest::addColumn<QStringList>("names"); // rows selected; empty: the whole archive
+        const QStringList one{QStringLiteral("sub/c.txt")};
+        QTest::newRow("LZMA") << "LZMA" << false << QStringList();
+        QTest::newRow("PPMd") << "PPMd" << false << QStringList();
+        QTest::newRow("XZ") << "XZ" << false << QStringList();
+        QTest::newRow("Zstandard") << "Zstandard" << false << QStringList();
+        QTest::newRow("LZMA, one row selected") << "LZMA" << false << one;
+        QTest::newRow("LZMA behind 100 leading bytes") << "LZMA" << true << QStringList();
+        QTest::newRow("Deflate behind 100 leading bytes") << "Deflate" << true << QStringList();
+        QTest::newRow("Deflate behind 100 leading bytes, one row selected") << "Deflate" << true << one;
+    }
+
+    void zipMethodsUnzipLacks()
+    {
+        REQUIRE_TOOL("7zz");
+        REQUIRE_TOOL("bsdtar");
+        QFETCH(QString, method);
+        QFETCH(bool, leadingBytes);
+        QFETCH(QStringList, names);
+        const QString folder = work.path() + QStringLiteral("/methods-%1").arg(qHash(QString::fromLatin1(QTest::currentDataTag())));
+        const QString src = folder + QStringLiteral("/src");
+        WriteFile(src + QStringLiteral("/a.txt"), QByteArray("the first text of the archive\n").repeated(300));
+        WriteFile(src + QStringLiteral("/sub/c.txt"), QByteArray("another text, in a folder\n").repeated(200));
+        WriteFile(src + QStringLiteral("/sub/noise.bin"), Noise(6000, 17));
+        const QString plain = folder + QStringLiteral("/plain.zip");
+        if (method == QLatin1String("Deflate")) {
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), plain, QStringLiteral(".")}, src), 0);
+        } else if (method == QLatin1String("Zstandard")) {
+            // No tool here writes it: local headers, central directory and end record by
+            // hand around what zstd makes of each file (method 93).
+            REQUIRE_TOOL("zstd");
+            const QString script = QStringLiteral(R"(
+import struct, subprocess, sys, zlib
+local = b''; central = b''
+for name in sys.argv[2:]:
+    data = open(name, 'rb').read()
+    packed = subprocess.run(['zstd', '-c', '-q'], input=data, capture_output=True, check=True).stdout
+    fields = (63, 0, 93, 0, 0x21, zlib.crc32(data), len(packed), len(data), len(name), 0)
+    central += struct.pack('<IH', 0x02014b50, 63) + struct.pack('<HHHHHIIIHH', *fields) + struct.pack('<HHHII', 0, 0, 0, 0, len(local)) + name.encode()
+    local += struct.pack('<I', 0x04034b50) + struct.pack('<HHHHHIIIHH', *fields) + name.encode() + packed
+count = len(sys.argv) - 2
+open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, count, count, len(central), len(local), 0))
+)");
+            QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, plain, QStringLiteral("a.txt"),
+                                                         QStringLiteral("sub/c.txt"), QStringLiteral("sub/noise.bin")},
+                             src),
+                     0);
+        } else {
+            QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mm=") + method,
+                                                     plain, QStringLiteral("a.txt"), QStringLiteral("sub")},
+                             src),
+                     0);
+        }
+        QFile made(plain);
+        QVERIFY(made.open(QIODevice::ReadOnly));
+        const QString archive = folder + QStringLiteral("/test.zip");
+        WriteFile(archive, (leadingBytes ? Noise(100, 23) : QByteArray()) + made.readAll());
+
+        const QString reference = folder + QStringLiteral("/reference");
+        QDir().mkpath(reference);
+        QCOMPARE(RunTool(QStringLiteral("bsdtar"), QStringList{QStringLiteral("-xf"), archive, QStringLiteral("-C"), reference} + names,
+                         folder),
+                 0);
+        const QString dest = Dest(QStringLiteral("methods"));
+        const ExtractOutcome outcome = Run(archive, names, names.isEmpty(), dest, true);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        const Tree expected = ExtractFixture::Tree(reference);
+        QCOMPARE(expected.size(), names.isEmpty() ? 3 : 1);
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), expected);
+    }
+
+    // A volume set is found from the listing whether the window's "multiple" box is ticked
+    // or not: arj goes on into the next volumes, and a file that begins on an earlier volume
+    // is named rather than passed over. The set: set.arj holds the start of random.bin,
+    // set.a01 its end and the start of text.txt, set.a02 the end of text.txt.
+    void arjVolumeSets_data()
+    {
+        QTest::addColumn<QString>("volume");      // the file the job is given
+        QTest::addColumn<QStringList>("names");   // rows selected; empty: the whole archive
+        QTest::addColumn<bool>("multiple");       // the window's check box
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QStringList>("written"); // placed, each whole
+        QTest::addColumn<QString>("told");        // in the message when the job fails
+        const QStringList both{QStringLiteral("random.bin"), QStringLiteral("text.txt")};
+        const QStringList text{QStringLiteral("text.txt")};
+        QTest::newRow("first volume, box not ticked") << "set.arj" << QStringList() << false << true << both << QString();
+        QTest::newRow("first volume, box ticked") << "set.arj" << QStringList() << true << true << both << QString();
+        QTest::newRow("middle volume, the file going on selected") << "set.a01" << text << false << true << text << QString();
+        QTest::newRow("middle volume whole") << "set.a01" << QStringList() << false << false << text << "random.bin";
+        QTest::newRow("last volume alone") << "set.a02" << QStringList() << false << false << QStringList() << "text.txt";
+        QTest::newRow("next volume missing") << "alone/set.arj" << QStringList() << false << false << QStringList()
+                                             << "could not be read";
+    }
+
+    void arjVolumeSets()
+    {
+        QFETCH(QString, volume);
+        QFETCH(QStringList, names);
+        QFETCH(bool, multiple);
+        QFETCH(bool, success);
+        QFETCH(QStringList, written);
+        QFETCH(QString, told);
+        const QString folder = work.path() + QStringLiteral("/volset/");
+        const QMap<QString, QByteArray> originals{{QStringLiteral("random.bin"), Noise(30000, 29)},
+                                                  {QStringLiteral("text.txt"), Noise(12000, 31).toHex()}};
+        if (!QFileInfo::exists(folder + QStringLiteral("set.a02"))) {
+            for (auto it = originals.begin(); it != originals.end(); ++it)
+                WriteFile(folder + QStringLiteral("src/") + it.key(), it.value());
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-v20k"), QStringLiteral("-y"),
+                                                     folder + QStringLiteral("set.arj"), QStringLiteral("random.bin"),
+                                                     QStringLiteral("text.txt")},
+                             folder + QStringLiteral("src")),
+                     0);
+            QVERIFY(QFileInfo::exists(folder + QStringLiteral("set.a02")));
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("set.a03")));
+            QDir().mkpath(folder + QStringLiteral("alone"));
+            QVERIFY(QFile::copy(folder + QStringLiteral("set.arj"), folder + QStringLiteral("alone/set.arj")));
+        }
+        const QString archive = folder + volume;
+        ExtractFixture::List(archive);
+        ExtractOptions options;
+        options.archivePath = archive;
+        options.wholeArchive = names.isEmpty();
+        options.rows = ExtractFixture::RowsOf(names);
+        options.rowCount = Listing().EntryCount;
+        options.multiple = multiple;
+        options.destination = Dest(QStringLiteral("volumes"));
+        const ExtractOutcome outcome = ExtractJob(options, host.Context());
+        QVERIFY2(outcome.success == success, qPrintable(outcome.message));
+        if (!success)
+            QVERIFY2(outcome.message.contains(told), qPrintable(outcome.message));
+        Tree expected;
+        for (const QString &name : written)
+            expected.insert(name, originals.value(name));
+        QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)), expected);
+    }
+
+    // A compressed single file restores the name its header stores, else its own name
+    // without the last extension: the file gzip or uncompress restores from it.
+    void singleFileNames_data()
+    {
+        QTest::addColumn<QString>("compressor");
+        QTest::addColumn<QStringList>("options"); // the compressor writes to standard output
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QStringList>("restorer"); // the reference, run on a copy of the archive
+        QTest::newRow("compress, notes.txt.Z") << "compress" << QStringList{QStringLiteral("-c")} << "notes.txt.Z"
+                                               << QStringList{QStringLiteral("uncompress")};
+        QTest::newRow("gzip without a stored name") << "gzip" << QStringList{QStringLiteral("-n"), QStringLiteral("-c")}
+                                                    << "README.TXT.gz" << QStringList{QStringLiteral("gzip"), QStringLiteral("-d")};
+        QTest::newRow("gzip with a stored name, renamed") << "gzip" << QStringList{QStringLiteral("-N"), QStringLiteral("-c")}
+                                                          << "renamed.gz" << QStringList{QStringLiteral("gzip"), QStringLiteral("-dN")};
+    }
+
+    void singleFileNames()
+    {
+        QFETCH(QString, compressor);
+        QFETCH(QStringList, options);
+        QFETCH(QString, archive);
+        QFETCH(QStringList, restorer);
+        REQUIRE_TOOL("compress");
+        REQUIRE_TOOL("uncompress");
+        REQUIRE_TOOL("gzip");
+        const QString folder = work.path() + QStringLiteral("/single-") + archive;
+        const QByteArray content = QByteArray("a note worth keeping\n").repeated(100);
+        WriteFile(folder + QStringLiteral("/src/notes.txt"), content);
+        QByteArray packed;
+        QCOMPARE(RunTool(compressor, options + QStringList{QStringLiteral("notes.txt")}, folder + QStringLiteral("/src"), &packed), 0);
+        WriteFile(folder + QLatin1Char('/') + archive, packed);
+        WriteFile(folder + QStringLiteral("/reference/") + archive, packed);
+        QCOMPARE(RunTool(restorer.first(), restorer.mid(1) + QStringList{archive}, folder + QStringLiteral("/reference")), 0);
+        const Tree reference = ExtractFixture::Tree(folder + QStringLiteral("/reference"));
+        QCOMPARE(reference.size(), 1);
+        QCOMPARE(reference.first(), content);
+
+        const QString dest = Dest(QStringLiteral("single"));
+        const ExtractOutcome outcome = Run(folder + QLatin1Char('/') + archive, {}, true, dest);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), reference);
+    }
 };
 
 QTEST_MAIN(ExtractJobTest)

@@ -86,10 +86,10 @@ void TestGzipReader::realGzip_data()
     QTest::addColumn<QStringList>("gzipOptions");
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("listedName");
-    // No name in the header: the archive's file name before its first dot. The dot of the
-    // folder my.files must not cut it.
+    // No name in the header: the archive's file name without its last extension, as gzip
+    // restores it. The dot of the folder my.files must not cut it.
     QTest::newRow("no stored name") << "README.TXT" << QStringList{"-n"} << "README.TXT.gz"
-                                    << "README";
+                                    << "README.TXT";
     // The stored name wins over the archive's name.
     QTest::newRow("stored name") << "notes-2024.txt" << QStringList{"-N"} << "renamed.gz"
                                  << "notes-2024.txt";
@@ -146,7 +146,7 @@ void TestGzipReader::gzipHeaders_data()
     QTest::newRow("extra field, then name")
         << Gzip(0x04 | 0x08, QByteArray("\x03\x00XYZ", 5) + QByteArray("inside.txt", 11))
         << "inside.txt" << "GZIP" << 10 + 5 + 11;
-    QTest::newRow("comment only") << Gzip(0x10, QByteArray("a comment", 10)) << "sample"
+    QTest::newRow("comment only") << Gzip(0x10, QByteArray("a comment", 10)) << "sample.txt"
                                   << "GZIP" << 10 + 10;
     // The header CRC follows the name and the comment.
     QTest::newRow("name, comment, header CRC")
@@ -154,11 +154,11 @@ void TestGzipReader::gzipHeaders_data()
         << "GZIP" << 10 + 16;
     QTest::newRow("name with a folder")
         << Gzip(0x08, QByteArray("dir/sub/file.txt", 17)) << "file.txt" << "GZIP" << 10 + 17;
-    QTest::newRow("method not deflate") << Gzip(0, QByteArray(), 7) << "sample" << "Unknown" << 10;
-    QTest::newRow("encrypted") << Gzip(0x20, QByteArray()) << "sample" << "GZIP - Encrypted" << 10;
+    QTest::newRow("method not deflate") << Gzip(0, QByteArray(), 7) << "sample.txt" << "Unknown" << 10;
+    QTest::newRow("encrypted") << Gzip(0x20, QByteArray()) << "sample.txt" << "GZIP - Encrypted" << 10;
     QTest::newRow("reserved flag")
-        << Gzip(0x20 | 0x80, QByteArray()) << "sample" << "GZIP - Reserved" << 10;
-    QTest::newRow("early magic") << Gzip(0, QByteArray(), 8, 0x9E) << "sample" << "GZIP" << 10;
+        << Gzip(0x20 | 0x80, QByteArray()) << "sample.txt" << "GZIP - Reserved" << 10;
+    QTest::newRow("early magic") << Gzip(0, QByteArray(), 8, 0x9E) << "sample.txt" << "GZIP" << 10;
 }
 
 void TestGzipReader::gzipHeaders()
@@ -270,7 +270,7 @@ void TestGzipReader::otherMagic()
     ListFile(path, l.sink, l.state);
     QVERIFY(l.sink.messages.isEmpty());
     const QString unpackedText = unpacked ? SizeText(unpacked) : QString(11, '\t');
-    QCOMPARE(l.sink.rows, QStringList{"old\t\t" + SizeText(quint64(bytes.size())) + unpackedText
+    QCOMPARE(l.sink.rows, QStringList{StandardNameColumn("old.file") + SizeText(quint64(bytes.size())) + unpackedText
                                       + " 12-31-99 23:59:58 " + method + "\t "});
     QCOMPARE(l.state.Entries[0].Kind, qint16(kind));
     QCOMPARE(l.state.Entries[1].Method, qint16(methodCode));
@@ -320,8 +320,8 @@ void TestGzipReader::expandFormat_data()
     // The header restores the last letter, in the case of the name's other letters.
     QTest::newRow("upper case") << "SETUP.EX_" << 'E' << true << "SETUP.EXE";
     QTest::newRow("lower case") << "setup.ex_" << 'E' << true << "setup.exe";
-    // Without the letter in the header the name stays as it is.
-    QTest::newRow("no letter stored") << "DRIVER.DL_" << '\0' << true << "DRIVER.DL_";
+    // Without the letter in the header the name loses its "_", as the expand tools write it.
+    QTest::newRow("no letter stored") << "DRIVER.DL_" << '\0' << true << "DRIVER.DL";
     // A file not in the expand format is listed under its own name.
     QTest::newRow("not compressed") << "PLAIN.TX_" << '\0' << false << "PLAIN.TX_";
 }
