@@ -548,7 +548,6 @@ bool WriteLinkMember(UnpackContext &context, archive_entry *entry, const char *h
 bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored, bool tar,
                  QByteArray &buffer, WrittenAt &writtenAt, bool *unsupported)
 {
-    UnpackResult &result = context.result;
     const UnpackRequest &request = context.request;
     const mode_t type = archive_entry_filetype(entry);
     const EntryPath path = SplitStoredName(stored);

@@ -73,16 +73,6 @@ SingleKind SingleKindOf(const ArchiveFile &file)
 }
 
 namespace {
-// The name a compressed file is listed under, and restored to, when its header names none:
-// the archive's file name without its last extension (README.TXT.GZ gives README.TXT), as
-// gzip and uncompress restore it. Only the file name counts: a dot in a folder of the path
-// must not cut it.
-QString NameFromArchivePath(const QString &path)
-{
-    const QString fileName = FileNamePart(path);
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot <= 0 ? fileName : fileName.left(dot);
-}
 
 [[noreturn]] void CutShort(const QString &what, qint64 fileSize)
 {

@@ -1,4 +1,5 @@
 #include "listing/headerhelpers.h"
+#include "platform/pathutils.h"
 
 #include <QByteArrayView>
 
@@ -331,4 +332,11 @@ void SplitEntryPath(const QByteArray &stored, QString &dir, QString &name, NameC
             dir.remove(0, 1);
     }
     name = DosName(DecodeView(bytes.sliced(lastSep + 1), coding));
+}
+
+QString NameFromArchivePath(const QString &path)
+{
+    const QString fileName = FileNamePart(path);
+    const int dot = int(fileName.lastIndexOf(QLatin1Char('.')));
+    return dot <= 0 ? fileName : fileName.left(dot);
 }

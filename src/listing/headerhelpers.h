@@ -61,3 +61,9 @@ QString ShapedNameOf(QByteArrayView stored, NameCoding coding);
 // drive or backslash; a single blank when there is none) and the shaped file name.
 void SplitEntryPath(const QByteArray &stored, QString &dir, QString &name,
                     NameCoding coding = NameCoding::Cp437);
+
+// The name a compressed file is listed under, and restored to, when its header names none:
+// the archive's file name without its last extension (README.TXT.GZ gives README.TXT), as
+// gzip and uncompress restore it. Only the file name counts: a dot in a folder of the path
+// must not cut it.
+QString NameFromArchivePath(const QString &path);

@@ -4,6 +4,7 @@
 // these, as one row like a GZIP file's. The archive is read as a stream, once: a compressed
 // TAR is decompressed as its members are passed, and the memory stays that of one block.
 
+#include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/listingerror.h"
 #include "listing/readers.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -76,6 +78,34 @@ bool Stored(int format)
     }
 }
 
+// The size of the whole archive as its header gives it (a cabinet's "cbCabinet"; an ISO
+// image's volume space size in logical blocks), or 0 where the format keeps none.
+qint64 DeclaredSize(const QString &path, int format)
+{
+    constexpr qint64 kIsoDescriptor = 0x8000; // the primary volume descriptor
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    switch (format & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_CAB: {
+        const QByteArray head = file.read(12);
+        return head.size() == 12 && head.startsWith("MSCF") ? qint64(qFromLittleEndian<quint32>(head.constData() + 8)) : 0;
+    }
+    case ARCHIVE_FORMAT_ISO9660: {
+        if (!file.seek(kIsoDescriptor))
+            return 0;
+        const QByteArray descriptor = file.read(130);
+        if (descriptor.size() < 130 || descriptor.at(0) != 1 || descriptor.mid(1, 5) != "CD001")
+            return 0;
+        const quint32 blocks = qFromLittleEndian<quint32>(descriptor.constData() + 80);
+        const quint16 blockSize = qFromLittleEndian<quint16>(descriptor.constData() + 128);
+        return qint64(blocks) * blockSize;
+    }
+    default:
+        return 0;
+    }
+}
+
 ArchiveHandle OpenArchive(const QString &path, bool single)
 {
     ArchiveHandle a(archive_read_new());
@@ -112,7 +142,10 @@ ArchiveEntry EntryOf(archive *a, archive_entry *member)
         entry.StoredName += '/';
     const int format = archive_format(a);
     entry.UnpackedKnown = archive_entry_size_is_set(member) != 0;
-    entry.UnpackedSize = entry.UnpackedKnown ? quint64(qMax<la_int64_t>(archive_entry_size(member), 0)) : 0;
+    // A folder's size (an ISO 9660 directory's extent) is no file's data.
+    entry.UnpackedSize = entry.UnpackedKnown && !entry.IsDirectory
+                             ? quint64(qMax<la_int64_t>(archive_entry_size(member), 0))
+                             : 0;
     entry.PackedSize = Stored(format) ? entry.UnpackedSize : 0;
     if (archive_entry_mtime_is_set(member)) {
         entry.StampKind = StampForm::Unix;
@@ -162,8 +195,17 @@ void ReadLibarchiveArchive(const QString &path, ListingRun &run)
     // Formats that pack members together (a solid 7z or RAR block, a CAB folder, a TAR
     // compressed as a whole) say no packed size for one member: the archive's bytes are the
     // packed total.
+    const qint64 size = QFileInfo(path).size();
     if (compressed)
-        run.state.PackedTotal = quint64(QFileInfo(path).size());
+        run.state.PackedTotal = quint64(size);
+    // A cabinet and an ISO image list their files up front, and the listing reads none of
+    // their data: one cut short shows in the size its header gives.
+    const qint64 declared = DeclaredSize(path, archive_format(a.get()));
+    if (declared > size) {
+        throw ListingError(QStringLiteral("The archive is cut short: its header gives %1 bytes, the file has %2.")
+                               .arg(declared)
+                               .arg(size));
+    }
 }
 
 void ReadLibarchiveSingle(const QString &path, ListingRun &run)
@@ -180,11 +222,7 @@ void ReadLibarchiveSingle(const QString &path, ListingRun &run)
     ArchiveEntry entry;
     entry.Layout = RowLayout::SingleFile;
     entry.Coding = NameCoding::Utf8;
-    // The archive's name without its last extension ("notes.txt.xz" holds "notes.txt").
-    QString name = FileNamePart(path);
-    if (const int dot = int(name.lastIndexOf(QLatin1Char('.'))); dot > 0)
-        name.truncate(dot);
-    entry.StoredName = name.toUtf8();
+    entry.StoredName = NameFromArchivePath(path).toUtf8();
     // These formats keep no name and no time: the row shows the file's own.
     entry.StampKind = StampForm::Unix;
     entry.Stamp = info.lastModified().toSecsSinceEpoch();

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QTest::newRow("garbage where the next header should be")
             << first + QByteArray(40, 'x') << "a.lzh" << 1 << "No LZH header at offset 36";
         QTest::newRow("not an LZH file, through the lz rule")
-            << QByteArray("LZIP\x01\x0c") + QByteArray(60, '\x5d') << "notes.lz" << 0
+            << QByteArray("LZIP\x01\x0c") + QByteArray(60, '\x5d') << "notes.lzs" << 0
             << "not an LZH archive";
         QTest::newRow("empty file") << QByteArray() << "a.lzh" << 0 << "";
 

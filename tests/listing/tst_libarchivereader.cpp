@@ -1,0 +1,275 @@
+// The kinds listed through libarchive (7z, RAR, CAB, ISO 9660, cpio, ar, Debian packages,
+// xar, TARs in xz, bzip2, zstd, lzip and lzma; single files in these compressions), each
+// made at test time by the real tool and compared with what `bsdtar -tv` lists: the same
+// names and sizes, the count and the unpacked total. A damaged or cut copy keeps the rows
+// read before the damage and says so.
+
+#include "listingfixtures.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Listed {
+    TestSink sink;
+    ListingState state;
+};
+
+// "name size" for each file bsdtar lists (folders left out).
+QStringList BsdtarFiles(const QString &archive)
+{
+    QByteArray out;
+    RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-tvf"), archive}, QFileInfo(archive).absolutePath(), &out);
+    QStringList files;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.isEmpty() || line.startsWith('d'))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 9)
+            continue;
+        // Mode, links, owner, group, size, month, day, year or time, name.
+        QString name = QString::fromUtf8(fields.mid(8).join(' '));
+        if (line.startsWith('l'))
+            name = name.section(QStringLiteral(" -> "), 0, 0);
+        if (name.startsWith(QLatin1String("./")))
+            name = name.mid(2);
+        files << name + QLatin1Char(' ') + QString::fromLatin1(fields.at(4));
+    }
+    files.sort();
+    return files;
+}
+
+// "name size" for each entry of the listing that is not a folder.
+QStringList ListedFiles(const ListingState &state)
+{
+    QStringList files;
+    for (int k = 1; k < state.Entries.size(); ++k) {
+        const ArchiveEntry &entry = state.Entries.at(k);
+        if (entry.IsDirectory)
+            continue;
+        QString name = QString::fromUtf8(entry.StoredName);
+        if (name.startsWith(QLatin1String("./")))
+            name = name.mid(2);
+        files << name + QLatin1Char(' ') + QString::number(entry.UnpackedSize);
+    }
+    files.sort();
+    return files;
+}
+
+bool Have(const char *tool)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+}
+} // namespace
+
+class LibarchiveReaderTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir work;
+    QString source; // the tree every archive holds
+
+    // Makes the archive of the row's kind from `source`; empty when the tool is missing.
+    QString Make(const QString &kind)
+    {
+        const QString out = work.path() + QStringLiteral("/made.") + kind;
+        QFile::remove(out);
+        const QStringList members{QStringLiteral("a.txt"), QStringLiteral("sub")};
+        QString tool;
+        QStringList arguments;
+        if (kind == QLatin1String("7z")) {
+            tool = QStringLiteral("7zz");
+            arguments = QStringList{QStringLiteral("a"), QStringLiteral("-bso0"), out} + members;
+        } else if (kind == QLatin1String("cab")) {
+            tool = QStringLiteral("gcab");
+            arguments = {QStringLiteral("-c"), QStringLiteral("-z"), out, QStringLiteral("a.txt"),
+                         QStringLiteral("sub/b.dat"), QStringLiteral("sub/deep/c.txt")};
+        } else if (kind == QLatin1String("deb")) {
+            const QString package = work.path() + QStringLiteral("/package");
+            QDir().mkpath(package + QStringLiteral("/DEBIAN"));
+            WriteFile(package + QStringLiteral("/DEBIAN/control"),
+                      "Package: sample\nVersion: 1.0\nArchitecture: all\nMaintainer: A <a@example.org>\n"
+                      "Description: sample\n");
+            WriteFile(package + QStringLiteral("/usr/share/sample/a.txt"), "alpha\n");
+            tool = QStringLiteral("dpkg-deb");
+            arguments = {QStringLiteral("--build"), QStringLiteral("--root-owner-group"), package, out};
+        } else {
+            tool = QStringLiteral("bsdtar");
+            QStringList options;
+            if (kind == QLatin1String("tar.xz") || kind == QLatin1String("txz"))
+                options = {QStringLiteral("-J")};
+            else if (kind == QLatin1String("tar.bz2") || kind == QLatin1String("tbz2"))
+                options = {QStringLiteral("-j")};
+            else if (kind == QLatin1String("tar.zst"))
+                options = {QStringLiteral("--zstd")};
+            else if (kind == QLatin1String("tar.lz"))
+                options = {QStringLiteral("--lzip")};
+            else if (kind == QLatin1String("tar.lzma"))
+                options = {QStringLiteral("--lzma")};
+            else if (kind == QLatin1String("cpio"))
+                options = {QStringLiteral("--format"), QStringLiteral("newc")};
+            else if (kind == QLatin1String("iso"))
+                options = {QStringLiteral("--format"), QStringLiteral("iso9660")};
+            else if (kind == QLatin1String("xar"))
+                options = {QStringLiteral("--format"), QStringLiteral("xar")};
+            else if (kind == QLatin1String("ar"))
+                options = {QStringLiteral("--format"), QStringLiteral("ar"), QStringLiteral("a.txt"),
+                           QStringLiteral("sub/deep/c.txt")};
+            arguments = QStringList{QStringLiteral("-cf"), out} + options;
+            if (kind != QLatin1String("ar"))
+                arguments += members;
+        }
+        if (!Have(qPrintable(tool)))
+            return QString();
+        RunTool(tool, arguments, source);
+        return QFileInfo(out).size() > 0 ? out : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid());
+        source = work.path() + QStringLiteral("/src");
+        WriteFile(source + QStringLiteral("/a.txt"), "alpha\n");
+        QByteArray noise(50000, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919) % 251);
+        WriteFile(source + QStringLiteral("/sub/b.dat"), noise);
+        WriteFile(source + QStringLiteral("/sub/deep/c.txt"), "deep\n");
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("method"); // what the method column begins with
+        QTest::newRow("7z") << "7z" << "7z";
+        QTest::newRow("tar.xz") << "tar.xz" << "xz/";
+        QTest::newRow("txz") << "txz" << "xz/";
+        QTest::newRow("tar.bz2") << "tar.bz2" << "bzip2/";
+        QTest::newRow("tbz2") << "tbz2" << "bzip2/";
+        QTest::newRow("tar.zst") << "tar.zst" << "zstd/";
+        QTest::newRow("tar.lz") << "tar.lz" << "lzip/";
+        QTest::newRow("tar.lzma") << "tar.lzma" << "lzma/";
+        QTest::newRow("cpio") << "cpio" << "cpio";
+        QTest::newRow("iso") << "iso" << "ISO 9660";
+        QTest::newRow("xar") << "xar" << "";
+        QTest::newRow("ar") << "ar" << "ar";
+        QTest::newRow("deb") << "deb" << "ar";
+        QTest::newRow("cab") << "cab" << "CAB";
+    }
+
+    void kinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, method);
+        const QString archive = Make(kind);
+        if (archive.isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true") && kind != QLatin1String("xar"))
+                QFAIL("the archive could not be made; scripts/deps.sh installs the tools");
+            QSKIP("the tool that makes this kind is not here");
+        }
+        Listed listed;
+        ListFile(archive, listed.sink, listed.state);
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        QCOMPARE(listed.state.Entries.at(0).Kind, qint16(KindLibarchive));
+        const QStringList expected = BsdtarFiles(archive);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(ListedFiles(listed.state), expected);
+        quint64 total = 0;
+        for (const QString &file : expected)
+            total += file.section(QLatin1Char(' '), -1).toULongLong();
+        QCOMPARE(listed.state.UnpackedTotal, total);
+        QVERIFY2(listed.state.Entries.at(1).MethodText.startsWith(method),
+                 qPrintable(listed.state.Entries.at(1).MethodText));
+        QCOMPARE(listed.sink.rows.size(), listed.state.RowCount());
+
+        // Cut in half, and with bytes of its middle overwritten: the rows read before the
+        // damage stay, the damage is told, and nothing hangs or crashes.
+        QFile whole(archive);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = work.path() + QStringLiteral("/cut.") + kind;
+        WriteFile(cut, bytes.left(bytes.size() / 2));
+        Listed cutListed;
+        ListFile(cut, cutListed.sink, cutListed.state);
+        QVERIFY(cutListed.state.RowCount() <= listed.state.RowCount());
+        QVERIFY2(!cutListed.sink.messages.isEmpty() || cutListed.state.RowCount() < listed.state.RowCount(),
+                 "a cut archive listed as whole, without a word");
+        QByteArray damaged = bytes;
+        for (int i = damaged.size() / 3; i < damaged.size() / 3 + 64 && i < damaged.size(); ++i)
+            damaged[i] = char(0x5A);
+        const QString spoiled = work.path() + QStringLiteral("/damaged.") + kind;
+        WriteFile(spoiled, damaged);
+        Listed damagedListed;
+        ListFile(spoiled, damagedListed.sink, damagedListed.state);
+        QVERIFY(damagedListed.state.RowCount() <= listed.state.RowCount() + 1);
+    }
+
+    // RAR 4 and 5, which no Debian tool writes: small archives of libarchive's tests.
+    void rar_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("rar 4") << "libarchive/rar4.rar";
+        QTest::newRow("rar 5") << "libarchive/rar5.rar";
+    }
+    void rar()
+    {
+        QFETCH(QString, fixture);
+        const QString archive = QStringLiteral(ZARVEL_TEST_DATA "/") + fixture;
+        Listed listed;
+        ListFile(archive, listed.sink, listed.state);
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        QCOMPARE(ListedFiles(listed.state), BsdtarFiles(archive));
+        QVERIFY(listed.state.Entries.at(1).MethodText.startsWith(QLatin1String("RAR")));
+    }
+
+    // A single compressed file is one row named after the archive without its extension.
+    void singleFiles_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("xz") << "xz" << "xz" << "xz";
+        QTest::newRow("bzip2") << "bzip2" << "bz2" << "bzip2";
+        QTest::newRow("zstd") << "zstd" << "zst" << "zstd";
+        QTest::newRow("lzip") << "lzip" << "lz" << "lzip";
+        QTest::newRow("lzma") << "lzma" << "lzma" << "lzma";
+    }
+    void singleFiles()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, extension);
+        QFETCH(QString, method);
+        if (!Have(qPrintable(tool))) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL(qPrintable(tool + " is missing; scripts/deps.sh installs it"));
+            QSKIP("the tool is not here");
+        }
+        QByteArray packed;
+        const QString input = source + QStringLiteral("/sub/b.dat");
+        QProcess process;
+        process.setStandardInputFile(input);
+        process.start(tool, {QStringLiteral("-c")});
+        QVERIFY(process.waitForFinished(60000));
+        packed = process.readAllStandardOutput();
+        QVERIFY(!packed.isEmpty());
+        const QString archive = work.path() + QStringLiteral("/b.dat.") + extension;
+        WriteFile(archive, packed);
+        Listed listed;
+        ListFile(archive, listed.sink, listed.state);
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        QCOMPARE(listed.state.RowCount(), 1);
+        QCOMPARE(listed.state.Entries.at(1).StoredName, QByteArray("b.dat"));
+        QCOMPARE(listed.state.Entries.at(1).MethodText, method);
+        QCOMPARE(listed.state.Entries.at(1).PackedSize, quint64(packed.size()));
+
+        // Plain text under such a name is no compressed file.
+        const QString plain = work.path() + QStringLiteral("/plain.") + extension;
+        WriteFile(plain, "just some text\n");
+        Listed notCompressed;
+        ListFile(plain, notCompressed.sink, notCompressed.state);
+        QVERIFY(!notCompressed.sink.messages.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(LibarchiveReaderTest)
+#include "tst_libarchivereader.moc"
