@@ -261,7 +261,7 @@ UnpackRoute RouteOf(const QString &archivePath, int listedKind)
     // What the listing read as LZH, ZIP or TAR goes to libarchive first even where its own
     // sniffing would not take it (Amiga and x68k LZH headers): the unpackers after it catch
     // what it cannot read.
-    if (listedKind == KindLzh || listedKind == KindZip || listedKind == KindTar)
+    if (listedKind == KindLzh || listedKind == KindZip || listedKind == KindTar || listedKind == KindLibarchive)
         return UnpackRoute::Libarchive;
     return LibarchiveReadsBounded(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
 }
@@ -1035,6 +1035,7 @@ QList<UnpackRoute> EnginesFor(const UnpackRequest &request, UnpackRoute sniffed)
         return {UnpackRoute::Libarchive, UnpackRoute::Unar, UnpackRoute::Lhasa};
     case KindZip:
     case KindTar:
+    case KindLibarchive:
         return {UnpackRoute::Libarchive, UnpackRoute::Unar};
     default:
         break;

@@ -180,6 +180,61 @@ private Q_SLOTS:
         QCOMPARE(Tree(written, lowerCase), Tree(expected, lowerCase));
     }
 
+    // The kinds libarchive reads for the listing come out as bsdtar takes them out; a
+    // single compressed file as the tool that made it restores it.
+    void newKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"7z", "tar.xz", "tbz2", "tar.zst", "cpio", "iso", "cab", "rar5", "xz"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void newKinds()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("src"));
+        WriteFile(source + QStringLiteral("/a.txt"), "alpha\n");
+        WriteFile(source + QStringLiteral("/sub/b.txt"), QByteArray(30000, 'b'));
+        QString archive = dir.filePath(QStringLiteral("made.") + kind);
+        int made = -1;
+        if (kind == QLatin1String("7z"))
+            made = RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), archive,
+                                                   QStringLiteral("a.txt"), QStringLiteral("sub")}, source);
+        else if (kind == QLatin1String("cab"))
+            made = RunTool(QStringLiteral("gcab"), {QStringLiteral("-c"), QStringLiteral("-z"), archive,
+                                                    QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}, source);
+        else if (kind == QLatin1String("rar5"))
+            made = QFile::copy(kData + QStringLiteral("/libarchive/rar5.rar"), archive = dir.filePath(QStringLiteral("r.rar"))) ? 0 : 1;
+        else if (kind == QLatin1String("xz"))
+            made = RunTool(QStringLiteral("xz"), {QStringLiteral("-k"), QStringLiteral("sub/b.txt")}, source);
+        else {
+            const QStringList options = kind == QLatin1String("tar.xz") ? QStringList{QStringLiteral("-J")}
+                                        : kind == QLatin1String("tbz2") ? QStringList{QStringLiteral("-j")}
+                                        : kind == QLatin1String("tar.zst") ? QStringList{QStringLiteral("--zstd")}
+                                        : kind == QLatin1String("cpio") ? QStringList{QStringLiteral("--format"), QStringLiteral("newc")}
+                                                                         : QStringList{QStringLiteral("--format"), QStringLiteral("iso9660")};
+            made = RunTool(QStringLiteral("bsdtar"), QStringList{QStringLiteral("-cf"), archive} + options
+                                                         + QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}, source);
+        }
+        if (kind == QLatin1String("xz"))
+            archive = source + QStringLiteral("/sub/b.txt.xz");
+        if (made != 0) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL("the archive could not be made; scripts/deps.sh installs the tools");
+            QSKIP("the tool that makes this kind is not here");
+        }
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        QDir().mkpath(expected);
+        if (kind == QLatin1String("xz"))
+            WriteFile(expected + QStringLiteral("/b.txt"), QByteArray(30000, 'b'));
+        else
+            Reference(QStringLiteral("bsdtar"), archive, expected);
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, QStringLiteral("--include-path"), archive});
+        QVERIFY2(run.status == 0, run.out + run.err);
+        QCOMPARE(Tree(written), Tree(expected));
+    }
+
     // Naming every row of a TAR writes those rows only: its empty members have no row.
     void everyRowNamed()
     {
