@@ -29,7 +29,7 @@ enum class RowLayout : quint8 {
     Arj,          // name, packed, unpacked, date, time, method, folder; long names cut with ".."
     Zip,          // the same columns; long names stand whole
     Standard,     // the same columns for LZH, ARC and ZOO
-    Tar,          // name, size twice, the checksum's verdict, folder
+    Tar,          // name, size twice, "None" (only headers that check are listed), folder
     SingleFile,   // the one file in a GZIP, compress, pack or SCO LZH file
     DataFork,     // StuffIt: the data fork of a file
     ResourceFork, // StuffIt: the resource fork of the same file, the row after its data fork
