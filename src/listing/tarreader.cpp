@@ -55,6 +55,12 @@ constexpr char kPaxLocal = 'x';
 constexpr char kPaxGlobal = 'g';
 constexpr char kSolarisExtended = 'X'; // the pax header of older Solaris tar
 constexpr char kDirectory = '5';
+// Old GNU tar's sparse member: when the header's byte 482 is set, blocks that continue its
+// map of holes follow the header (no headers, no checksum), each saying at byte 504
+// whether another follows.
+constexpr char kGnuSparse = 'S';
+constexpr qint64 kGnuIsExtendedOffset = 482;
+constexpr qint64 kSparseBlockIsExtendedOffset = 504;
 
 // Long names and pax values larger than this are not names but damage.
 constexpr qint64 kMetaDataLimit = 1 << 20;
@@ -141,19 +147,14 @@ bool IsZeroBlock(const uchar *block, qint64 length)
 
 // The blocks that are no header where a header should stand. Such a block is passed and
 // the walk tries the next one, so that the members behind a damaged header are still
-// found; zero blocks are the end marker and its padding, no damage. After the end marker
-// (two zero blocks) what does not check is trailing bytes, not damage; a header that
-// checks there starts an archive written after the first one.
+// found; zero blocks are the end marker and its padding, no damage. After a zero block
+// (tar programs end an archive at a lone one too) what does not check is trailing bytes,
+// not damage; a header that checks there starts an archive written after the first one.
 class DamagedBlocks {
 public:
-    void Zero()
-    {
-        if (++m_zeroRun >= 2)
-            m_afterEnd = true;
-    }
+    void Zero() { m_afterEnd = true; }
     void Bad(qint64 offset)
     {
-        m_zeroRun = 0;
         if (m_afterEnd || m_inDamage)
             return;
         m_inDamage = true;
@@ -166,7 +167,6 @@ public:
         if (m_inDamage && m_resumedAt < 0)
             m_resumedAt = offset;
         m_inDamage = false;
-        m_zeroRun = 0;
         m_afterEnd = false;
     }
     // Reports the damage once the walk is over, the members found all listed.
@@ -194,7 +194,6 @@ private:
     qint64 m_first = -1;
     qint64 m_resumedAt = -1;
     int m_places = 0;
-    int m_zeroRun = 0;
     bool m_inDamage = false;
     bool m_afterEnd = false;
 };
@@ -245,6 +244,25 @@ void SkipData(TarSource &source, qint64 h, quint64 size)
                  .arg(h)
                  .arg(size)
                  .arg(room));
+    }
+}
+
+// Passes the blocks that continue an old GNU sparse member's map; returns their bytes.
+qint64 PassSparseExtensions(TarSource &source, qint64 h)
+{
+    qint64 passed = 0;
+    for (;;) {
+        qint64 got = 0;
+        const uchar *block = source.Read(kBlock, got);
+        passed += got;
+        if (got < kBlock) {
+            Fail(QStringLiteral("The TAR archive is cut short: the map of the sparse member "
+                                "whose header is at offset %1 ends with the file. The members "
+                                "up to it are listed.")
+                     .arg(h));
+        }
+        if (block[kSparseBlockIsExtendedOffset] == 0)
+            return passed;
     }
 }
 
@@ -363,10 +381,13 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
                 if (ok)
                     size = paxSize;
             }
+            const bool sparseExtended = type == kGnuSparse && block[kGnuIsExtendedOffset] != 0;
             if (size > 0)
                 report.AddEntry(MemberEntry(block, type, size, longName, pax));
             longName.clear();
             paxLocal.clear();
+            if (sparseExtended)
+                h += PassSparseExtensions(source, h);
             SkipData(source, h, size);
         }
         h += kBlock + qint64((size + kBlock - 1) / kBlock * kBlock);

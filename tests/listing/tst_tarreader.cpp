@@ -93,6 +93,7 @@ private Q_SLOTS:
     void longNames();
     void damagedHeaderPassed_data();
     void damagedHeaderPassed();
+    void oldGnuSparseMap();
     void base256Size();
     void damaged_data();
     void damaged();
@@ -279,6 +280,38 @@ void TestTarReader::damagedHeaderPassed()
     }
 }
 
+// Old GNU tar continues a sparse member's map of holes in blocks after its header, which
+// have no checksum of their own: they are no damage, and the walk finds the next member.
+void TestTarReader::oldGnuSparseMap()
+{
+    REQUIRE_TOOL("tar");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        // Ten pieces of data between holes: more than the header's map holds.
+        QFile file(dir.filePath("holes.img"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(file.seek(qint64(i) * 65536));
+            file.write("data");
+        }
+    }
+    WriteFile(dir.filePath("after.txt"), "after");
+    QCOMPARE(RunTool("tar", {"--format=gnu", "--sparse", "-cf", "t.tar", "holes.img", "after.txt"},
+                     dir.path()),
+             0);
+    const QByteArray bytes = ReadAll(dir.filePath("t.tar"));
+    QCOMPARE(bytes.at(156), 'S');
+    QVERIFY(bytes.at(482) != 0);
+
+    Listed l;
+    ListFile(dir.filePath("t.tar"), l.sink, l.state);
+    QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
+    QCOMPARE(l.state.Entries.size(), 3);
+    QCOMPARE(l.state.Entries[1].StoredName, QByteArray("holes.img"));
+    QCOMPARE(l.state.Entries[2].StoredName, QByteArray("after.txt"));
+}
+
 void TestTarReader::base256Size()
 {
     // GNU tar writes sizes of 8 GiB and more in base 256; any size may be written so.
@@ -317,6 +350,9 @@ void TestTarReader::damaged_data()
     QTest::newRow("huge pax header")
         << good + TarHeader("PaxHeaders/x", OctalSize(1u << 30), 'x') + QByteArray(512, 'n') << 1
         << "damaged";
+    // A lone zero block ends the archive for tar programs: what follows is no damage.
+    QTest::newRow("bytes after a lone zero block")
+        << good + QByteArray(512, '\0') + QByteArray(512, '\n') << 1 << "";
     // Padding after the archive that is not a whole block is no damage.
     QTest::newRow("short zero tail") << good + EndOfArchive() + QByteArray(100, '\0') << 1 << "";
     // The last member's data without its padding: every byte is there.
