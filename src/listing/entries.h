@@ -44,7 +44,8 @@ enum class StampForm : quint8 {
 };
 
 // How StoredName's bytes are turned into characters.
-enum class NameCoding : quint8 { Cp437, Utf8 };
+// Mac Roman: the names of Macintosh archives (StuffIt).
+enum class NameCoding : quint8 { Cp437, Utf8, MacRoman };
 
 struct ArchiveEntry {
     qint16 Kind = 0;         // meaningful in element 0 only

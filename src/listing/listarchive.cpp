@@ -52,11 +52,31 @@ void ReadPlainArchive(const QString &path, ListingRun &run, ArchiveKind kind,
     read(file, run);
 }
 
-void ReadLzhArchive(const QString &path, ListingRun &run)
+void ReadLzhFrom(const ArchiveFile &file, EntryReport &report)
 {
-    ReadPlainArchive(path, run, KindLzh, StartsAsLzh, ReadLzhEntries,
+    ReadLzhEntries(file, 0, report);
+}
+
+// Other names with "lz" in their extension: an LZH archive only when it starts as one.
+void ReadLzhAtStart(const QString &path, ListingRun &run)
+{
+    ReadPlainArchive(path, run, KindLzh, StartsAsLzh, ReadLzhFrom,
                      QStringLiteral("This is not an LZH archive: it does not begin with an LZH "
                                     "header."));
+}
+
+// An LZH archive, or a self-extracting one kept under the archive's name.
+void ReadLzhArchive(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    FileInRun inRun(run, file);
+    run.BeginTable(KindLzh, RowLayout::Standard);
+    run.ShowList();
+    const qint64 start = FindLzhArchive(file);
+    if (start < 0)
+        throw ListingError(QStringLiteral("This is not an LZH archive: no LZH header stands at "
+                                          "its start or behind a self-extractor's code."));
+    ReadLzhEntries(file, start, run);
 }
 
 void ReadArcArchive(const QString &path, ListingRun &run)
@@ -87,13 +107,17 @@ void ReadStuffItArchive(const QString &path, ListingRun &run)
     FileInRun inRun(run, file);
     run.BeginTable(KindStuffIt, RowLayout::DataFork);
     const qint64 base = FindStuffItArchive(file);
-    if (base < 0) {
+    const qint64 base5 = base < 0 ? FindStuffIt5Archive(file) : -1;
+    if (base < 0 && base5 < 0) {
         run.DropList();
         run.sink.NotThisFormat(NotFormat::StuffIt);
         return;
     }
     run.ShowList();
-    ReadStuffItEntries(file, base, run);
+    if (base >= 0)
+        ReadStuffItEntries(file, base, run);
+    else
+        ReadStuffIt5Entries(file, base5, run);
 }
 
 void ReadGzipFamily(const QString &path, ListingRun &run)
@@ -140,6 +164,30 @@ void ReadExpandFormat(const QString &path, ListingRun &run)
     ReadExpandedFile(file, path, run);
 }
 
+// A self-extracting program (.exe, .com): an ARJ archive behind its code stays ARJ; else a
+// ZIP archive, found from its end, or an LZH archive behind the code. Neither: the ARJ
+// reader's own outcome (its ZIP attempt and its "Invalid header ID" row).
+void ReadSelfExtractor(const QString &path, ListingRun &run)
+{
+    if (run.spec.isEmpty())
+        return;
+    {
+        ArchiveFile file(path);
+        if (FindArjMainHeader(file) < 0) {
+            ZipDirectory dir;
+            const qint64 lzh = FindZipDirectory(file, dir) ? -1 : FindLzhArchive(file);
+            if (lzh >= 0) {
+                FileInRun inRun(run, file);
+                run.BeginTable(KindLzh, RowLayout::Standard);
+                run.ShowList();
+                ReadLzhEntries(file, lzh, run);
+                return;
+            }
+        }
+    }
+    ReadArjArchive(path, run);
+}
+
 struct ReaderChoice {
     const char *extension; // with a dot inside: the end of the file name ("tar.gz")
     Step step;         // nullptr: leave the list as it is
@@ -150,6 +198,8 @@ const ReaderChoice kReaders[] = {
     {"arc", ReadArcArchive, false},
     {"pak", ReadArcArchive, false},
     {"arj", ReadArjArchive, false},
+    {"com", ReadSelfExtractor, false},
+    {"exe", ReadSelfExtractor, false},
     {"tar.gz", ReadCompressedTar, false}, // the reader tells the line-end choice itself
     {"tar.z", ReadCompressedTar, false},
     {"gz", ReadGzipFamily, false},
@@ -215,7 +265,7 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
     if (extension.contains(QLatin1Char('_')))
         RunStep(ReadExpandFormat, archivePath, run);
     if (extension.contains(QLatin1String("lz")) && extension != QLatin1String("lzh"))
-        RunStep(ReadLzhArchive, archivePath, run);
+        RunStep(ReadLzhAtStart, archivePath, run);
 }
 
 void ReportNotZip(ListingRun &run)
@@ -377,7 +427,8 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
         state.ListedPath = archivePath;
         sink.Started(archivePath);
 
-        if (extension != QLatin1String("arc") && LooksLikeArjVolume(archivePath))
+        if (extension != QLatin1String("arc") && extension != QLatin1String("exe")
+            && LooksLikeArjVolume(archivePath))
             extension = QStringLiteral("arj");
 
         RunReaders(extension, archivePath, run);
