@@ -164,6 +164,23 @@ void ReadExpandFormat(const QString &path, ListingRun &run)
     ReadExpandedFile(file, path, run);
 }
 
+// The ARJ archive whose main header was searched (-1: none found).
+void ReadArjFound(const QString &path, ArchiveFile &file, qint64 mainHeader, ListingRun &run)
+{
+    FileInRun inRun(run, file);
+    run.BeginTable(KindArj, RowLayout::Arj);
+    if (mainHeader < 0) {
+        // Perhaps a self-extracting ZIP program.
+        ReadZipArchive(path, run);
+        if (run.ListShown())
+            run.WriteTotals();
+        run.AddNote(kInvalidHeaderRow);
+        return;
+    }
+    run.ShowList();
+    ReadArjEntries(file, mainHeader, run);
+}
+
 // A self-extracting program (.exe, .com): an ARJ archive behind its code stays ARJ; else a
 // ZIP archive, found from its end, or an LZH archive behind the code. Neither: the ARJ
 // reader's own outcome (its ZIP attempt and its "Invalid header ID" row).
@@ -171,21 +188,20 @@ void ReadSelfExtractor(const QString &path, ListingRun &run)
 {
     if (run.spec.isEmpty())
         return;
-    {
-        ArchiveFile file(path);
-        if (FindArjMainHeader(file) < 0) {
-            ZipDirectory dir;
-            const qint64 lzh = FindZipDirectory(file, dir) ? -1 : FindLzhArchive(file);
-            if (lzh >= 0) {
-                FileInRun inRun(run, file);
-                run.BeginTable(KindLzh, RowLayout::Standard);
-                run.ShowList();
-                ReadLzhEntries(file, lzh, run);
-                return;
-            }
+    ArchiveFile file(path);
+    const qint64 mainHeader = FindArjMainHeader(file);
+    ZipDirectory dir;
+    if (mainHeader < 0 && !FindZipDirectory(file, dir)) {
+        const qint64 lzh = FindLzhArchive(file);
+        if (lzh >= 0) {
+            FileInRun inRun(run, file);
+            run.BeginTable(KindLzh, RowLayout::Standard);
+            run.ShowList();
+            ReadLzhEntries(file, lzh, run);
+            return;
         }
     }
-    ReadArjArchive(path, run);
+    ReadArjFound(path, file, mainHeader, run);
 }
 
 struct ReaderChoice {
@@ -280,19 +296,7 @@ void ReadArjArchive(const QString &path, ListingRun &run)
     if (run.spec.isEmpty())
         return;
     ArchiveFile file(path);
-    FileInRun inRun(run, file);
-    run.BeginTable(KindArj, RowLayout::Arj);
-    const qint64 mainHeader = FindArjMainHeader(file);
-    if (mainHeader < 0) {
-        // Perhaps a self-extracting ZIP program.
-        ReadZipArchive(path, run);
-        if (run.ListShown())
-            run.WriteTotals();
-        run.AddNote(kInvalidHeaderRow);
-        return;
-    }
-    run.ShowList();
-    ReadArjEntries(file, mainHeader, run);
+    ReadArjFound(path, file, FindArjMainHeader(file), run);
 }
 
 void ReadZipArchive(const QString &path, ListingRun &run)

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void stuffIt5AsLsarLists_data();
     void stuffIt5AsLsarLists();
     void stuffIt5Rows();
+    void stuffIt5EncryptedEmptyDataFork();
     void macRomanNames_data();
     void macRomanNames();
     void stuffIt5Damaged_data();
@@ -338,6 +339,21 @@ void TestStuffItReader::stuffIt5Rows()
     QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 5"));
     QCOMPARE(l.sink.labels[2], QStringLiteral("Packed Size: 368 Bytes"));
     QCOMPARE(l.state.Entries[5].StoredName, QByteArray("Outer Folder/Caf\x8e \xc4"));
+}
+
+// An encrypted file keeps its key before its name even when its data fork is empty (lsar
+// gives up there); the entry after it is found behind its resource fork's key.
+void TestStuffItReader::stuffIt5EncryptedEmptyDataFork()
+{
+    Listed l;
+    ListFile(DataDir() + "stuffit5-encrypted.sit", l.sink, l.state);
+    QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
+    QCOMPARE(l.sink.rows.size(), 4);
+    QCOMPARE(l.state.Entries[1].FullName(), QStringLiteral("Locked"));
+    QCOMPARE(l.state.Entries[2].MethodText, QStringLiteral("Password"));
+    QCOMPARE(l.state.Entries[2].UnpackedSize, quint64(6));
+    QCOMPARE(l.state.Entries[3].FullName(), QStringLiteral("Open"));
+    QCOMPARE(l.state.Entries[3].UnpackedSize, quint64(5));
 }
 
 // Both readers decode names as Mac Roman, the Macintosh's own set: the name to extract to
