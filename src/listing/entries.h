@@ -34,7 +34,7 @@ enum class RowLayout : quint8 {
     Arj,          // name, packed, unpacked, date, time, method, folder; long names cut with ".."
     Zip,          // the same columns; long names stand whole
     Standard,     // the same columns for LZH, ARC and ZOO
-    Tar,          // name, size twice, the checksum's verdict, folder
+    Tar,          // name, size twice, "None" (only headers that check are listed), folder
     SingleFile,   // the one file in a GZIP, compress, pack or SCO LZH file
     DataFork,     // StuffIt: the data fork of a file
     ResourceFork, // StuffIt: the resource fork of the same file, the row after its data fork
@@ -49,7 +49,8 @@ enum class StampForm : quint8 {
 };
 
 // How StoredName's bytes are turned into characters.
-enum class NameCoding : quint8 { Cp437, Utf8 };
+// Mac Roman: the names of Macintosh archives (StuffIt).
+enum class NameCoding : quint8 { Cp437, Utf8, MacRoman };
 
 struct ArchiveEntry {
     qint16 Kind = 0;         // meaningful in element 0 only

@@ -52,11 +52,31 @@ void ReadPlainArchive(const QString &path, ListingRun &run, ArchiveKind kind,
     read(file, run);
 }
 
-void ReadLzhArchive(const QString &path, ListingRun &run)
+void ReadLzhFrom(const ArchiveFile &file, EntryReport &report)
 {
-    ReadPlainArchive(path, run, KindLzh, StartsAsLzh, ReadLzhEntries,
+    ReadLzhEntries(file, 0, report);
+}
+
+// Other names with "lz" in their extension: an LZH archive only when it starts as one.
+void ReadLzhAtStart(const QString &path, ListingRun &run)
+{
+    ReadPlainArchive(path, run, KindLzh, StartsAsLzh, ReadLzhFrom,
                      QStringLiteral("This is not an LZH archive: it does not begin with an LZH "
                                     "header."));
+}
+
+// An LZH archive, or a self-extracting one kept under the archive's name.
+void ReadLzhArchive(const QString &path, ListingRun &run)
+{
+    ArchiveFile file(path);
+    FileInRun inRun(run, file);
+    run.BeginTable(KindLzh, RowLayout::Standard);
+    run.ShowList();
+    const qint64 start = FindLzhArchive(file);
+    if (start < 0)
+        throw ListingError(QStringLiteral("This is not an LZH archive: no LZH header stands at "
+                                          "its start or behind a self-extractor's code."));
+    ReadLzhEntries(file, start, run);
 }
 
 void ReadArcArchive(const QString &path, ListingRun &run)
@@ -87,13 +107,17 @@ void ReadStuffItArchive(const QString &path, ListingRun &run)
     FileInRun inRun(run, file);
     run.BeginTable(KindStuffIt, RowLayout::DataFork);
     const qint64 base = FindStuffItArchive(file);
-    if (base < 0) {
+    const qint64 base5 = base < 0 ? FindStuffIt5Archive(file) : -1;
+    if (base < 0 && base5 < 0) {
         run.DropList();
         run.sink.NotThisFormat(NotFormat::StuffIt);
         return;
     }
     run.ShowList();
-    ReadStuffItEntries(file, base, run);
+    if (base >= 0)
+        ReadStuffItEntries(file, base, run);
+    else
+        ReadStuffIt5Entries(file, base5, run);
 }
 
 void ReadGzipFamily(const QString &path, ListingRun &run)
@@ -140,6 +164,48 @@ void ReadExpandFormat(const QString &path, ListingRun &run)
     ReadExpandedFile(file, path, run);
 }
 
+// The ARJ archive whose main header was searched (-1: none found).
+void ReadArjFound(const QString &path, ArchiveFile &file, qint64 mainHeader, ListingRun &run)
+{
+    FileInRun inRun(run, file);
+    run.BeginTable(KindArj, RowLayout::Arj);
+    if (mainHeader < 0) {
+        // Perhaps a self-extracting ZIP program.
+        ReadZipArchive(path, run);
+        if (run.ListShown())
+            run.WriteTotals();
+        run.AddNote(kInvalidHeaderRow);
+        return;
+    }
+    run.ShowList();
+    // A volume of a set: the jobs take the next volumes with it.
+    run.state.Entries[0].Flags = ArjHeaderFlags(file, mainHeader);
+    ReadArjEntries(file, mainHeader, run);
+}
+
+// A self-extracting program (.exe, .com): an ARJ archive behind its code stays ARJ; else a
+// ZIP archive, found from its end, or an LZH archive behind the code. Neither: the ARJ
+// reader's own outcome (its ZIP attempt and its "Invalid header ID" row).
+void ReadSelfExtractor(const QString &path, ListingRun &run)
+{
+    if (run.spec.isEmpty())
+        return;
+    ArchiveFile file(path);
+    const qint64 mainHeader = FindArjMainHeader(file);
+    ZipDirectory dir;
+    if (mainHeader < 0 && !FindZipDirectory(file, dir)) {
+        const qint64 lzh = FindLzhArchive(file);
+        if (lzh >= 0) {
+            FileInRun inRun(run, file);
+            run.BeginTable(KindLzh, RowLayout::Standard);
+            run.ShowList();
+            ReadLzhEntries(file, lzh, run);
+            return;
+        }
+    }
+    ReadArjFound(path, file, mainHeader, run);
+}
+
 struct ReaderChoice {
     const char *extension; // with a dot inside: the end of the file name ("tar.gz")
     Step step;         // nullptr: leave the list as it is
@@ -162,8 +228,10 @@ const ReaderChoice kReaders[] = {
     {"arj", ReadArjArchive, false},
     {"bz2", ReadLibarchiveSingle, false},
     {"cab", ReadLibarchiveArchive, false},
+    {"com", ReadSelfExtractor, false},
     {"cpio", ReadLibarchiveArchive, false},
     {"deb", ReadLibarchiveArchive, false},
+    {"exe", ReadSelfExtractor, false},
     {"iso", ReadLibarchiveArchive, false},
     {"gz", ReadGzipFamily, false},
     {"z", ReadGzipFamily, false},
@@ -240,7 +308,7 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
         RunStep(ReadExpandFormat, archivePath, run);
     // LArc's .lzs and the like are LZH; lzip and lzma files were chosen above.
     if (!known && extension.contains(QLatin1String("lz")))
-        RunStep(ReadLzhArchive, archivePath, run);
+        RunStep(ReadLzhAtStart, archivePath, run);
 }
 
 void ReportNotZip(ListingRun &run)
@@ -255,21 +323,7 @@ void ReadArjArchive(const QString &path, ListingRun &run)
     if (run.spec.isEmpty())
         return;
     ArchiveFile file(path);
-    FileInRun inRun(run, file);
-    run.BeginTable(KindArj, RowLayout::Arj);
-    const qint64 mainHeader = FindArjMainHeader(file);
-    if (mainHeader < 0) {
-        // Perhaps a self-extracting ZIP program.
-        ReadZipArchive(path, run);
-        if (run.ListShown())
-            run.WriteTotals();
-        run.AddNote(kInvalidHeaderRow);
-        return;
-    }
-    run.ShowList();
-    // A volume of a set: the jobs take the next volumes with it.
-    run.state.Entries[0].Flags = ArjHeaderFlags(file, mainHeader);
-    ReadArjEntries(file, mainHeader, run);
+    ReadArjFound(path, file, FindArjMainHeader(file), run);
 }
 
 void ReadZipArchive(const QString &path, ListingRun &run)
@@ -404,7 +458,8 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
         state.ListedPath = archivePath;
         sink.Started(archivePath);
 
-        if (extension != QLatin1String("arc") && LooksLikeArjVolume(archivePath))
+        if (extension != QLatin1String("arc") && extension != QLatin1String("exe")
+            && LooksLikeArjVolume(archivePath))
             extension = QStringLiteral("arj");
 
         RunReaders(extension, archivePath, run);

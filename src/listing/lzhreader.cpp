@@ -42,6 +42,10 @@
 #include "listing/listingerror.h"
 #include "listing/readers.h"
 
+#include <QByteArrayView>
+
+#include <cstring>
+
 namespace {
 constexpr qint64 kMethodOffset = 2;
 constexpr qint64 kMethodLength = 5;
@@ -270,9 +274,119 @@ bool StartsAsLzh(const ArchiveFile &file)
     return !file.has(0, 2) || file.u8(0) == 0 || IsMethodId(file, kMethodOffset);
 }
 
-void ReadLzhEntries(const ArchiveFile &file, EntryReport &report)
+namespace {
+// A self-extracting program keeps its archive behind its own code, within this many bytes
+// of the start.
+constexpr qint64 kMaxProgramPart = 1 << 20;
+// An Amiga self-extractor carries a small archive of its own (its usage text) before the
+// real one; this text stands in its code.
+constexpr char kAmigaExtractorId[] = "LhASFX V1.2,";
+constexpr qint64 kLevel0MinimumSize = 20; // the base header's bytes after size and checksum
+constexpr quint16 kLevel3WordSize = 4;
+
+// The method ids of LZH, LArc and PMarc archives ("-pms-" marks PMarc's extractor code).
+bool IsArchiverMethodId(const uchar *id)
 {
-    qint64 at = 0;
+    if (id[0] != '-' || id[4] != '-')
+        return false;
+    if (id[1] == 'l' && id[2] == 'h')
+        return id[3] > ' ' && id[3] < 0x7F;
+    if (id[1] == 'l' && id[2] == 'z')
+        return id[3] == 's' || id[3] == '4' || id[3] == '5';
+    return id[1] == 'p' && id[2] == 'm' && id[3] >= '0' && id[3] <= '2';
+}
+
+// Where the entry of a header at `at` found inside a program ends, or -1 when the bytes
+// there only look like a header: its level must be known, a level 0 or 1 header's checksum
+// must hold, the header must read whole, its data must fit the file, and what follows must
+// be the end of the archive or another header.
+qint64 CheckedEntryEnd(const ArchiveFile &file, qint64 at)
+{
+    if (!file.has(at, kLevel2FixedSize))
+        return -1;
+    const quint8 level = file.u8(at + kLevelOffset);
+    if (level <= 1) {
+        const qint64 size = file.u8(at);
+        if (size < kLevel0MinimumSize || !file.has(at + 2, size))
+            return -1;
+        quint8 sum = 0;
+        for (qint64 i = 0; i < size; ++i)
+            sum = quint8(sum + file.data()[at + 2 + i]);
+        if (sum != file.u8(at + 1))
+            return -1;
+    } else if (level == 3) {
+        if (file.u16le(at) != kLevel3WordSize)
+            return -1;
+    } else if (level != 2) {
+        return -1;
+    }
+    LzhHeader header;
+    try {
+        header = ReadHeader(file, at);
+    } catch (const ListingError &) {
+        return -1;
+    }
+    if (header.packed > quint64(file.size() - header.dataStart))
+        return -1;
+    const qint64 end = header.dataStart + qint64(header.packed);
+    if (!file.has(end, 1) || file.u8(end) == 0 || IsMethodId(file, end + kMethodOffset))
+        return end;
+    return -1;
+}
+
+// The first header within the program part that checks, or -1. Behind the Amiga
+// extractor's id the first archive is the extractor's own and is passed over.
+qint64 FindHeaderInProgram(const ArchiveFile &file)
+{
+    const qint64 limit = qMin(file.size(), kMaxProgramPart);
+    const QByteArrayView program(reinterpret_cast<const char *>(file.data()), limit);
+    qint64 passUntil = program.indexOf(QByteArrayView(kAmigaExtractorId));
+    bool passOne = passUntil >= 0;
+    const uchar *data = file.data();
+    for (qint64 dash = kMethodOffset; dash + kMethodLength <= limit; ++dash) {
+        const void *hit = std::memchr(data + dash, '-', size_t(limit - dash));
+        if (!hit)
+            break;
+        dash = static_cast<const uchar *>(hit) - data;
+        if (dash + kMethodLength > file.size() || !IsArchiverMethodId(data + dash))
+            continue;
+        const qint64 at = dash - kMethodOffset;
+        if (at < passUntil)
+            continue;
+        const qint64 end = CheckedEntryEnd(file, at);
+        if (end < 0)
+            continue;
+        if (!passOne)
+            return at;
+        passOne = false;
+        passUntil = end;
+    }
+    return -1;
+}
+} // namespace
+
+qint64 FindLzhArchive(const ArchiveFile &file)
+{
+    // PMarc's extractor program starts with what looks like a header of method "-pms-".
+    const bool pmarcExtractor =
+        file.has(kMethodOffset, kMethodLength)
+        && std::memcmp(file.data() + kMethodOffset, "-pms-", kMethodLength) == 0;
+    if (!file.has(0, 2))
+        return 0;
+    if (file.u8(0) == 0) {
+        // The end marker of an empty archive, or the start of a program (an Amiga one
+        // starts with zero bytes) with an archive behind it.
+        const qint64 behind = FindHeaderInProgram(file);
+        return behind >= 0 ? behind : 0;
+    }
+    if (IsMethodId(file, kMethodOffset) && !pmarcExtractor)
+        return 0;
+    return FindHeaderInProgram(file);
+}
+
+void ReadLzhEntries(const ArchiveFile &file, qint64 start, EntryReport &report)
+{
+    qint64 at = start;
     // One 0 byte ends the archive; an archive may also end right after the last entry,
     // or with one byte of fill after it.
     while (file.has(at, 2) && file.u8(at) != 0) {

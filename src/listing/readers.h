@@ -26,9 +26,12 @@ struct ZipDirectory {
 bool FindZipDirectory(const ArchiveFile &file, ZipDirectory &dir);
 void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryReport &report);
 
-// LZH, ARC and ZOO: whether the file starts as one of them, then the walk.
+// LZH: whether the file starts as one; where the archive starts (0, or behind the code of
+// a self-extracting program), or -1; then the walk from there.
 bool StartsAsLzh(const ArchiveFile &file);
-void ReadLzhEntries(const ArchiveFile &file, EntryReport &report);
+qint64 FindLzhArchive(const ArchiveFile &file);
+void ReadLzhEntries(const ArchiveFile &file, qint64 start, EntryReport &report);
+// ARC and ZOO: whether the file starts as one of them, then the walk.
 bool StartsAsArc(const ArchiveFile &file);
 void ReadArcEntries(const ArchiveFile &file, EntryReport &report);
 bool StartsAsZoo(const ArchiveFile &file);
@@ -55,6 +58,9 @@ void ReadCompressedTarEntries(const ArchiveFile &file, EntryReport &report);
 // StuffIt: where the archive header stands (0, or behind a MacBinary header), or -1.
 qint64 FindStuffItArchive(const ArchiveFile &file);
 void ReadStuffItEntries(const ArchiveFile &file, qint64 base, EntryReport &report);
+// StuffIt 5: the same, for its own archive header.
+qint64 FindStuffIt5Archive(const ArchiveFile &file);
+void ReadStuffIt5Entries(const ArchiveFile &file, qint64 base, EntryReport &report);
 
 // The GZIP family: the kind the first two bytes tell.
 enum class SingleKind { Zip, Gzip, Pack, Compress, ScoLzh, Unknown };

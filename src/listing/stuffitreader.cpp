@@ -35,11 +35,13 @@
 //      110    2 header CRC
 //
 // A method byte keeps the method in its low four bits; 0x10 marks an encrypted fork.
+// Names are Mac Roman text.
 
 #include "listing/archivefile.h"
 #include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/readers.h"
+#include "listing/stuffitforks.h"
 
 #include <QVector>
 
@@ -68,30 +70,6 @@ bool SignatureAt(const ArchiveFile &file, qint64 offset)
     return file.has(offset, 4) && memcmp(file.data() + offset, "SIT!", 4) == 0;
 }
 
-QString MethodText(quint8 method)
-{
-    if (method & kEncrypted)
-        return QStringLiteral("Password");
-    switch (method) {
-    case 0:
-        return QStringLiteral("None");
-    case 1:
-        return QStringLiteral("RLE");
-    case 2:
-        return QStringLiteral("LZW");
-    case 3:
-        return QStringLiteral("Huffman");
-    case 5:
-        return QStringLiteral("LZH");
-    case 6:
-        return QStringLiteral("Fixed Huffman");
-    case 8:
-        return QStringLiteral("Bigram");
-    default:
-        return UnknownMethodText(method);
-    }
-}
-
 // The name bytes of a header: as many as its length byte says (at most 63), up to a NUL.
 QByteArray StoredNameAt(const ArchiveFile &file, qint64 header)
 {
@@ -103,14 +81,6 @@ QByteArray StoredNameAt(const ArchiveFile &file, qint64 header)
     return name;
 }
 
-// The shaped name of a header; a directory part in it is dropped.
-QString ShapedNameAt(const ArchiveFile &file, qint64 header)
-{
-    QString dir;
-    QString name;
-    SplitEntryPath(StoredNameAt(file, header), dir, name);
-    return name;
-}
 
 // The open folders, outermost first, as the path column shows them ("B\A\") and as
 // their stored names give them ("B/A/").
@@ -139,6 +109,66 @@ private:
     QVector<QPair<int, int>> m_marks;
 };
 } // namespace
+
+QString StuffItMethodText(int method, bool encrypted)
+{
+    if (encrypted)
+        return QStringLiteral("Password");
+    switch (method) {
+    case 0:
+        return QStringLiteral("None");
+    case 1:
+        return QStringLiteral("RLE");
+    case 2:
+        return QStringLiteral("LZW");
+    case 3:
+        return QStringLiteral("Huffman");
+    case 5:
+        return QStringLiteral("LZH");
+    case 6:
+        return QStringLiteral("Fixed Huffman");
+    case 8:
+        return QStringLiteral("Bigram");
+    case 13:
+        return QStringLiteral("LZ+Huffman");
+    case 14:
+        return QStringLiteral("Installer");
+    case 15:
+        return QStringLiteral("Arsenic");
+    default:
+        return UnknownMethodText(method);
+    }
+}
+
+void ReportStuffItFile(const StuffItFile &file, EntryReport &report)
+{
+    ArchiveEntry dataFork;
+    dataFork.Layout = RowLayout::DataFork;
+    dataFork.StoredName = file.storedName;
+    dataFork.Coding = NameCoding::MacRoman;
+    dataFork.Path = file.folderPath + QLatin1String("data");
+    dataFork.PackedSize = file.dataPacked;
+    dataFork.UnpackedSize = file.dataLength;
+    dataFork.Method = qint16(file.dataMethod);
+    dataFork.MethodText = StuffItMethodText(file.dataMethod, file.dataEncrypted);
+    ArchiveEntry resourceFork = dataFork;
+    resourceFork.Layout = RowLayout::ResourceFork;
+    resourceFork.Path = file.folderPath + QLatin1String("resource");
+    resourceFork.PackedSize = file.resourcePacked;
+    resourceFork.UnpackedSize = file.resourceLength;
+    resourceFork.Method = qint16(file.resourceMethod);
+    resourceFork.MethodText = StuffItMethodText(file.resourceMethod, file.resourceEncrypted);
+    report.AddEntry(std::move(dataFork));
+    report.AddEntry(std::move(resourceFork));
+}
+
+QString StuffItFolderText(const QByteArray &name)
+{
+    QString dir;
+    QString shaped;
+    SplitEntryPath(name, dir, shaped, NameCoding::MacRoman);
+    return shaped;
+}
 
 qint64 FindStuffItArchive(const ArchiveFile &file)
 {
@@ -169,7 +199,7 @@ void ReadStuffItEntries(const ArchiveFile &file, qint64 base, EntryReport &repor
         qint64 next = h + kFileHeaderSize;
 
         if (dataMethod == kFolderStart) {
-            folders.Push(ShapedNameAt(file, h), StoredNameAt(file, h));
+            folders.Push(StuffItFolderText(StoredNameAt(file, h)), StoredNameAt(file, h));
         } else if (dataMethod == kFolderEnd) {
             folders.Pop();
         } else {
@@ -187,24 +217,18 @@ void ReadStuffItEntries(const ArchiveFile &file, qint64 base, EntryReport &repor
                         .arg(end - h - kFileHeaderSize));
             }
 
-            // Two rows, data fork first; the file counts once.
-            ArchiveEntry dataFork;
-            dataFork.Layout = RowLayout::DataFork;
-            dataFork.StoredName = folders.Stored() + StoredNameAt(file, h);
-            dataFork.Path = folders.Path() + QLatin1String("data");
-            dataFork.PackedSize = dataPacked;
-            dataFork.UnpackedSize = file.u32be(h + kDataLengthOffset);
-            dataFork.Method = dataMethod;
-            dataFork.MethodText = MethodText(dataMethod);
-            ArchiveEntry resourceFork = dataFork;
-            resourceFork.Layout = RowLayout::ResourceFork;
-            resourceFork.Path = folders.Path() + QLatin1String("resource");
-            resourceFork.PackedSize = resourcePacked;
-            resourceFork.UnpackedSize = file.u32be(h + kResourceLengthOffset);
-            resourceFork.Method = resourceMethod;
-            resourceFork.MethodText = MethodText(resourceMethod);
-            report.AddEntry(std::move(dataFork));
-            report.AddEntry(std::move(resourceFork));
+            StuffItFile forks;
+            forks.storedName = folders.Stored() + StoredNameAt(file, h);
+            forks.folderPath = folders.Path();
+            forks.dataPacked = dataPacked;
+            forks.dataLength = file.u32be(h + kDataLengthOffset);
+            forks.resourcePacked = resourcePacked;
+            forks.resourceLength = file.u32be(h + kResourceLengthOffset);
+            forks.dataMethod = dataMethod;
+            forks.resourceMethod = resourceMethod;
+            forks.dataEncrypted = dataMethod & kEncrypted;
+            forks.resourceEncrypted = resourceMethod & kEncrypted;
+            ReportStuffItFile(forks, report);
         }
 
         h = next;

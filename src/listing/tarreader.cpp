@@ -1,6 +1,7 @@
 // TAR archives: a sequence of 512-byte blocks. Each member has a header block, followed
 // by its data rounded up to whole blocks. Members are stored, not compressed, so a row
-// shows the same size twice and, in the method column, whether the header's checksum holds.
+// shows the same size twice. A block whose checksum does not hold is no header: the walk
+// passes it and tries the next block, as tar programs skip to the next header.
 //
 // Header block (numbers are octal digits ended by a blank or NUL):
 //
@@ -54,6 +55,12 @@ constexpr char kPaxLocal = 'x';
 constexpr char kPaxGlobal = 'g';
 constexpr char kSolarisExtended = 'X'; // the pax header of older Solaris tar
 constexpr char kDirectory = '5';
+// Old GNU tar's sparse member: when the header's byte 482 is set, blocks that continue its
+// map of holes follow the header (no headers, no checksum), each saying at byte 504
+// whether another follows.
+constexpr char kGnuSparse = 'S';
+constexpr qint64 kGnuIsExtendedOffset = 482;
+constexpr qint64 kSparseBlockIsExtendedOffset = 504;
 
 // Long names and pax values larger than this are not names but damage.
 constexpr qint64 kMetaDataLimit = 1 << 20;
@@ -127,12 +134,69 @@ void ReadPaxRecords(const QByteArray &data, QMap<QByteArray, QByteArray> &values
     }
 }
 
-QString StatusText(bool checksumHolds)
+quint64 StoredChecksum(const uchar *block)
 {
-    static const QString kHolds = QStringLiteral("None");
-    static const QString kBad = QStringLiteral("Bad Checksum");
-    return checksumHolds ? kHolds : kBad;
+    return OctalValue(
+        QByteArray(reinterpret_cast<const char *>(block + kChecksumOffset), kChecksumSize));
 }
+
+bool IsZeroBlock(const uchar *block, qint64 length)
+{
+    return std::all_of(block, block + length, [](uchar b) { return b == 0; });
+}
+
+// The blocks that are no header where a header should stand. Such a block is passed and
+// the walk tries the next one, so that the members behind a damaged header are still
+// found; zero blocks are the end marker and its padding, no damage. After a zero block
+// (tar programs end an archive at a lone one too) what does not check is trailing bytes,
+// not damage; a header that checks there starts an archive written after the first one.
+class DamagedBlocks {
+public:
+    void Zero() { m_afterEnd = true; }
+    void Bad(qint64 offset)
+    {
+        if (m_afterEnd || m_inDamage)
+            return;
+        m_inDamage = true;
+        ++m_places;
+        if (m_first < 0)
+            m_first = offset;
+    }
+    void Header(qint64 offset)
+    {
+        if (m_inDamage && m_resumedAt < 0)
+            m_resumedAt = offset;
+        m_inDamage = false;
+        m_afterEnd = false;
+    }
+    // Reports the damage once the walk is over, the members found all listed.
+    void ThrowIfAny() const
+    {
+        if (m_places == 0)
+            return;
+        QString text = QStringLiteral("The TAR archive is damaged: the block at offset %1 is no "
+                                      "valid header (its checksum does not hold).")
+                           .arg(m_first);
+        if (m_resumedAt < 0) {
+            text += QStringLiteral(" No valid header follows it. The members before it are "
+                                   "listed.");
+        } else {
+            text += QStringLiteral(" The walk went on at the next valid header, at offset %1; "
+                                   "the members found are listed.")
+                        .arg(m_resumedAt);
+        }
+        if (m_places > 1)
+            text += QStringLiteral(" Damaged places passed over: %1.").arg(m_places);
+        throw ListingError(text, m_first);
+    }
+
+private:
+    qint64 m_first = -1;
+    qint64 m_resumedAt = -1;
+    int m_places = 0;
+    bool m_inDamage = false;
+    bool m_afterEnd = false;
+};
 
 [[noreturn]] void Fail(const QString &text)
 {
@@ -183,6 +247,25 @@ void SkipData(TarSource &source, qint64 h, quint64 size)
     }
 }
 
+// Passes the blocks that continue an old GNU sparse member's map; returns their bytes.
+qint64 PassSparseExtensions(TarSource &source, qint64 h)
+{
+    qint64 passed = 0;
+    for (;;) {
+        qint64 got = 0;
+        const uchar *block = source.Read(kBlock, got);
+        passed += got;
+        if (got < kBlock) {
+            Fail(QStringLiteral("The TAR archive is cut short: the map of the sparse member "
+                                "whose header is at offset %1 ends with the file. The members "
+                                "up to it are listed.")
+                     .arg(h));
+        }
+        if (block[kSparseBlockIsExtendedOffset] == 0)
+            return passed;
+    }
+}
+
 // The entry of a member's header block, named by the metadata blocks before it.
 ArchiveEntry MemberEntry(const uchar *block, char type, quint64 size, const QByteArray &longName,
                          const QMap<QByteArray, QByteArray> &pax)
@@ -208,16 +291,15 @@ ArchiveEntry MemberEntry(const uchar *block, char type, quint64 size, const QByt
         coding = UnixHostCoding(stored);
     }
 
-    const quint64 checksum = OctalValue(
-        QByteArray(reinterpret_cast<const char *>(block + kChecksumOffset), kChecksumSize));
     ArchiveEntry entry;
     entry.Layout = RowLayout::Tar;
     entry.StoredName = stored;
     entry.Coding = coding;
     entry.IsDirectory = type == kDirectory;
     entry.PackedSize = size;
-    entry.Crc = quint32(checksum);
-    entry.MethodText = StatusText(ChecksumHolds(block, checksum));
+    entry.Crc = quint32(StoredChecksum(block));
+    // Only headers whose checksum holds are listed.
+    entry.MethodText = QStringLiteral("None");
     entry.StampKind = StampForm::Unix;
     entry.Stamp = qint64(
         OctalValue(QByteArray(reinterpret_cast<const char *>(block + kMtimeOffset), kMtimeSize)));
@@ -232,14 +314,16 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
     QMap<QByteArray, QByteArray> paxLocal;
     QMap<QByteArray, QByteArray> paxGlobal;
 
-    // Damage ends the walk; the members before it stay listed.
+    // A member that reaches past the end ends the walk; the members before it stay listed.
+    // A block that is no header is passed (DamagedBlocks).
+    DamagedBlocks damage;
     qint64 h = 0;
     for (;;) {
         qint64 got = 0;
         const uchar *block = source.Read(kBlock, got);
         if (got < kBlock) {
             // A last piece shorter than a block: padding when it is all zero bytes.
-            if (std::all_of(block, block + got, [](uchar b) { return b == 0; }))
+            if (IsZeroBlock(block, got))
                 break;
             Fail(QStringLiteral("The TAR archive is cut short: the header at offset %1 is "
                                 "incomplete (the file ends %2 bytes after it starts). The "
@@ -247,6 +331,18 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
                      .arg(h)
                      .arg(got));
         }
+        if (!ChecksumHolds(block, StoredChecksum(block))) {
+            if (IsZeroBlock(block, kBlock))
+                damage.Zero();
+            else
+                damage.Bad(h);
+            longName.clear();
+            paxLocal.clear();
+            h += kBlock;
+            report.Passed(h);
+            continue;
+        }
+        damage.Header(h);
         const char type = char(block[kTypeOffset]);
         quint64 size = SizeValue(block);
         const bool isMeta = type == kGnuLongName || type == kGnuLongLink || type == kPaxLocal
@@ -285,15 +381,19 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
                 if (ok)
                     size = paxSize;
             }
+            const bool sparseExtended = type == kGnuSparse && block[kGnuIsExtendedOffset] != 0;
             if (size > 0)
                 report.AddEntry(MemberEntry(block, type, size, longName, pax));
             longName.clear();
             paxLocal.clear();
+            if (sparseExtended)
+                h += PassSparseExtensions(source, h);
             SkipData(source, h, size);
         }
         h += kBlock + qint64((size + kBlock - 1) / kBlock * kBlock);
         report.Passed(h);
     }
+    damage.ThrowIfAny();
 }
 
 void ReadTarEntries(const ArchiveFile &file, EntryReport &report)

@@ -26,6 +26,8 @@ compress -c docs/NOTES.TXT > seed.z
 gzip -n -c seed.tar > seed.tgz
 compress -c seedpax.tar > seed.taz
 cp HELLO.TXT HELLO.EXE && mscompress HELLO.EXE && mv HELLO.EXE_ seed.ex_
+# A self-extracting program: a stub, then the LZH archive.
+{ printf 'MZ'; head -c 510 /dev/zero; cat seed.lzh; } > seedsfx.exe
 
 rm -f "$seeds"/seed*
 for f in seed*; do cp "$f" "$seeds/$f"; chmod 644 "$seeds/$f"; done

@@ -1,6 +1,7 @@
 // The LZH reader: archives written by lha at each header level, hand-made headers of the
 // older writers (DOS level 0, the UNIX "U" extension, MS-DOS level 1, level 3, LArc),
-// damaged and hostile files, and archives past 32,767 entries.
+// damaged and hostile files, archives past 32,767 entries, and archives behind the code of
+// self-extracting programs.
 
 #include "oldarchives.h"
 
@@ -195,6 +196,86 @@ private Q_SLOTS:
         QCOMPARE(listed.state.Entries.size(), rows + 1);
         if (!message.isEmpty())
             QCOMPARE(listed.sink.messages[0].title, ViewerTitle);
+    }
+
+    // Self-extracting programs: the archive stands behind the program's code, which may
+    // itself hold bytes that look like a header. The program is listed as the archive it
+    // carries, as an LZH archive, whatever its name.
+    void selfExtractors_data()
+    {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QString>("level");    // of the archive lha makes behind it
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("lhasaReads");  // lhasa finds the same archive
+
+        // "MZ", then code with method ids that are no headers: one in a message text, one
+        // whose checksum does not hold, and a level-2 one whose sizes lead nowhere.
+        QByteArray lures = Level0("-lh5-", "FAKE.TXT", "fake");
+        lures[1] = char(lures.at(1) + 1);
+        const QByteArray dosProgram =
+            "MZ" + QByteArray(60, '\x90') + "Usage: unpacks -lh5- data" + QByteArray(300, '\0')
+            + lures + Le16(40) + "-lhd-" + QByteArray(19, '\xee') + char(2) + QByteArray(200, 'c');
+        const QByteArray plainProgram = "MZ" + QByteArray(3000, '\x90');
+        QTest::newRow("DOS program, level 0") << dosProgram << "0" << "SETUP.EXE" << false;
+        QTest::newRow("DOS program, level 1") << dosProgram << "1" << "SETUP.EXE" << false;
+        QTest::newRow("Windows program, level 2") << dosProgram << "2" << "setup.exe" << false;
+        QTest::newRow("DOS program renamed .lzh") << dosProgram << "1" << "setup.lzh" << false;
+        QTest::newRow("plain program, .com") << plainProgram << "1" << "UNPACK.COM" << true;
+        // PMarc's program starts as a header of method "-pms-".
+        QTest::newRow("program starting with -pms-")
+            << QByteArray("\x18\x79-pms-S") + QByteArray(2000, '\x01') << "0" << "PMA.COM"
+            << true;
+        // An Amiga program starts with zero bytes and carries a small archive of its own
+        // (its usage text) before the real one.
+        const QByteArray usage = Level0("-lh0-", "SFXUsage.txt", "usage text") + '\0' + '\0';
+        QTest::newRow("Amiga program with its own archive")
+            << QByteArray("\0\0\x03\xf3", 4) + QByteArray(100, '\x4e') + "LhASFX V1.2, (c)"
+                   + QByteArray(100, '\x4e') + usage
+            << "0" << "amiga.lzh" << true;
+    }
+    void selfExtractors()
+    {
+        REQUIRE_TOOL("lha");
+        QFETCH(QByteArray, program);
+        QFETCH(QString, level);
+        QFETCH(QString, fileName);
+        QFETCH(bool, lhasaReads);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        WriteFile(dir.filePath("files/A.TXT"), QByteArray("first file\n").repeated(40));
+        WriteFile(dir.filePath("files/SUB/B.DAT"), "second");
+        QCOMPARE(RunTool("lha", {"a" + level, "../plain.lzh", "A.TXT", "SUB/B.DAT"},
+                         dir.filePath("files")),
+                 0);
+        QFile archive(dir.filePath("plain.lzh"));
+        QVERIFY(archive.open(QIODevice::ReadOnly));
+        WriteFile(dir.filePath(fileName), program + archive.readAll());
+
+        Listed plain;
+        ListFile(dir.filePath("plain.lzh"), plain.sink, plain.state);
+        Listed sfx;
+        ListFile(dir.filePath(fileName), sfx.sink, sfx.state);
+        QVERIFY2(sfx.sink.messages.isEmpty(), qPrintable(sfx.Messages()));
+        QCOMPARE(sfx.sink.rows, plain.sink.rows);
+        QCOMPARE(sfx.sink.labels[1], QStringLiteral("# of Files: 2"));
+        QCOMPARE(sfx.sink.labels[2], plain.sink.labels[2]);
+        // Extraction takes the LZH road by the listing's kind.
+        QCOMPARE(sfx.state.Entries.at(0).Kind, qint16(KindLzh));
+        QVERIFY(!sfx.state.ZipListed);
+
+        if (lhasaReads && !QStandardPaths::findExecutable("lhasa").isEmpty()) {
+            QProcess lhasa;
+            lhasa.start("lhasa", {"l", dir.filePath(fileName)});
+            QVERIFY(lhasa.waitForFinished());
+            const QString out = QString::fromUtf8(lhasa.readAllStandardOutput());
+            for (int i = 1; i < sfx.state.Entries.size(); ++i) {
+                const ArchiveEntry &e = sfx.state.Entries.at(i);
+                const QString name = e.FullName().replace('\\', '/').toLower();
+                QVERIFY2(out.contains(QString::number(e.UnpackedSize) + QLatin1Char(' '))
+                             && out.contains(name),
+                         qPrintable(name + "\n" + out));
+            }
+        }
     }
 
     // A UTF-8 name from a UNIX writer shows in the directory column as written; names

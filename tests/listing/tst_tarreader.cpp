@@ -1,5 +1,5 @@
 // The TAR reader: rows made by the real tar, the long-name forms of the three tar
-// formats, checksums, base-256 sizes, and archives that are cut short or damaged.
+// formats, headers whose checksum does not hold, base-256 sizes, and archives that are cut short or damaged.
 
 #include "listing/headerhelpers.h"
 #include "testsink.h"
@@ -91,7 +91,9 @@ private Q_SLOTS:
     void realTarGolden();
     void longNames_data();
     void longNames();
-    void badChecksum();
+    void damagedHeaderPassed_data();
+    void damagedHeaderPassed();
+    void oldGnuSparseMap();
     void base256Size();
     void damaged_data();
     void damaged();
@@ -205,9 +207,44 @@ void TestTarReader::longNames()
     QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 2"));
 }
 
-void TestTarReader::badChecksum()
+void TestTarReader::damagedHeaderPassed_data()
+{
+    QTest::addColumn<QList<int>>("damagedHeaders"); // offsets whose checksum is spoilt
+    QTest::addColumn<QByteArray>("tail");           // bytes after the end marker
+    QTest::addColumn<QStringList>("names");         // the members listed
+    QTest::addColumn<QString>("message");           // in the one message, or none
+
+    // t.tar: one.txt's header at 0, two.txt's (700 bytes: two data blocks) at 1024,
+    // three.txt's at 2560, then the end marker.
+    QTest::newRow("a member's header") << QList<int>{1024} << QByteArray()
+                                       << QStringList{"one.txt", "three.txt"}
+                                       << "block at offset 1024 is no valid header (its "
+                                          "checksum does not hold). The walk went on at the "
+                                          "next valid header, at offset 2560";
+    QTest::newRow("the first and the last header")
+        << QList<int>{0, 2560} << QByteArray() << QStringList{"two.txt"}
+        << "block at offset 0 is no valid header (its checksum does not hold). The walk went "
+           "on at the next valid header, at offset 1024; the members found are listed. "
+           "Damaged places passed over: 2.";
+    QTest::newRow("no valid header after it")
+        << QList<int>{2560} << QByteArray() << QStringList{"one.txt", "two.txt"}
+        << "No valid header follows it";
+    // Bytes after the end marker are no archive, and no damage either.
+    QTest::newRow("trailing bytes") << QList<int>{} << QByteArray("junk").repeated(256)
+                                    << QStringList{"one.txt", "two.txt", "three.txt"}
+                                    << QString();
+}
+
+// A header whose checksum does not hold is passed block by block up to the next header
+// that holds, as GNU tar does ("Skipping to next header"), and the members it finds are
+// the ones GNU tar lists; the damage is told once, after the walk.
+void TestTarReader::damagedHeaderPassed()
 {
     REQUIRE_TOOL("tar");
+    QFETCH(QList<int>, damagedHeaders);
+    QFETCH(QByteArray, tail);
+    QFETCH(QStringList, names);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     WriteFile(dir.filePath("one.txt"), "1");
@@ -216,17 +253,63 @@ void TestTarReader::badChecksum()
     QCOMPARE(RunTool("tar", {"--format=ustar", "-cf", "t.tar", "one.txt", "two.txt", "three.txt"},
                      dir.path()),
              0);
-    QByteArray bytes = ReadAll(dir.filePath("t.tar"));
-    // The second header starts after one.txt's header and its data block.
-    QCOMPARE(bytes.mid(1024, 7), QByteArray("two.txt"));
-    bytes[1024 + 150] = bytes[1024 + 150] == '1' ? '2' : '1';
+    QByteArray bytes = ReadAll(dir.filePath("t.tar")) + tail;
+    for (const int at : damagedHeaders) {
+        QVERIFY(bytes.at(at) != 0);
+        bytes[at + 150] = char(bytes.at(at + 150) ^ 3);
+    }
+    WriteFile(dir.filePath("d.tar"), bytes);
+    QProcess gnuTar;
+    gnuTar.start("tar", {"-tf", dir.filePath("d.tar")});
+    QVERIFY(gnuTar.waitForFinished());
+    QCOMPARE(QString::fromUtf8(gnuTar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+             names);
 
     Listed l;
-    ListBytes(bytes, l);
-    QCOMPARE(l.sink.rows, (QStringList{Row("one.txt", 1, " "),
-                                       Row("two.txt", 700, " ", "Bad Checksum"),
-                                       Row("three.txt", 3, " ")}));
-    QVERIFY(l.sink.messages.isEmpty());
+    ListFile(dir.filePath("d.tar"), l.sink, l.state);
+    QStringList listed;
+    for (int i = 1; i < l.state.Entries.size(); ++i)
+        listed << l.state.Entries.at(i).FullName();
+    QCOMPARE(listed, names);
+    QCOMPARE(l.sink.labels[1], "# of Files: " + QString::number(names.size()));
+    if (message.isEmpty()) {
+        QVERIFY(l.sink.messages.isEmpty());
+    } else {
+        QCOMPARE(l.sink.messages.size(), 1);
+        QVERIFY2(l.sink.messages[0].text.contains(message), qPrintable(l.sink.messages[0].text));
+    }
+}
+
+// Old GNU tar continues a sparse member's map of holes in blocks after its header, which
+// have no checksum of their own: they are no damage, and the walk finds the next member.
+void TestTarReader::oldGnuSparseMap()
+{
+    REQUIRE_TOOL("tar");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        // Ten pieces of data between holes: more than the header's map holds.
+        QFile file(dir.filePath("holes.img"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(file.seek(qint64(i) * 65536));
+            file.write("data");
+        }
+    }
+    WriteFile(dir.filePath("after.txt"), "after");
+    QCOMPARE(RunTool("tar", {"--format=gnu", "--sparse", "-cf", "t.tar", "holes.img", "after.txt"},
+                     dir.path()),
+             0);
+    const QByteArray bytes = ReadAll(dir.filePath("t.tar"));
+    QCOMPARE(bytes.at(156), 'S');
+    QVERIFY(bytes.at(482) != 0);
+
+    Listed l;
+    ListFile(dir.filePath("t.tar"), l.sink, l.state);
+    QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
+    QCOMPARE(l.state.Entries.size(), 3);
+    QCOMPARE(l.state.Entries[1].StoredName, QByteArray("holes.img"));
+    QCOMPARE(l.state.Entries[2].StoredName, QByteArray("after.txt"));
 }
 
 void TestTarReader::base256Size()
@@ -267,6 +350,9 @@ void TestTarReader::damaged_data()
     QTest::newRow("huge pax header")
         << good + TarHeader("PaxHeaders/x", OctalSize(1u << 30), 'x') + QByteArray(512, 'n') << 1
         << "damaged";
+    // A lone zero block ends the archive for tar programs: what follows is no damage.
+    QTest::newRow("bytes after a lone zero block")
+        << good + QByteArray(512, '\0') + QByteArray(512, '\n') << 1 << "";
     // Padding after the archive that is not a whole block is no damage.
     QTest::newRow("short zero tail") << good + EndOfArchive() + QByteArray(100, '\0') << 1 << "";
     // The last member's data without its padding: every byte is there.

@@ -87,3 +87,89 @@ with open(os.path.join(HERE, "nested.sit"), "wb") as f:
     f.write(nested)
 with open(os.path.join(HERE, "macbinary.sit"), "wb") as f:
     f.write(macbinary(b"nested.sit", nested))
+
+
+# StuffIt 5: an 80-byte text, the archive header, then entries that name their folder by
+# the offset of its header. Forks are stored (method 0).
+SIT5_TEXT = b"StuffIt (c)1997-2001 Aladdin Systems, Inc., http://www.aladdinsys.com/StuffIt/\r\n"
+assert len(SIT5_TEXT) == 80
+SIT5_ID = 0xA5A5A5A5
+DATE = 0xB5000000
+
+
+def sit5_entry(parent, name, folder=False, count=0, data=b"", rsrc=None, comment=b"",
+               key=b""):
+    """One entry: its header, its second block and its forks (a folder has none). With a
+    key the entry is marked encrypted and both forks carry the key (the bytes stay plain:
+    only the listing reads them)."""
+    name_part = key + name + (struct.pack(">HH", len(comment), 0) + comment if comment else b"")
+    h = bytearray(48)
+    struct.pack_into(">IBBHBBIIIIIH", h, 0, SIT5_ID, 1, 0, 48 + len(name_part), 0,
+                     0x40 if folder else (0x20 if key else 0), DATE, DATE, 0, 0, parent,
+                     len(name))
+    if folder:
+        struct.pack_into(">IIHHH", h, 34, 0, 0, 0, 0, count)
+    else:
+        struct.pack_into(">IIHHBB", h, 34, len(data), len(data), crc16(data), 0, 0, len(key))
+    second = struct.pack(">HH4s4sH", 1 if rsrc is not None else 0, 0,
+                         b"\0" * 4 if folder else b"TEXT", b"\0" * 4 if folder else b"ttxt",
+                         0x0100) + b"\0" * 22
+    if rsrc is not None:
+        second += struct.pack(">IIHHBB", len(rsrc), len(rsrc), crc16(rsrc), 0, 0, len(key))
+        second += key
+    struct.pack_into(">H", h, 32, crc16(bytes(h) + name_part))
+    return bytes(h) + name_part + second + (rsrc or b"") + (b"" if folder else data)
+
+
+def sit5_marker():
+    """The 48-byte folder entry of length 0xFFFFFFFF that follows folders and counts not."""
+    h = bytearray(48)
+    struct.pack_into(">IBBHBB", h, 0, SIT5_ID, 1, 0, 48, 0, 0x40)
+    struct.pack_into(">I", h, 34, 0xFFFFFFFF)
+    return bytes(h)
+
+
+def sit5_archive(top_level, build):
+    """`build(add)` adds entries in order; add(entry_bytes) returns the entry's offset."""
+    body = bytearray()
+
+    def add(entry):
+        at = 100 + len(body)
+        body.extend(entry)
+        return at
+
+    build(add)
+    head = SIT5_TEXT + struct.pack(">BBBBIIHIH", 0x1A, 0, 5, 0, 100 + len(body), 100,
+                                   top_level, 100, 0)
+    assert len(head) == 100
+    return head + bytes(body)
+
+
+def nested5(add):
+    add(sit5_entry(0, b"Read Me", data=b"hello, world\r"))
+    outer = add(sit5_entry(0, b"Outer Folder", folder=True, count=3))
+    add(sit5_marker())
+    inner = add(sit5_entry(outer, b"Inner", folder=True, count=1))
+    add(sit5_entry(inner, b"Picture.pict", data=b"abc", rsrc=b"RS"))
+    # "Café ƒ" in Mac Roman.
+    add(sit5_entry(outer, b"Caf\x8e \xc4", data=b"cr\x8fme"))
+    add(sit5_entry(outer, b"Notes", data=b"x" * 325, comment=b"A comment in the header"))
+    add(sit5_entry(0, b"Tail", rsrc=b"r" * 20))
+
+
+stuffit5 = sit5_archive(3, nested5)
+with open(os.path.join(HERE, "stuffit5.sit"), "wb") as f:
+    f.write(stuffit5)
+with open(os.path.join(HERE, "stuffit5-macbinary.sit"), "wb") as f:
+    f.write(macbinary(b"stuffit5.sit", stuffit5))
+
+
+# An encrypted file whose data fork is empty still has its key before its name (StuffIt 7
+# writes it so); the next entry follows its resource fork and that fork's key.
+def encrypted5(add):
+    add(sit5_entry(0, b"Locked", rsrc=b"secret", key=b"KEY05"))
+    add(sit5_entry(0, b"Open", data=b"plain"))
+
+
+with open(os.path.join(HERE, "stuffit5-encrypted.sit"), "wb") as f:
+    f.write(sit5_archive(2, encrypted5))
