@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -295,13 +296,32 @@ bool InsideMacBinary(const QString &archivePath)
 }
 
 // The options unar and lsar share: no opening of archives inside the archive (except the
-// one a MacBinary wrapper holds), and names byte for byte.
+// one a MacBinary wrapper holds), and names byte for byte; Mac names as Macintosh Roman,
+// which the tools turn into UTF-8 (lsar's JSON garbles some Latin-1 characters).
 QStringList ToolOptions(const UnpackContext &context)
 {
-    QStringList options{QStringLiteral("-e"), kByteEncoding};
+    QStringList options{QStringLiteral("-e"), MacNames(context) ? QStringLiteral("macintosh") : kByteEncoding};
     if (!InsideMacBinary(context.request.archivePath))
         options.prepend(QStringLiteral("-nr"));
     return options;
+}
+
+// A name lsar gave back to the bytes the archive stores.
+QByteArray StoredBytes(const QString &name, bool macRoman)
+{
+    if (!macRoman)
+        return name.toLatin1();
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.unicode() < 0x80) {
+            bytes += char(c.unicode());
+            continue;
+        }
+        const auto *found = std::find(std::begin(kMacRomanHigh), std::end(kMacRomanHigh), c.unicode());
+        bytes += found == std::end(kMacRomanHigh) ? '?' : char(0x80 + (found - std::begin(kMacRomanHigh)));
+    }
+    return bytes;
 }
 
 // The entry list as lsar gives it, names decoded byte for byte. False (the error in the
@@ -337,12 +357,12 @@ bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEnt
         const QJsonObject item = value.toObject();
         ToolEntry entry;
         entry.index = item.value(QStringLiteral("XADIndex")).toInt();
-        entry.stored = item.value(QStringLiteral("XADFileName")).toString().toLatin1();
+        entry.stored = StoredBytes(item.value(QStringLiteral("XADFileName")).toString(), MacNames(context));
         entry.isFolder = item.value(QStringLiteral("XADIsDirectory")).toInt() != 0;
         entry.isResource = item.value(QStringLiteral("XADIsResourceFork")).toInt() != 0;
         entry.isLink = item.value(QStringLiteral("XADIsLink")).toInt() != 0;
         entry.encrypted = item.value(QStringLiteral("XADIsEncrypted")).toInt() != 0;
-        entry.linkTarget = item.value(QStringLiteral("XADLinkDestination")).toString().toLatin1();
+        entry.linkTarget = StoredBytes(item.value(QStringLiteral("XADLinkDestination")).toString(), MacNames(context));
         entry.mtime = ToolTime(item.value(QStringLiteral("XADLastModificationDate")).toString(), archiveTime);
         if (item.contains(QStringLiteral("XADFileSize")))
             entry.size = qint64(item.value(QStringLiteral("XADFileSize")).toDouble());
@@ -413,9 +433,6 @@ QVector<const ToolEntry *> RunUnar(UnpackContext &context, const QByteArray &sta
         QStringList arguments{QStringLiteral("-D"), QStringLiteral("-f"), QStringLiteral("-k"),
                               QStringLiteral("visible")};
         arguments += ToolOptions(context);
-        // unar decodes Mac names itself, into UTF-8.
-        if (MacNames(context))
-            arguments.last() = QStringLiteral("macintosh");
         arguments += QStringList{QStringLiteral("-o"),
                                  request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging),
                                  QStringLiteral("-i"), request.archivePath};

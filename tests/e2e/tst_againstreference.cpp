@@ -115,6 +115,10 @@ void Reference(const QString &tool, const QString &archive, const QString &out)
     else if (tool == QLatin1String("unar"))
         RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-o"), out, archive},
                 out);
+    else if (tool == QLatin1String("unar, Mac names"))
+        RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-e"),
+                                         QStringLiteral("macintosh"), QStringLiteral("-o"), out, archive},
+                out);
     else
         RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive}, out);
 }
@@ -144,6 +148,8 @@ private Q_SLOTS:
         // every member came out.
         QTest::newRow("japanese names") << "lzh/cp932-names.lzh" << "bsdtar" << 0 << QString();
         QTest::newRow("stuffit inside macbinary") << "stuffit/macbinary.sit" << "unar" << 0 << QString();
+        // "Café ƒ" in Macintosh Roman is written in UTF-8.
+        QTest::newRow("stuffit 5 with mac names") << "stuffit/stuffit5-macbinary.sit" << "unar, Mac names" << 0 << QString();
         QTest::newRow("tar of empty members") << "empty members tar" << "bsdtar" << 0 << QString();
         // The damaged header is skipped and the files after it come out; the job says what
         // was lost.
@@ -157,7 +163,7 @@ private Q_SLOTS:
         QFETCH(QString, reference);
         QFETCH(int, status);
         QFETCH(QString, told);
-        if (QStandardPaths::findExecutable(reference).isEmpty()) {
+        if (QStandardPaths::findExecutable(reference.section(QLatin1Char(','), 0, 0)).isEmpty()) {
             if (qEnvironmentVariable("CI") == QLatin1String("true"))
                 QFAIL(qPrintable(reference + " is missing; scripts/deps.sh installs it"));
             QSKIP(qPrintable(reference + " is not installed; scripts/deps.sh installs it"));
