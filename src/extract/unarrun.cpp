@@ -623,12 +623,13 @@ struct LhasaEntry {
 };
 
 // The entries of `lhasa l`: the lines between its two rules. A line is the permissions (or
-// "[MS-DOS]" and the like for headers without them), owner, size, ratio, the time stamp
-// ("Jan  1  2010" or "Jul 24 12:00"), and the name; a link's name ends in " -> target".
+// "[MS-DOS]" and the like for headers without them), owner, size, ratio ("38.7%" or
+// "******"), the time stamp ("Jan  1  2010", "Jul 24 12:00", or blanks for none), and the
+// name; a link's name ends in " -> target".
 QVector<LhasaEntry> ParseLhasaListing(const QByteArray &text)
 {
-    static const QRegularExpression line(
-        QStringLiteral("^(\\S+)\\s.*? [A-Z][a-z]{2} [ 0-9][0-9] (?: [0-9]{4}|[0-9]{2}:[0-9]{2}) (.*)$"));
+    static const QRegularExpression line(QStringLiteral(
+        "^(\\S+)\\s.*?(?:[0-9]+\\.[0-9]%|\\*{6}) (?:[A-Z][a-z]{2} [ 0-9][0-9] (?: [0-9]{4}|[0-9]{2}:[0-9]{2})| {12}) (.*)$"));
     QVector<LhasaEntry> entries;
     int rules = 0;
     for (const QByteArray &raw : text.split('\n')) {

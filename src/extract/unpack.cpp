@@ -975,6 +975,38 @@ UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
     }
 }
 
+// The entries the listing showed that the unpacking never met (the wanted ones aside).
+// libarchive turns LZH names from the Japanese code page (and UTF-16) into this system's
+// characters, where the listing keeps the stored bytes (or a "_" for each UTF-16
+// character): as many names met under other spellings as the listing has stand for them.
+// An LZH listing shows every member; elsewhere only names of bytes beyond ASCII are paired,
+// so that a TAR's unlisted empty members never stand for a lost one.
+QSet<QByteArray> UnseenPromised(const UnpackContext &context)
+{
+    QSet<QByteArray> promisedKeys;
+    QSet<QByteArray> unseen;
+    for (const QByteArray &name : context.request.promised) {
+        const QByteArray key = SelectionKey(name);
+        if (key.isEmpty())
+            continue;
+        promisedKeys.insert(key);
+        if (!context.seen.contains(key) && !context.wanted.contains(key))
+            unseen.insert(key);
+    }
+    const bool lzh = context.request.listedKind == KindLzh;
+    const auto foreign = [lzh](const QByteArray &key) {
+        return lzh || std::any_of(key.begin(), key.end(), [](char c) { return uchar(c) >= 0x80; });
+    };
+    if (!unseen.isEmpty() && std::all_of(unseen.begin(), unseen.end(), foreign)) {
+        qsizetype otherwise = 0;
+        for (const QByteArray &key : std::as_const(context.seen))
+            otherwise += !promisedKeys.contains(key) && foreign(key) ? 1 : 0;
+        if (otherwise >= unseen.size())
+            unseen.clear();
+    }
+    return unseen;
+}
+
 // The wanted entries the archive did not hold, and (`promises`) the promised ones it never
 // showed.
 void NoteMissing(UnpackContext &context, bool promises)
@@ -989,32 +1021,11 @@ void NoteMissing(UnpackContext &context, bool promises)
     for (const QByteArray &key : std::as_const(missing))
         result.failed.append(NameText(key) + QStringLiteral(": not in the archive"));
     QList<QByteArray> unseen;
-    for (const QByteArray &name : promises ? context.request.promised : QList<QByteArray>()) {
-        const QByteArray key = SelectionKey(name);
-        if (!key.isEmpty() && !context.seen.contains(key) && !context.wanted.contains(key))
-            unseen.append(key);
+    if (promises) {
+        const QSet<QByteArray> missed = UnseenPromised(context);
+        unseen = QList<QByteArray>(missed.begin(), missed.end());
     }
     std::sort(unseen.begin(), unseen.end());
-    unseen.erase(std::unique(unseen.begin(), unseen.end()), unseen.end());
-    // libarchive turns LZH names from the Japanese code page (and UTF-16) into this
-    // system's characters, where the listing keeps the stored bytes (or a "_" for each
-    // UTF-16 character): as many names met under other spellings as the listing has stand
-    // for them. An LZH listing shows every member; elsewhere only names of bytes beyond
-    // ASCII are paired, so that a TAR's unlisted empty members never stand for a lost one.
-    const bool lzh = context.request.listedKind == KindLzh;
-    const auto foreign = [lzh](const QByteArray &key) {
-        return lzh || std::any_of(key.begin(), key.end(), [](char c) { return uchar(c) >= 0x80; });
-    };
-    if (!unseen.isEmpty() && std::all_of(unseen.begin(), unseen.end(), foreign)) {
-        QSet<QByteArray> promisedKeys;
-        for (const QByteArray &name : context.request.promised)
-            promisedKeys.insert(SelectionKey(name));
-        qsizetype otherwise = 0;
-        for (const QByteArray &key : std::as_const(context.seen))
-            otherwise += !promisedKeys.contains(key) && foreign(key) ? 1 : 0;
-        if (otherwise >= unseen.size())
-            unseen.clear();
-    }
     for (const QByteArray &key : std::as_const(unseen))
         result.failed.append(NameText(key) + QStringLiteral(": listed, but the archive ends before it"));
 }
@@ -1096,12 +1107,9 @@ bool HandOn(UnpackContext &context)
         left = context.wanted;
     } else if (!context.request.promised.isEmpty() || result.error.isEmpty()) {
         // Every entry met (an archive read to its end meets them all), and every entry the
-        // listing showed.
+        // listing showed that was not met under another spelling.
         left = context.seen;
-        for (const QByteArray &name : context.request.promised) {
-            if (const QByteArray key = SelectionKey(name); !key.isEmpty())
-                left.insert(key);
-        }
+        left.unite(UnseenPromised(context));
     } else {
         context.writer.Clear();
         result = UnpackResult();
@@ -1114,6 +1122,8 @@ bool HandOn(UnpackContext &context)
         left.remove(key);
     for (const QByteArray &key : std::as_const(context.settled))
         left.remove(key);
+    // "./", the archive's own top folder, is the work folder itself.
+    left.remove(QByteArray());
     if (left.isEmpty())
         return false;
     // The refusals stand (the next unpacker refuses the same names and is not asked
@@ -1165,9 +1175,9 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         const QStringList failedBefore = result.failed;
         const QString errorBefore = result.error;
         if (!tried.isEmpty()) {
-            if (result.cancelled || context.writesStopped || (result.error.isEmpty() && result.failed.isEmpty()))
-                break;
-            if (!HandOn(context))
+            // Also when nothing failed: an unpacker may not have met a wanted entry at all
+            // (it names it otherwise).
+            if (result.cancelled || context.writesStopped || !HandOn(context))
                 break;
         }
         const int doneBefore = int(context.done.size());

@@ -240,7 +240,12 @@ const ReaderChoice kReaders[] = {
     {"lha", ReadLzhArchive, false},
     {"lzma", ReadLibarchiveSingle, false},
     {"pit", nullptr, false}, // PackIt: nothing to read, the list keeps what it showed
+    {"pma", ReadLzhArchive, false}, // PMarc, an LZH archiver of CP/M
+    {"prg", ReadSelfExtractor, false}, // self-extracting programs of the Atari ST (also tos, ttp),
     {"rar", ReadLibarchiveArchive, false},
+    {"run", ReadSelfExtractor, false}, // the Amiga
+    {"tos", ReadSelfExtractor, false},
+    {"ttp", ReadSelfExtractor, false},
     {"sit", ReadStuffItArchive, false},
     {"tar", ReadTarArchive, true},
     {"taz", ReadCompressedTar, false},
@@ -250,6 +255,7 @@ const ReaderChoice kReaders[] = {
     {"tlz", ReadLibarchiveArchive, false},
     {"txz", ReadLibarchiveArchive, false},
     {"tzst", ReadLibarchiveArchive, false},
+    {"x", ReadSelfExtractor, false}, // and the X68000
     {"xar", ReadLibarchiveArchive, false},
     {"xz", ReadLibarchiveSingle, false},
     {"zip", ReadZipArchive, false},

@@ -242,10 +242,13 @@ LzhHeader ReadHeader(const ArchiveFile &file, qint64 at)
         const qint64 firstExt = at + (wide ? kLevel3FirstExtOffset : kLevel2FirstExtOffset);
         const quint32 firstSize = wide ? file.u32le(firstExt) : file.u16le(firstExt);
         // Whatever follows the last extended header up to the total size is padding
-        // (a level-2 header whose size would end in a 0 byte gets one more byte).
-        ReadExtendedHeaders(file, at, at + fixed, firstSize, wide ? 4 : 2, at + total, header,
-                            hasLargeSizes);
-        header.dataStart = at + total;
+        // (a level-2 header whose size would end in a 0 byte gets one more byte). LHA 2.01
+        // for OS-9/68k (OS id 'K') leaves the closing size word out of the total: its
+        // extended headers are walked to their end, and the data start there.
+        const bool os9 = !wide && header.os == 'K';
+        const qint64 end = ReadExtendedHeaders(file, at, at + fixed, firstSize, wide ? 4 : 2,
+                                               os9 ? file.size() : at + total, header, hasLargeSizes);
+        header.dataStart = os9 ? qMax(end, at + qint64(total)) : at + total;
         break;
     }
     default:

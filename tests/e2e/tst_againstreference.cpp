@@ -139,6 +139,12 @@ private Q_SLOTS:
         // Headers libarchive does not take, though the listing reads them: unar takes them.
         QTest::newRow("amiga lzh") << "lzh/amiga-level1.lzh" << "lhasa" << 0 << QString();
         QTest::newRow("x68k lzh with folders") << "lzh/x68k-folders.lzh" << "lhasa" << 0 << QString();
+        // LHA 2.01 for OS-9 leaves a level-2 header's last size word out of its total.
+        QTest::newRow("os-9 level 2 headers") << "lzh/os9-level2.lzh" << "lhasa" << 0 << QString();
+        // PMarc (.pma, -pm0-/-pm2-), alone and as a self-extracting program whose headers
+        // keep no time: lhasa alone takes them out.
+        QTest::newRow("pmarc") << "lzh/pmarc.pma" << "lhasa" << 0 << QString();
+        QTest::newRow("pmarc self-extractor") << "lzh/pmarc-sfx.com" << "lhasa" << 0 << QString();
         // -lhx- is decoded by lhasa alone.
         QTest::newRow("lhx method") << "lzh/lhx-method.lzh" << "lhasa" << 0 << QString();
         // dir2/symlink2 -> ../file2: the link is judged once file2 stands beside it.
