@@ -231,3 +231,15 @@ void ReadLibarchiveSingle(const QString &path, ListingRun &run)
     entry.MethodText = QString::fromLatin1(archive_filter_name(a.get(), 0));
     run.AddEntry(std::move(entry));
 }
+
+bool LibarchiveRecognises(const QString &path)
+{
+    try {
+        const ArchiveHandle a = OpenArchive(path, false);
+        archive_entry *member = nullptr;
+        const int r = archive_read_next_header(a.get(), &member);
+        return r == ARCHIVE_OK || r == ARCHIVE_WARN;
+    } catch (const ListingError &) {
+        return false;
+    }
+}

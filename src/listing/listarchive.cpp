@@ -292,6 +292,33 @@ bool Chooses(const ReaderChoice &choice, const QString &extension, const QString
     return fileName.endsWith(QLatin1Char('.') + key, Qt::CaseInsensitive);
 }
 
+// The reader a file's first bytes call for, whatever its name: the signatures of the
+// kinds Zarvel reads itself, then whatever libarchive recognises. nullptr: none.
+Step StepByContent(const QString &path)
+{
+    constexpr int kTarMagicOffset = 257;
+    constexpr int kZooMagicOffset = 20;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray head = file.read(512);
+    if (head.startsWith("\x60\xEA"))
+        return ReadArjArchive;
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return ReadZipArchive;
+    if (head.startsWith("\x1F\x8B") || head.startsWith("\x1F\x9D"))
+        return ReadCompressedTar;
+    if (head.startsWith("SIT!") || head.startsWith("StuffIt (c)1997"))
+        return ReadStuffItArchive;
+    if (head.mid(kZooMagicOffset, 4) == QByteArray("\xDC\xA7\xC4\xFD", 4))
+        return ReadZooArchive;
+    if (head.size() > 7 && head.at(2) == '-' && head.at(3) == 'l' && head.at(6) == '-')
+        return ReadLzhArchive;
+    if (head.mid(kTarMagicOffset, 5) == "ustar")
+        return ReadTarArchive;
+    return LibarchiveRecognises(path) ? ReadLibarchiveArchive : nullptr;
+}
+
 void RunReaders(const QString &extension, const QString &archivePath, ListingRun &run)
 {
     bool known = false;
@@ -306,14 +333,23 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
             RunStep(choice.step, archivePath, run);
         break;
     }
-    if (!known) {
+    // An expand-format file and LArc's .lzs (and the like) go by their names; any other
+    // name the reader table does not know is tried by the file's first bytes.
+    const bool expanded = extension.contains(QLatin1Char('_'));
+    const bool lzRule = !known && extension.contains(QLatin1String("lz"));
+    Step byContent = nullptr;
+    if (!known && !expanded && !lzRule)
+        byContent = StepByContent(archivePath);
+    if (byContent) {
+        RunStep(byContent, archivePath, run);
+    } else if (!known) {
         run.DropList();
         run.sink.NotListed();
     }
-    if (extension.contains(QLatin1Char('_')))
+    if (expanded)
         RunStep(ReadExpandFormat, archivePath, run);
     // LArc's .lzs and the like are LZH; lzip and lzma files were chosen above.
-    if (!known && extension.contains(QLatin1String("lz")))
+    if (lzRule)
         RunStep(ReadLzhAtStart, archivePath, run);
 }
 

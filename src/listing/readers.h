@@ -76,6 +76,8 @@ void ReadExpandedFile(const ArchiveFile &file, const QString &path, EntryReport 
 // compressed by xz, bzip2, zstd, lzip or lzma.
 void ReadLibarchiveArchive(const QString &path, ListingRun &run);
 void ReadLibarchiveSingle(const QString &path, ListingRun &run);
+// Whether libarchive takes the file for an archive of a kind it reads (no single files).
+bool LibarchiveRecognises(const QString &path);
 
 // The dispatcher's step for each extension (listarchive.cpp): the reader with what comes
 // before and after it.

@@ -222,6 +222,39 @@ private Q_SLOTS:
         QVERIFY(listed.state.Entries.at(1).MethodText.startsWith(QLatin1String("RAR")));
     }
 
+    // A name the reader table does not know is tried by its first bytes: an archive lists
+    // as under its own extension, plain text still shows no list.
+    void unknownExtension_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("7z") << "7z";
+        QTest::newRow("tar.xz") << "tar.xz";
+        QTest::newRow("cpio") << "cpio";
+    }
+    void unknownExtension()
+    {
+        QFETCH(QString, kind);
+        const QString archive = Make(kind);
+        QVERIFY(!archive.isEmpty());
+        const QString renamed = work.path() + QStringLiteral("/renamed.bin");
+        QFile::remove(renamed);
+        QVERIFY(QFile::copy(archive, renamed));
+        Listed named;
+        ListFile(archive, named.sink, named.state);
+        Listed sniffed;
+        ListFile(renamed, sniffed.sink, sniffed.state);
+        QVERIFY2(sniffed.sink.messages.isEmpty(), qPrintable(sniffed.sink.messages.value(0).text));
+        QCOMPARE(sniffed.sink.rows, named.sink.rows);
+
+        const QString text = work.path() + QStringLiteral("/notes.bin");
+        WriteFile(text, "plain text, no archive\n");
+        Listed plain;
+        ListFile(text, plain.sink, plain.state);
+        QCOMPARE(plain.sink.rows.size(), 0);
+        QVERIFY(!plain.sink.visible);
+        QCOMPARE(plain.state.EntryCount, 0);
+    }
+
     // A single compressed file is one row named after the archive without its extension.
     void singleFiles_data()
     {
