@@ -16,6 +16,7 @@
 #include "resources/strings.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QListView>
 #include <QPlainTextEdit>
 
@@ -130,10 +131,12 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
     const qint16 kind = listing.Entries.at(0).Kind;
     if (kind == KindTar)
         entry.Flags = Chk_CR->Value() == 1 ? 1 : 0;
-    Label13->setText(QStringLiteral("Extracting ") + entry.Name.trimmed());
-    Label13->show();
+    // The red status line with the animation, as an extraction shows it, over the hint line.
+    SetStatusLineColor(true);
+    m_jobHost->SetBusy(true);
+    m_jobHost->ShowProgress(QStringLiteral("  Extracting from  \" ") + QFileInfo(listing.ListedPath).fileName()
+                            + QStringLiteral(" \"  ") + entry.Name.trimmed());
     QCoreApplication::processEvents();
-    SetMousePointer(PointerHourglass);
     ViewEntry described;
     described.stored = entry.StoredName;
     described.singleFile = entry.Layout == RowLayout::SingleFile;
@@ -146,9 +149,8 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
     described.listedKind = kind;
     const ViewKind how = ViewKindOf(listing, entry);
     const ViewUnpack unpacked = UnpackForView(Job(), how, listing.ListedPath, n, EntryFullName(entry), described);
-    Label13->hide();
+    EndJob(*m_jobHost);
     Label13->clear();
-    SetMousePointer(PointerDefault);
     if (unpacked.cancelled || unpacked.refused || !unpacked.error.isEmpty()) {
         RemoveViewFile(unpacked);
         if (unpacked.refused) {
