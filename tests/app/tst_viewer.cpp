@@ -747,6 +747,63 @@ private Q_SLOTS:
         fixture_.Close(w);
     }
 
+    // While an entry is unpacked for the viewer, the red status line with the animation
+    // names the entry and the archive over the hint line, as an extraction does; after it
+    // the status line goes and the hint line comes back.
+    void viewShowsProgress_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("ARJ") << "big.arj" << "big.txt";
+        QTest::newRow("ZIP") << "big.zip" << "big.bin";
+    }
+    void viewShowsProgress()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, entry);
+        const QString dir = MakeViewFixtures();
+        MakeBigArchives(dir);
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(archive);
+        w->Command2_Click();
+        SelectRow(*w, entry);
+        // The pointer on View: its hint is shown.
+        w->ControlHint(w->Cmd_View);
+        QVERIFY(!w->Label7->isHidden());
+        bool seen = false;
+        bool statusShown = false;
+        bool hintHidden = false;
+        bool animated = false;
+        QString status;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (seen || !(ViewUnpacking() || PkunzipRunning()))
+                return;
+            seen = true;
+            statusShown = w->Label13->isVisible();
+            hintHidden = w->Label7->isHidden();
+            animated = w->Timer1->isActive();
+            status = w->Label13->text();
+        });
+        poll.start();
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        poll.stop();
+        QVERIFY(seen);
+        QVERIFY(statusShown);
+        QVERIFY(hintHidden);
+        QVERIFY(animated);
+        QVERIFY2(status.contains(archive) && status.contains(entry), qPrintable(status));
+        QVERIFY(View_Frm::Loaded());
+        QVERIFY(w->Label13->isHidden());
+        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(!w->Label7->isHidden());
+        QCOMPARE(w->Label13->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        CloseViewer();
+        fixture_.Close(w);
+    }
+
     // Cancel while arj unpacks an entry for the viewer: arj stops, the cancel is reported
     // once, no viewer opens and no unpacked copy stays behind.
     void cancelStopsViewerUnpack()
