@@ -16,9 +16,14 @@
 #include "resources/strings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QListView>
 #include <QPlainTextEdit>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 const QString kViewerTitle = QStringLiteral("Zarvel Viewer");
@@ -93,6 +98,21 @@ void frmZarvel::ContinueExtraction()
         ExtractOptions options;
         options.wholeArchive = bicOption[2]->Value();
         options.archivePath = options.wholeArchive ? WithBackslash(SourceDir->Path()) + spec : Listing().ListedPath;
+        if (options.wholeArchive && !QFileInfo(options.archivePath).isFile()) {
+            // The archive is taken from the source folder: say where it was looked for and
+            // what stands there.
+            struct stat st;
+            const bool missing = ::stat(QFile::encodeName(options.archivePath).constData(), &st) != 0;
+            const QString reason = missing ? QString::fromLocal8Bit(std::strerror(errno))
+                                           : QStringLiteral("It is no regular file.");
+            QApplication::beep();
+            ShowMessage(ResString(131) + CrLf + QStringLiteral(" The archive is taken from the source folder: ")
+                            + EscapedName(options.archivePath) + CrLf + QLatin1Char(' ') + reason + QLatin1Char(' '),
+                        StyleExclamation, ResString(TitleArchiverMessage));
+            EndJob(*m_jobHost);
+            SetStatusLineColor(false);
+            return;
+        }
         if (!options.wholeArchive && !ListCurrentText().isEmpty())
             options.rows = ListSelectedRows();
         options.rowCount = ListCount();
@@ -158,7 +178,9 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
         } else if (!unpacked.cancelled) {
             QApplication::beep();
             ShowMessage(unpacked.error, StyleExclamation, ResString(TitleArchiverMessage));
-            ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));
+            // A missing archive is no archive of another kind: its message said all.
+            if (!unpacked.archiveGone)
+                ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));
         }
         EndJob(*m_jobHost);
         return nullptr;

@@ -555,6 +555,10 @@ private Q_SLOTS:
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last().title, QStringLiteral("Zarvel32"));
         QVERIFY(!shown.last().text.contains(QStringLiteral("No Errors")));
+        // The ladder's line, then the folder and the system's reason on lines of their own.
+        QCOMPARE(shown.last().text, QStringLiteral("Can not open File or Archive!! Excess denied ") + CrLf
+                                        + QStringLiteral(" The archive cannot be written into /proc/") + CrLf
+                                        + QStringLiteral(" No such file or directory "));
         QCOMPARE(TempFilesLeft(), 0);
         QVERIFY(!QFileInfo::exists(Session().ArjDir + kJobResultName));
     }

@@ -804,6 +804,39 @@ private Q_SLOTS:
         fixture_.Close(w);
     }
 
+    // View after the listed archive was deleted: the message names the missing archive and
+    // the system's reason, and no second box calls it no archive of its kind.
+    void viewOfADeletedArchive_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("ARJ") << "docs.arj" << "readme.txt";
+        QTest::newRow("ZIP") << "docs.zip" << "sub/readme.txt";
+    }
+    void viewOfADeletedArchive()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, entry);
+        const QString dir = MakeViewFixtures();
+        const QString copy = QStringLiteral("gone-") + archive;
+        QFile::remove(dir + QLatin1Char('/') + copy);
+        QVERIFY(QFile::copy(dir + QLatin1Char('/') + archive, dir + QLatin1Char('/') + copy));
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(copy);
+        w->Command2_Click();
+        SelectRow(*w, entry);
+        QVERIFY(QFile::remove(dir + QLatin1Char('/') + copy));
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        QVERIFY(!View_Frm::Loaded());
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text,
+                 ResString(117) + CrLf + QStringLiteral(" The archive cannot be read: ") + dir + QLatin1Char('/') + copy
+                     + CrLf + QStringLiteral(" No such file or directory "));
+        QVERIFY(w->Label13->isHidden());
+        fixture_.Close(w);
+    }
+
     // Cancel while arj unpacks an entry for the viewer: arj stops, the cancel is reported
     // once, no viewer opens and no unpacked copy stays behind.
     void cancelStopsViewerUnpack()
