@@ -123,6 +123,29 @@ private Q_SLOTS:
         QCOMPARE(result, answer);
     }
 
+    // A box with a short text is still as wide as its whole title and the title bar's
+    // buttons beside it: the window system would cut the title otherwise.
+    void aBoxHasRoomForItsTitle()
+    {
+        MessageScript::SetScripted(false);
+        const QString title = ResString(TitleArchiverMessage);
+        int width = -1;
+        int titleWidth = 0;
+        QTimer::singleShot(50, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ShowMessage(QStringLiteral(" OK "), StyleOk, title);
+        MessageScript::SetScripted(true);
+        QVERIFY2(width >= titleWidth + 4 * 32, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleWidth)));
+    }
+
     void passwordInputHidesTheTypedCharacters()
     {
         MessageScript::SetScripted(false);

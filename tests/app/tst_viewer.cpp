@@ -307,6 +307,8 @@ private Q_SLOTS:
         viewer->Cmd_Close->click();
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().first().title, QStringLiteral(" Zarvel Close! "));
+        // The viewer's own question stands over the viewer, not over the main window.
+        QCOMPARE(MessageScript::Shown().first().over, viewer);
         QVERIFY(!QFileInfo::exists(viewer->TargetFile));
 
         CloseViewer();
