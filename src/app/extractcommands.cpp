@@ -8,6 +8,7 @@
 #include "extract/expandjob.h"
 #include "extract/extractjob.h"
 #include "app/forms/view_frm.h"
+#include "jobs/jobfolder.h"
 #include "jobs/tempfiles.h"
 #include "extract/viewfile.h"
 #include "listing/entries.h"
@@ -151,6 +152,9 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
     const qint16 kind = listing.Entries.at(0).Kind;
     if (kind == KindTar)
         entry.Flags = Chk_CR->Value() == 1 ? 1 : 0;
+    // A Cancel pressed before this View (with no job, or during another) does not stop it.
+    Session().CancelRequested = false;
+    ClearJobCancel();
     // The red status line with the animation, as an extraction shows it, over the hint line.
     SetStatusLineColor(true);
     m_jobHost->SetBusy(true);

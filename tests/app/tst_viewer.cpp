@@ -543,9 +543,17 @@ private Q_SLOTS:
         MessageScript::Clear();
         w->Cmd_View->click();
         QVERIFY(!View_Frm::Loaded());
-        QCOMPARE(MessageScript::Shown().size(), 2);
-        QCOMPARE(MessageScript::Shown().at(0).text, ResString(117));
-        QCOMPARE(MessageScript::Shown().at(1).text, CrLf + ResString(146) + CrLf);
+        if (removed) {
+            // A missing archive is named with the system's reason, and not called no ARJ archive.
+            QCOMPARE(MessageScript::Shown().size(), 1);
+            QCOMPARE(MessageScript::Shown().at(0).text, ResString(117) + CrLf + QStringLiteral(" The archive cannot be read: ")
+                                                            + dir + QLatin1Char('/') + archive + CrLf
+                                                            + QStringLiteral(" No such file or directory "));
+        } else {
+            QCOMPARE(MessageScript::Shown().size(), 2);
+            QCOMPARE(MessageScript::Shown().at(0).text, ResString(117));
+            QCOMPARE(MessageScript::Shown().at(1).text, CrLf + ResString(146) + CrLf);
+        }
         QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
         fixture_.Close(w);
     }
@@ -797,7 +805,7 @@ private Q_SLOTS:
         QVERIFY(hintHidden);
         QVERIFY(animated);
         QVERIFY2(status.contains(archive) && status.contains(entry), qPrintable(status));
-        QVERIFY(View_Frm::Loaded());
+        QVERIFY2(View_Frm::Loaded(), qPrintable(MessageScript::Shown().value(0).text));
         QVERIFY(w->Label13->isHidden());
         QVERIFY(!w->Timer1->isActive());
         QVERIFY(!w->Label7->isHidden());
