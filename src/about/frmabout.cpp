@@ -13,6 +13,9 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kWidth = 4755;
 constexpr int kHeight = 4125;
+// The inner panel lies this far inside the window's edge, and the blue lines this far inside
+// the panel; the version ends where they do.
+constexpr int kPanelInset = 12;
 
 void Place(QWidget *control, int left, int top, int width = 0, int height = 0)
 {
@@ -81,7 +84,7 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent)
 
     Label4 = new QLabel(QStringLiteral("Version: "), this);
     Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label4->setGeometry(0, 1140 / kTwipsPerPixel, 3735 / kTwipsPerPixel + 60, 16);
+    Label4->setGeometry(0, 1140 / kTwipsPerPixel, kWidth / kTwipsPerPixel - 1 - 2 * kPanelInset, 16);
     {
         QPalette palette = Label4->palette();
         palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
@@ -169,7 +172,7 @@ void frmAbout::paintEvent(QPaintEvent *)
     painter.setPen(QColor(0x80, 0x80, 0x80));
     painter.drawLine(outer.topRight(), outer.bottomRight());
     painter.drawLine(outer.bottomLeft(), outer.bottomRight());
-    const QRect inner = outer.adjusted(12, 12, -12, -12);
+    const QRect inner = outer.adjusted(kPanelInset, kPanelInset, -kPanelInset, -kPanelInset);
     painter.setPen(QColor(0x80, 0x80, 0x80));
     painter.drawLine(inner.topLeft(), inner.topRight());
     painter.drawLine(inner.topLeft(), inner.bottomLeft());
@@ -177,6 +180,6 @@ void frmAbout::paintEvent(QPaintEvent *)
     painter.drawLine(inner.topRight(), inner.bottomRight());
     painter.drawLine(inner.bottomLeft(), inner.bottomRight());
     painter.setPen(QPen(QColor(0x00, 0x00, 0x80), 2));
-    painter.drawLine(inner.left() + 12, 1440 / kTwipsPerPixel, inner.right() - 12, 1440 / kTwipsPerPixel);
-    painter.drawLine(inner.left() + 12, 2550 / kTwipsPerPixel, inner.right() - 12, 2550 / kTwipsPerPixel);
+    painter.drawLine(inner.left() + kPanelInset, 1440 / kTwipsPerPixel, inner.right() - kPanelInset, 1440 / kTwipsPerPixel);
+    painter.drawLine(inner.left() + kPanelInset, 2550 / kTwipsPerPixel, inner.right() - kPanelInset, 2550 / kTwipsPerPixel);
 }

@@ -8,6 +8,7 @@
 #include "extract/expandjob.h"
 #include "extract/extractjob.h"
 #include "app/forms/view_frm.h"
+#include "jobs/jobfolder.h"
 #include "jobs/tempfiles.h"
 #include "extract/viewfile.h"
 #include "listing/entries.h"
@@ -16,8 +17,14 @@
 #include "resources/strings.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QPlainTextEdit>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 const QString kViewerTitle = QStringLiteral("Zarvel Viewer");
@@ -92,6 +99,21 @@ void frmZarvel::ContinueExtraction()
         ExtractOptions options;
         options.wholeArchive = bicOption[2]->Value();
         options.archivePath = options.wholeArchive ? WithBackslash(SourceDir->Path()) + spec : Listing().ListedPath;
+        if (options.wholeArchive && !QFileInfo(options.archivePath).isFile()) {
+            // The archive is taken from the source folder: say where it was looked for and
+            // what stands there.
+            struct stat st;
+            const bool missing = ::stat(QFile::encodeName(options.archivePath).constData(), &st) != 0;
+            const QString reason = missing ? QString::fromLocal8Bit(std::strerror(errno))
+                                           : QStringLiteral("It is no regular file.");
+            QApplication::beep();
+            ShowMessage(ResString(131) + CrLf + QStringLiteral(" The archive is taken from the source folder: ")
+                            + EscapedName(options.archivePath) + CrLf + QLatin1Char(' ') + reason + QLatin1Char(' '),
+                        StyleExclamation, ResString(TitleArchiverMessage));
+            EndJob(*m_jobHost);
+            SetStatusLineColor(false);
+            return;
+        }
         if (!options.wholeArchive && !ListCurrentText().isEmpty())
             options.rows = ListSelectedRows();
         options.rowCount = ListCount();
@@ -130,10 +152,15 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
     const qint16 kind = listing.Entries.at(0).Kind;
     if (kind == KindTar)
         entry.Flags = Chk_CR->Value() == 1 ? 1 : 0;
-    Label13->setText(QStringLiteral("Extracting ") + entry.Name.trimmed());
-    Label13->show();
+    // A Cancel pressed before this View (with no job, or during another) does not stop it.
+    Session().CancelRequested = false;
+    ClearJobCancel();
+    // The red status line with the animation, as an extraction shows it, over the hint line.
+    SetStatusLineColor(true);
+    m_jobHost->SetBusy(true);
+    m_jobHost->ShowProgress(QStringLiteral("  Extracting from  \" ") + QFileInfo(listing.ListedPath).fileName()
+                            + QStringLiteral(" \"  ") + entry.Name.trimmed());
     QCoreApplication::processEvents();
-    SetMousePointer(PointerHourglass);
     ViewEntry described;
     described.stored = entry.StoredName;
     described.singleFile = entry.Layout == RowLayout::SingleFile;
@@ -146,9 +173,8 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
     described.listedKind = kind;
     const ViewKind how = ViewKindOf(listing, entry);
     const ViewUnpack unpacked = UnpackForView(Job(), how, listing.ListedPath, n, EntryFullName(entry), described);
-    Label13->hide();
+    EndJob(*m_jobHost);
     Label13->clear();
-    SetMousePointer(PointerDefault);
     if (unpacked.cancelled || unpacked.refused || !unpacked.error.isEmpty()) {
         RemoveViewFile(unpacked);
         if (unpacked.refused) {
@@ -156,7 +182,9 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
         } else if (!unpacked.cancelled) {
             QApplication::beep();
             ShowMessage(unpacked.error, StyleExclamation, ResString(TitleArchiverMessage));
-            ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));
+            // A missing archive is no archive of another kind: its message said all.
+            if (!unpacked.archiveGone)
+                ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation, ResString(TitleMessage));
         }
         EndJob(*m_jobHost);
         return nullptr;

@@ -571,7 +571,7 @@ void frmZarvel::ShowLoadedOptions()
     Check3->setEnabled(!listMode);
     if (bicOption[4]->Value())
         SourceSpec->SetText(QStringLiteral("*.*"));
-    if (MultiVolum->isEnabled())
+    if (OptionEnabled(MultiVolum))
         MultiVolum->SetValue(session.MultiVolume);
     if (session.MultiVolume == 0 && !bicOption[13]->Value() && !bicOption[0]->Value()) {
         bicOption[0]->SetValue(true);
@@ -583,7 +583,7 @@ void frmZarvel::ShowLoadedOptions()
     }
     for (int i : {6, 2, 3})
         bicOption[i]->setEnabled(true);
-    mvScroll->setEnabled(bicOption[14]->isEnabled());
+    mvScroll->setEnabled(OptionEnabled(bicOption[14]));
 }
 
 void frmZarvel::PrepareProgramFolder(const std::function<void()> &recover)

@@ -121,8 +121,9 @@ public:
 
     // Only one job runs at a time: a job's waits turn the event loop, so every handler that
     // starts a job (Continue, View, a double click on a row, Self Ext) holds a JobScope and
-    // returns at once when another job holds one. While it is held those buttons are off;
-    // Cancel, the hints and the animation stay live.
+    // returns at once when another job holds one. While it is held those buttons and every
+    // control that would change the job's inputs are off; Cancel, Exit, the listing, the
+    // hints and the animation stay live.
     class JobScope {
     public:
         explicit JobScope(frmZarvel &window);
@@ -135,9 +136,12 @@ public:
     private:
         frmZarvel &m_window;
         bool m_owner;
-        QList<QPair<QWidget *, bool>> m_enabled;
     };
     bool JobActive() const { return m_jobActive; }
+    // Whether `control` is enabled as the options and the listing left it: the lock a running
+    // job puts on the controls does not count. The settings and the job's inputs read this,
+    // never isEnabled(), so that the lock changes nothing but what can be clicked.
+    bool OptionEnabled(const QWidget *control) const;
     // Searches the tree below the volume of `root` for `fileName`; empty when not found
     // (and the " Can not find one File " message was shown).
     QString FindFileInTree(const QString &root, const QString &fileName);
@@ -307,6 +311,8 @@ private:
     QString m_lastCompletion;   // the archive job's last completion summary
     bool m_unloaded = false;
     bool m_jobActive = false;
+    // The controls a running job has locked, each with whether it was enabled of its own.
+    QHash<QWidget *, bool> m_jobLocked;
     bool m_closeAfterJob = false; // the user chose to stop the running job and close
 };
 

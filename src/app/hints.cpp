@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -112,7 +113,7 @@ void frmZarvel::ControlHint(QWidget *control)
     const std::array<QWidget *, 4> frames = {Frame1, Frame2, Frame3, Frame4};
     for (QWidget *w = control; w; w = w->parentWidget()) {
         // A disabled control has nothing to offer: the frame or window it lies on speaks.
-        if (!w->isEnabled() && w != this) {
+        if (!OptionEnabled(w) && w != this) {
             while (w->parentWidget() && w != this && std::find(frames.begin(), frames.end(), w) == frames.end())
                 w = w->parentWidget();
         }
@@ -167,6 +168,11 @@ bool frmZarvel::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != this)
+        return QWidget::eventFilter(watched, event);
+    // An option button or a check box follows the pointer but leaves the move to the frame or
+    // window under it, which would take the button's hint away again: only the control
+    // under the pointer speaks.
+    if (type == QEvent::MouseMove && widget->childAt(static_cast<QMouseEvent *>(event)->position().toPoint()))
         return QWidget::eventFilter(watched, event);
     // The viewport of a list stands for the list.
     if (widget->parentWidget() && qobject_cast<QAbstractScrollArea *>(widget->parentWidget()))

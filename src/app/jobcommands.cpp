@@ -107,10 +107,20 @@ frmZarvel::JobScope::JobScope(frmZarvel &window) : m_window(window), m_owner(!wi
     if (!m_owner)
         return;
     window.m_jobActive = true;
-    for (QWidget *button : {static_cast<QWidget *>(window.Command2), static_cast<QWidget *>(window.Cmd_View),
-                            static_cast<QWidget *>(window.Command5)}) {
-        m_enabled.append({button, button->isEnabled()});
-        button->setEnabled(false);
+    // Everything whose change would alter the running job or the listing it reads: the
+    // buttons that start a job, the option frames (with the volume size and the password
+    // button), the source and destination, the archive name and the option boxes. The
+    // frames are locked whole, so that what the job's own steps enable or disable inside
+    // them stands when the lock goes.
+    const QWidget *const locked[] = {window.Command2, window.Cmd_View,    window.Command5,   window.Frame1,
+                                     window.Frame2,   window.Frame3,      window.Frame4,     window.SourceDrive,
+                                     window.SourceDir, window.SourceFile, window.SourceSpec, window.DestDrive,
+                                     window.DestDir,  window.DestSpec,    window.Label3,     window.ArchiveName,
+                                     window.Check1,   window.Check2,      window.Check3,     window.Chk_CR};
+    for (const QWidget *control : locked) {
+        auto *widget = const_cast<QWidget *>(control);
+        window.m_jobLocked.insert(widget, !widget->testAttribute(Qt::WA_ForceDisabled));
+        widget->setEnabled(false);
     }
 }
 
@@ -119,13 +129,24 @@ frmZarvel::JobScope::~JobScope()
     if (!m_owner)
         return;
     // However the job ended, the controls come back as they were.
-    for (const auto &[button, enabled] : std::as_const(m_enabled))
-        button->setEnabled(enabled);
+    const QHash<QWidget *, bool> locked = std::exchange(m_window.m_jobLocked, {});
+    for (auto it = locked.cbegin(); it != locked.cend(); ++it)
+        it.key()->setEnabled(it.value());
     m_window.m_jobActive = false;
     if (m_window.m_closeAfterJob) {
         m_window.m_closeAfterJob = false;
         QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
     }
+}
+
+bool frmZarvel::OptionEnabled(const QWidget *control) const
+{
+    for (const QWidget *w = control; w && w != this; w = w->parentWidget()) {
+        const auto locked = m_jobLocked.constFind(const_cast<QWidget *>(w));
+        if (locked != m_jobLocked.cend() ? !locked.value() : w->testAttribute(Qt::WA_ForceDisabled))
+            return false;
+    }
+    return true;
 }
 
 void frmZarvel::Command1_Click()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -56,9 +57,26 @@ QWidget *BoxParent()
     return active && active->isVisible() ? active : nullptr;
 }
 
-int AskUser(const QString &text, int style, const QString &title)
+// The box is made as wide as its title needs, so that the window system's title bar, with
+// its buttons beside the title, shows the whole title (a short text makes a narrow box).
+void RoomForTitle(QMessageBox &box, const QString &title)
 {
-    QMessageBox box(IconOf(style), title, text, QMessageBox::NoButton, BoxParent());
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont font = box.font();
+    font.setBold(true);
+    // Room for the window menu, minimise, maximise and close buttons of a title bar.
+    constexpr int kTitleBarButtons = 4 * 32;
+    const int needed = QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtons;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+int AskUser(const QString &text, int style, const QString &title, QWidget *over)
+{
+    QMessageBox box(IconOf(style), title, text, QMessageBox::NoButton, over);
+    RoomForTitle(box, title);
     QList<QPushButton *> buttons;
     switch (style & 0x0F) {
     case StyleOkCancel:
@@ -156,15 +174,20 @@ void SetBusy(int code)
 
 int ShowMessage(const QString &text, int style, const QString &title)
 {
+    return ShowMessage(text, style, title, BoxParent());
+}
+
+int ShowMessage(const QString &text, int style, const QString &title, QWidget *over)
+{
     const int pointer = MousePointer();
     SetMousePointer(PointerDefault);
     Script &script = TheScript();
-    script.shown.append({text, style, title, false, false});
+    script.shown.append({text, style, title, false, false, over});
     int answer;
     if (script.scripted)
         answer = script.answers.isEmpty() ? AnswerOk : script.answers.dequeue();
     else
-        answer = AskUser(text, style, title);
+        answer = AskUser(text, style, title, over);
     SetMousePointer(pointer);
     return answer;
 }

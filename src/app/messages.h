@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
+
 // Mouse pointer codes.
 enum PointerCode : int {
     PointerDefault = 0,
@@ -17,6 +19,8 @@ enum PointerCode : int {
 // Shows a modal message box with the default pointer, then puts the pointer back.
 // Returns the answer number.
 int ShowMessage(const QString &text, int style, const QString &title);
+// The same box over the window `over` (a window's own question: it stands over that window).
+int ShowMessage(const QString &text, int style, const QString &title, QWidget *over);
 
 // An input box; `hidden` hides the typed characters (passwords). Cancel gives an empty
 // text and sets *cancelled when given.
@@ -38,6 +42,7 @@ struct ShownBox {
     QString title;
     bool input = false;   // an input box
     bool hidden = false;  // an input box that hides what is typed
+    const QWidget *over = nullptr; // the window the box stands over
 };
 
 namespace MessageScript {

@@ -70,7 +70,7 @@ void frmZarvel::bicOption_Click(int index)
         return;
 
     // Without the self-extractor modules only 360 k self-extracting volumes can be made.
-    if (!session.SfxPresent && !bicOption[0]->Value() && !bicOption[9]->Value() && MultiVolum->isEnabled())
+    if (!session.SfxPresent && !bicOption[0]->Value() && !bicOption[9]->Value() && OptionEnabled(MultiVolum))
         bicOption[9]->SetValue(true);
 }
 

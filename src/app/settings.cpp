@@ -228,9 +228,9 @@ void frmZarvel::SaveSettings()
                         QString::number(session.OptionValue[i]));
     for (int i = 0; i <= 14; ++i)
         store->setValue(K::OptionStateSection + QLatin1Char('/') + QString::number(i),
-                        Flag(bicOption[i]->isEnabled()));
+                        Flag(OptionEnabled(bicOption[i])));
     store->setValue(K::MultiVal, QString::number(session.MultiVolume));
-    store->setValue(K::MultiVolum, MultiVolum->isEnabled() ? QStringLiteral("True") : QStringLiteral("False"));
+    store->setValue(K::MultiVolum, OptionEnabled(MultiVolum) ? QStringLiteral("True") : QStringLiteral("False"));
     store->sync();
     if (store->status() != QSettings::NoError)
         return;
@@ -242,12 +242,12 @@ void frmZarvel::StoreOptions()
     SessionState &session = Session();
     if (session.Updating)
         return;
-    if (MultiVolum->isEnabled())
+    if (OptionEnabled(MultiVolum))
         session.MultiVolume = qint16(MultiVolum->Value());
     else
         MultiVolum->SetValue(0);
     for (int i = 0; i <= 14; ++i) {
-        if (bicOption[i]->isEnabled())
+        if (OptionEnabled(bicOption[i]))
             session.OptionValue[i] = bicOption[i]->Value() ? True16 : False16;
     }
     SaveCheckSettings();
@@ -257,7 +257,7 @@ void frmZarvel::RestoreOptions()
 {
     const SessionState &session = Session();
     for (int i = 0; i <= 14; ++i) {
-        if (bicOption[i]->isEnabled())
+        if (OptionEnabled(bicOption[i]))
             bicOption[i]->SetValue(session.OptionValue[i] != 0);
     }
     ReadCheckSettings();
@@ -272,7 +272,7 @@ void frmZarvel::ReadCheckSettings()
         const char *fallback;
     } boxes[] = {{Check1, K::SubDir, "0"}, {Check2, K::FullPath, "0"}, {Check3, K::BaseDir, "1"}};
     for (const auto &item : boxes) {
-        if (!item.box->isEnabled())
+        if (!OptionEnabled(item.box))
             continue;
         // A value that does not convert leaves its box alone.
         if (const auto value = SettingToInt(ReadSetting(item.key).value_or(QLatin1String(item.fallback))))
@@ -283,10 +283,10 @@ void frmZarvel::ReadCheckSettings()
 void frmZarvel::SaveCheckSettings()
 {
     namespace K = SettingsKeys;
-    if (Check1->isEnabled())
+    if (OptionEnabled(Check1))
         WriteSetting(K::SubDir, QString::number(Check1->Value()));
-    if (Check2->isEnabled())
+    if (OptionEnabled(Check2))
         WriteSetting(K::FullPath, QString::number(Check2->Value()));
-    if (Check3->isEnabled())
+    if (OptionEnabled(Check3))
         WriteSetting(K::BaseDir, QString::number(Check3->Value()));
 }

@@ -42,7 +42,7 @@ void frmZarvel::MultiVolum_Click()
         return;
     if (SelectionGuard != 99)
         StoreOptions();
-    if (MultiVolum->isEnabled() && MultiVolum->Value() == 1) {
+    if (OptionEnabled(MultiVolum) && MultiVolum->Value() == 1) {
         for (int i : {9, 10, 11, 12, 14})
             bicOption[i]->setEnabled(true);
         mvScroll->setEnabled(true);

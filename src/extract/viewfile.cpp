@@ -17,6 +17,9 @@
 #include <QProcess>
 
 #include <csignal>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 const QString kViewName = QStringLiteral("~CVview.tmp");
@@ -157,6 +160,18 @@ ViewUnpack UnpackForView(const JobContext &context, ViewKind kind, const QString
                          const QString &storedName, const ViewEntry &entry)
 {
     ViewUnpack result;
+    // An archive deleted or replaced since it was listed: the user learns which file and
+    // why, where the archiver would only call it no archive of its kind.
+    struct stat st;
+    const bool gone = ::stat(QFile::encodeName(archive).constData(), &st) != 0;
+    if (gone || !S_ISREG(st.st_mode)) {
+        result.archiveGone = true;
+        result.error = ResString(117) + CrLf + QStringLiteral(" The archive cannot be read: ") + EscapedName(archive)
+                       + CrLf + QLatin1Char(' ')
+                       + (gone ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("It is no regular file."))
+                       + QLatin1Char(' ');
+        return result;
+    }
     // A private folder (owner only) holds the unpacked entry until it is loaded.
     // Known to the clean-up from its making, so that a stop or a kill leaves nothing of it.
     const QString parent = context.privateRoot.isEmpty() ? QDir::tempPath() : context.privateRoot;

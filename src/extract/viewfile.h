@@ -34,6 +34,7 @@ struct ViewUnpack {
     QString file;         // the unpacked file (owner-only, in a private folder)
     bool refused = false; // an EXE or DLL entry of an ARJ listing
     bool cancelled = false;
+    bool archiveGone = false; // the archive is missing or no regular file (error says which)
 };
 
 // Unpacks entry number `number` (named `storedName` in full, described by `entry` for the

@@ -24,6 +24,9 @@
 #include <unistd.h>
 
 namespace {
+// arj's exit code for a file or archive it cannot open.
+constexpr int kArchiveCannotOpen = 6;
+
 // The application's title for the result line.
 const QString kAppTitle = QStringLiteral("Zarvel32");
 const QString kProbeName = QStringLiteral("Test.ABC");
@@ -204,6 +207,19 @@ QString NameInLine(const QString &line)
     return blank < 0 ? QString() : line.mid(blank).trimmed();
 }
 
+// Why nothing can be made in the folder `dest`, as the system says it; empty when a folder
+// can be made there (the archiver's "cannot open" then concerns a source file). The trial
+// folder is known to the clean-up from its making, as every job folder is.
+QString WhyFolderRefuses(const QString &dest)
+{
+    QString reason;
+    const QString trial = MakePrivateFolder(dest, QStringLiteral("~zvtry"), &reason);
+    if (trial.isEmpty())
+        return reason;
+    RemoveTree(trial);
+    return QString();
+}
+
 ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QString &dest, const QString &tempDir,
                                   bool removable, JobHost &host, ArchiveJobOutcome &outcome)
 {
@@ -220,6 +236,13 @@ ArchiveJobResult FinishArchiveJob(const ArchiveJobRequest &request, const QStrin
             shown = LadderMessage(JobVariant::Archive, JobExitStatus() < 0 ? 8 : JobExitStatus());
         if (JobExitStatus() > 128 || JobExitStatus() < 0)
             shown += CrLf + QStringLiteral("arj ended without finishing the archive.");
+        // The ladder's "cannot open" says neither where nor why: the folder and the system's
+        // reason, when the folder is what refused.
+        if (shown.trimmed() == LadderMessage(JobVariant::Archive, kArchiveCannotOpen).trimmed()) {
+            if (const QString reason = WhyFolderRefuses(dest); !reason.isEmpty())
+                shown += CrLf + QStringLiteral(" The archive cannot be written into ") + EscapedName(dest) + CrLf
+                         + QLatin1Char(' ') + reason + QLatin1Char(' ');
+        }
         host.ShowMessage(shown, StyleInformation + StyleOk, kAppTitle);
         RemoveJobFiles();
         Stop(host);

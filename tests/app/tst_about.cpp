@@ -79,6 +79,11 @@ private Q_SLOTS:
         // This test's own file holds the markers of the table above; the first one counts.
         QCOMPARE(about->Label4->text(), QStringLiteral("Version: ") + FileVersionText(QCoreApplication::applicationFilePath()));
         QVERIFY(about->Label4->text().size() > 9);
+        // The version ends inside the inner panel (12 pixels in from the edge), where the
+        // blue lines end.
+        const QRect version = about->Label4->geometry();
+        QVERIFY(about->Label4->fontMetrics().horizontalAdvance(about->Label4->text()) <= version.width());
+        QVERIFY2(version.right() <= about->width() - 1 - 2 * 12, qPrintable(QString::number(version.right())));
         QCOMPARE(about->Label9->text(), QStringLiteral("January 1999"));
         QVERIFY(about->lblinfo->text().startsWith(QStringLiteral("Your Processor:   ")));
         QCOMPARE(about->lblinfo->text().mid(18).toInt(), ProcessorTypeNumber());

@@ -428,6 +428,76 @@ private Q_SLOTS:
         QDir(bigDir).removeRecursively();
     }
 
+    // While a job runs, every control that would change it is off, Cancel and Exit stay on,
+    // and the lock changes nothing the options and settings read: multi volumes stay chosen
+    // (the settings' store would otherwise clear the box it finds disabled). After the job
+    // each control is as it was.
+    void controlsOffDuringAJob()
+    {
+        const QString big = src + QStringLiteral("/big.bin");
+        WriteFile(big, RandomBytes(12 * 1024 * 1024));
+        auto w = Start();
+        Click(w->MultiVolum);
+        Click(w->bicOption[14]);
+        w->mvScroll->setValue(100); // 1000 KB volumes
+        Select(*w, {QStringLiteral("big.bin")});
+        QWidget *const locked[] = {w->Command2, w->Cmd_View, w->Command5, w->SourceDrive, w->SourceDir,
+                                   w->SourceFile, w->SourceSpec, w->DestDrive, w->DestDir, w->DestSpec,
+                                   w->ArchiveName, w->Check1, w->Check2, w->Check3, w->MultiVolum,
+                                   w->mvScroll, w->Command1, w->bicOption[6], w->bicOption[2],
+                                   w->bicOption[3], w->bicOption[5], w->bicOption[0], w->bicOption[14]};
+        QList<QWidget *> all(std::begin(locked), std::end(locked));
+        for (OptionButton *option : w->bicOption)
+            all << option;
+        const auto states = [&] {
+            QList<bool> enabled;
+            for (QWidget *control : std::as_const(all))
+                enabled << w->OptionEnabled(control);
+            return enabled;
+        };
+        const QList<bool> before = states();
+        for (QWidget *control : locked)
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        const auto optionsBefore = Session().OptionValue;
+
+        QStringList stillOn;
+        bool seen = false;
+        QList<bool> during;
+        int multiVolumeDuring = -1;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!JobRunning() || seen)
+                return;
+            seen = true;
+            for (QWidget *control : locked) {
+                if (control->isEnabled())
+                    stillOn << control->objectName();
+            }
+            during = states();
+            // What the option clicks and the close store, taken during the job.
+            w->StoreOptions();
+            multiVolumeDuring = w->MultiVolum->Value();
+            QVERIFY(w->Command4->isEnabled());
+            QVERIFY(w->Command3a->isEnabled());
+        });
+        poll.start(5);
+        Continue(*w);
+        poll.stop();
+        QVERIFY(seen);
+        QVERIFY2(stillOn.isEmpty(), qPrintable(stillOn.join(QLatin1Char(' '))));
+        QCOMPARE(multiVolumeDuring, 1);
+        QCOMPARE(Session().MultiVolume, qint16(1));
+        QCOMPARE(during, before);
+        QVERIFY(Session().OptionValue == optionsBefore);
+        ExpectSummary(QStringLiteral("out.arj"));
+        QCOMPARE(states(), before);
+        for (QWidget *control : locked)
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(QFileInfo::exists(dest + QStringLiteral("/out.a01")));
+        QFile::remove(big);
+        Click(w->MultiVolum);
+    }
+
     // Cancel with no job: the cancel is told and the busy display reset.
     void cancelWithoutJob()
     {
@@ -485,6 +555,10 @@ private Q_SLOTS:
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last().title, QStringLiteral("Zarvel32"));
         QVERIFY(!shown.last().text.contains(QStringLiteral("No Errors")));
+        // The ladder's line, then the folder and the system's reason on lines of their own.
+        QCOMPARE(shown.last().text, QStringLiteral("Can not open File or Archive!! Excess denied ") + CrLf
+                                        + QStringLiteral(" The archive cannot be written into /proc/") + CrLf
+                                        + QStringLiteral(" No such file or directory "));
         QCOMPARE(TempFilesLeft(), 0);
         QVERIFY(!QFileInfo::exists(Session().ArjDir + kJobResultName));
     }

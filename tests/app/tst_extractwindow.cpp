@@ -169,6 +169,37 @@ private Q_SLOTS:
 
     void init() { MessageScript::Clear(); }
 
+    // "Extract Archive" takes the archive from the source folder: a name that is not there,
+    // or a folder under that name, is told below "Not a valid path." with the path it was
+    // looked for at and the system's reason; nothing is written.
+    void extractArchiveNotInTheSourceFolder_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "gone.tgz" << "No such file or directory";
+        QTest::newRow("a folder") << "folder.lzh" << "It is no regular file.";
+    }
+    void extractArchiveNotInTheSourceFolder()
+    {
+        QFETCH(QString, spec);
+        QFETCH(QString, reason);
+        QDir().mkpath(dir + QStringLiteral("/folder.lzh"));
+        auto w = Start();
+        Click(w->bicOption[2]);
+        w->SourceSpec->SetText(spec);
+        const QString dest = Dest(QStringLiteral("nowhere"));
+        w->DestSpec->SetText(dest);
+        MessageScript::Clear();
+        Click(w->Command2);
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text,
+                 ResString(131) + CrLf + QStringLiteral(" The archive is taken from the source folder: ") + dir
+                     + QLatin1Char('/') + spec + CrLf + QLatin1Char(' ') + reason + QLatin1Char(' '));
+        QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(w->Command2->isEnabled());
+        QDir(dir + QStringLiteral("/folder.lzh")).removeRecursively();
+    }
+
     // "Extract Archive" with "Include Path": every file as the reference tool writes it;
     // without it, every file under its name alone.
     void extractArchive_data()

@@ -3,6 +3,7 @@
 #include "appfixture.h"
 
 #include "about/frmabout.h"
+#include "app/helpwindow.h"
 #include "resources/strings.h"
 
 #include <QApplication>
@@ -120,6 +121,29 @@ private Q_SLOTS:
         QCOMPARE(seenButtons, buttons);
         QCOMPARE(seenTitle, QStringLiteral(" Zarvel Message! "));
         QCOMPARE(result, answer);
+    }
+
+    // A box with a short text is still as wide as its whole title and the title bar's
+    // buttons beside it: the window system would cut the title otherwise.
+    void aBoxHasRoomForItsTitle()
+    {
+        MessageScript::SetScripted(false);
+        const QString title = ResString(TitleArchiverMessage);
+        int width = -1;
+        int titleWidth = 0;
+        QTimer::singleShot(50, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ShowMessage(QStringLiteral(" OK "), StyleOk, title);
+        MessageScript::SetScripted(true);
+        QVERIFY2(width >= titleWidth + 4 * 32, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleWidth)));
     }
 
     void passwordInputHidesTheTypedCharacters()
@@ -287,6 +311,49 @@ private Q_SLOTS:
         target->setEnabled(wasEnabled);
         QVERIFY(w->Label7->isHidden());
         QCOMPARE(int(Session().HelpContext), context);
+    }
+
+    // The pointer moving over a control (as it does: an entry, then moves) shows the control's
+    // hint, and F1 opens the help at its topic. An option button or a check box leaves its
+    // moves to the frame or window under it, which must not take the hint away again.
+    void thePointerShowsTheHintAndF1TheTopic_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("topic");
+        QTest::addColumn<int>("hint");
+        QTest::newRow("List Archive") << "bicOption(6)" << 13 << 308;
+        QTest::newRow("Extract Archive") << "bicOption(2)" << 3 << 304;
+        QTest::newRow("Archive Files") << "bicOption(3)" << 4 << 305;
+        QTest::newRow("sel Extension") << "bicOption(4)" << 12 << 306;
+        QTest::newRow("Recurse Subs, on the window") << "Check1" << 0 << 317;
+        QTest::newRow("View, a button") << "Cmd_View" << 17 << 323;
+    }
+
+    void thePointerShowsTheHintAndF1TheTopic()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, topic);
+        QFETCH(int, hint);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *target = w->findChild<QWidget *>(control);
+        QVERIFY(target && target->isEnabled() && target->isVisible());
+        w->Check1->SetValue(0);
+        // From the window's background, which has no hint and no topic.
+        w->ControlHint(w.get());
+        QVERIFY(w->Label7->isHidden());
+        const QPoint centre = target->rect().center();
+        QTest::mouseMove(target, centre);
+        QTest::mouseMove(target, centre + QPoint(1, 0));
+        QTest::mouseMove(target, centre + QPoint(2, 1));
+        QVERIFY(!w->Label7->isHidden());
+        QCOMPARE(w->Label7->text(), ResString(hint));
+        // A control of topic 0 leaves the window's topic as it was.
+        if (topic == 0)
+            return;
+        QTest::keyClick(target, Qt::Key_F1);
+        QVERIFY(w->HelpViewer && w->HelpViewer->isVisible());
+        QCOMPARE(w->HelpViewer->Topic(), topic);
+        w->HelpViewer->close();
     }
 
     void aControlWithoutAHintKeepsTheTopic()

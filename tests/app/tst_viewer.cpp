@@ -307,6 +307,8 @@ private Q_SLOTS:
         viewer->Cmd_Close->click();
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().first().title, QStringLiteral(" Zarvel Close! "));
+        // The viewer's own question stands over the viewer, not over the main window.
+        QCOMPARE(MessageScript::Shown().first().over, viewer);
         QVERIFY(!QFileInfo::exists(viewer->TargetFile));
 
         CloseViewer();
@@ -541,9 +543,17 @@ private Q_SLOTS:
         MessageScript::Clear();
         w->Cmd_View->click();
         QVERIFY(!View_Frm::Loaded());
-        QCOMPARE(MessageScript::Shown().size(), 2);
-        QCOMPARE(MessageScript::Shown().at(0).text, ResString(117));
-        QCOMPARE(MessageScript::Shown().at(1).text, CrLf + ResString(146) + CrLf);
+        if (removed) {
+            // A missing archive is named with the system's reason, and not called no ARJ archive.
+            QCOMPARE(MessageScript::Shown().size(), 1);
+            QCOMPARE(MessageScript::Shown().at(0).text, ResString(117) + CrLf + QStringLiteral(" The archive cannot be read: ")
+                                                            + dir + QLatin1Char('/') + archive + CrLf
+                                                            + QStringLiteral(" No such file or directory "));
+        } else {
+            QCOMPARE(MessageScript::Shown().size(), 2);
+            QCOMPARE(MessageScript::Shown().at(0).text, ResString(117));
+            QCOMPARE(MessageScript::Shown().at(1).text, CrLf + ResString(146) + CrLf);
+        }
         QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
         fixture_.Close(w);
     }
@@ -744,6 +754,96 @@ private Q_SLOTS:
         QCOMPARE(w->isVisible(), answer == AnswerNo);
         QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
         CloseViewer();
+        fixture_.Close(w);
+    }
+
+    // While an entry is unpacked for the viewer, the red status line with the animation
+    // names the entry and the archive over the hint line, as an extraction does; after it
+    // the status line goes and the hint line comes back.
+    void viewShowsProgress_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("ARJ") << "big.arj" << "big.txt";
+        QTest::newRow("ZIP") << "big.zip" << "big.bin";
+    }
+    void viewShowsProgress()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, entry);
+        const QString dir = MakeViewFixtures();
+        MakeBigArchives(dir);
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(archive);
+        w->Command2_Click();
+        SelectRow(*w, entry);
+        // The pointer on View: its hint is shown.
+        w->ControlHint(w->Cmd_View);
+        QVERIFY(!w->Label7->isHidden());
+        bool seen = false;
+        bool statusShown = false;
+        bool hintHidden = false;
+        bool animated = false;
+        QString status;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (seen || !(ViewUnpacking() || PkunzipRunning()))
+                return;
+            seen = true;
+            statusShown = w->Label13->isVisible();
+            hintHidden = w->Label7->isHidden();
+            animated = w->Timer1->isActive();
+            status = w->Label13->text();
+        });
+        poll.start();
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        poll.stop();
+        QVERIFY(seen);
+        QVERIFY(statusShown);
+        QVERIFY(hintHidden);
+        QVERIFY(animated);
+        QVERIFY2(status.contains(archive) && status.contains(entry), qPrintable(status));
+        QVERIFY2(View_Frm::Loaded(), qPrintable(MessageScript::Shown().value(0).text));
+        QVERIFY(w->Label13->isHidden());
+        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(!w->Label7->isHidden());
+        QCOMPARE(w->Label13->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+        CloseViewer();
+        fixture_.Close(w);
+    }
+
+    // View after the listed archive was deleted: the message names the missing archive and
+    // the system's reason, and no second box calls it no archive of its kind.
+    void viewOfADeletedArchive_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("ARJ") << "docs.arj" << "readme.txt";
+        QTest::newRow("ZIP") << "docs.zip" << "sub/readme.txt";
+    }
+    void viewOfADeletedArchive()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, entry);
+        const QString dir = MakeViewFixtures();
+        const QString copy = QStringLiteral("gone-") + archive;
+        QFile::remove(dir + QLatin1Char('/') + copy);
+        QVERIFY(QFile::copy(dir + QLatin1Char('/') + archive, dir + QLatin1Char('/') + copy));
+        auto w = StartIn(dir);
+        w->SourceSpec->SetText(copy);
+        w->Command2_Click();
+        SelectRow(*w, entry);
+        QVERIFY(QFile::remove(dir + QLatin1Char('/') + copy));
+        MessageScript::Clear();
+        w->Cmd_View->click();
+        QVERIFY(!View_Frm::Loaded());
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(MessageScript::Shown().first().text,
+                 ResString(117) + CrLf + QStringLiteral(" The archive cannot be read: ") + dir + QLatin1Char('/') + copy
+                     + CrLf + QStringLiteral(" No such file or directory "));
+        QVERIFY(w->Label13->isHidden());
         fixture_.Close(w);
     }
 

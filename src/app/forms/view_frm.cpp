@@ -341,7 +341,7 @@ void View_Frm::closeEvent(QCloseEvent *event)
 {
     if (!Cmd_Save->isHidden() && !m_saved) {
         const int answer = ShowMessage(QStringLiteral(" Text has CHANGED ") + CrLf2 + QStringLiteral("      Save first? "),
-                                       StyleYesNo + StyleQuestion, QStringLiteral(" Zarvel Close! "));
+                                       StyleYesNo + StyleQuestion, QStringLiteral(" Zarvel Close! "), this);
         if (answer == AnswerYes)
             Cmd_Save_Click();
     }
