@@ -543,6 +543,13 @@ bool ZipNeedsUnpack(const QByteArray &password, const QList<Chosen> &chosen, boo
 {
     if (!password.isEmpty())
         return true;
+    // An encrypted entry without a password: unzip would ask on a terminal and fail with a
+    // bare code; the program says that a password is needed, and for which file.
+    constexpr qint16 kZipEncrypted = 0x0001;
+    for (const Chosen &c : chosen) {
+        if (c.number < state.Entries.size() && (state.Entries.at(c.number).Flags & kZipEncrypted))
+            return true;
+    }
     for (const Chosen &c : chosen) {
         const qint16 method = c.number < state.Entries.size() ? state.Entries.at(c.number).Method : 0;
         if (std::find(std::begin(kZipMethodsUnzipLacks), std::end(kZipMethodsUnzipLacks), method)

@@ -247,6 +247,25 @@ private Q_SLOTS:
         QCOMPARE(Tree(written), Tree(expected));
     }
 
+    // An encrypted ZIP and no password: the job says that a password is needed, and for
+    // which file, not unzip's bare exit code.
+    void encryptedZipWithoutPassword()
+    {
+        REQUIRE_TOOL("zip");
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("secret.txt")), "secret\n");
+        const QString archive = dir.filePath(QStringLiteral("locked.zip"));
+        QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw"), archive,
+                                                 QStringLiteral("secret.txt")},
+                         dir.path()),
+                 0);
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("out")), archive});
+        QCOMPARE(run.status, 1);
+        const QByteArray said = run.out + run.err;
+        QVERIFY2(said.contains("secret.txt is encrypted: a password is needed"), said);
+        QVERIFY2(!said.contains("Error 5"), said);
+    }
+
     // Naming every row of a TAR writes those rows only: its empty members have no row.
     void everyRowNamed()
     {
