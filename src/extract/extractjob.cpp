@@ -854,7 +854,11 @@ bool ChooseRoad(const ExtractOptions &options, JobHost &host, ExtractOutcome &ou
         } else {
             const ExtractRoad byName = RoadOfArchiveName(archiveInfo.fileName());
             if (byName == ExtractRoad::None && !CanUnpack(options.archivePath)) {
-                Refuse(host, outcome, ResString(131) + CrLf);
+                // The text the window has always shown, and why in plain words.
+                Refuse(host, outcome, ResString(131) + CrLf + options.archivePath + CrLf
+                                          + (archiveInfo.isFile() ? QStringLiteral("It is no archive of a kind Zarvel can read.")
+                                                                  : QStringLiteral("There is no file of this name."))
+                                          + CrLf);
                 return false;
             }
             road.zip = byName == ExtractRoad::Zip;
