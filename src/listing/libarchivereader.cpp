@@ -1,5 +1,5 @@
 // The kinds Zarvel does not read itself, listed through libarchive: 7z, RAR 4 and 5, CAB,
-// ISO 9660 (with Rock Ridge and Joliet names), cpio, ar (and Debian packages), xar, and TAR
+// ISO 9660 (with Rock Ridge and Joliet names), cpio, ar (and Debian packages), and TAR
 // compressed by xz, bzip2, zstd, lzip or lzma; also a single file compressed by one of
 // these, as one row like a GZIP file's. The archive is read as a stream, once: a compressed
 // TAR is decompressed as its members are passed, and the memory stays that of one block.
@@ -53,8 +53,6 @@ QString FormatText(int format)
         return QStringLiteral("cpio");
     case ARCHIVE_FORMAT_AR:
         return QStringLiteral("ar");
-    case ARCHIVE_FORMAT_XAR:
-        return QStringLiteral("xar");
     case ARCHIVE_FORMAT_TAR:
         return format == ARCHIVE_FORMAT_TAR_GNUTAR ? QStringLiteral("gnutar")
                : format == ARCHIVE_FORMAT_TAR_USTAR ? QStringLiteral("ustar")
@@ -121,7 +119,8 @@ ArchiveHandle OpenArchive(const QString &path, bool single)
         archive_read_support_format_rar(a.get());
         archive_read_support_format_rar5(a.get());
         archive_read_support_format_tar(a.get());
-        archive_read_support_format_xar(a.get());
+        // Not xar: libarchive's reader loops for ever on a link named twice (its test
+        // suite's test_read_format_xar_doublelink.xar), and the listing runs in the program.
     }
     const QByteArray name = QFile::encodeName(path);
     if (archive_read_open_filename(a.get(), name.constData(), kReadBlock) != ARCHIVE_OK)

@@ -1,5 +1,5 @@
 // The kinds listed through libarchive (7z, RAR, CAB, ISO 9660, cpio, ar, Debian packages,
-// xar, TARs in xz, bzip2, zstd, lzip and lzma; single files in these compressions), each
+// TARs in xz, bzip2, zstd, lzip and lzma; single files in these compressions), each
 // made at test time by the real tool and compared with what `bsdtar -tv` lists: the same
 // names and sizes, the count and the unpacked total. A damaged or cut copy keeps the rows
 // read before the damage and says so.
@@ -109,8 +109,6 @@ private:
                 options = {QStringLiteral("--format"), QStringLiteral("newc")};
             else if (kind == QLatin1String("iso"))
                 options = {QStringLiteral("--format"), QStringLiteral("iso9660")};
-            else if (kind == QLatin1String("xar"))
-                options = {QStringLiteral("--format"), QStringLiteral("xar")};
             else if (kind == QLatin1String("ar"))
                 options = {QStringLiteral("--format"), QStringLiteral("ar"), QStringLiteral("a.txt"),
                            QStringLiteral("sub/deep/c.txt")};
@@ -151,7 +149,6 @@ private Q_SLOTS:
         QTest::newRow("tar.lzma") << "tar.lzma" << "lzma/";
         QTest::newRow("cpio") << "cpio" << "cpio";
         QTest::newRow("iso") << "iso" << "ISO 9660";
-        QTest::newRow("xar") << "xar" << "";
         QTest::newRow("ar") << "ar" << "ar";
         QTest::newRow("deb") << "deb" << "ar";
         QTest::newRow("cab") << "cab" << "CAB";
@@ -163,7 +160,7 @@ private Q_SLOTS:
         QFETCH(QString, method);
         const QString archive = Make(kind);
         if (archive.isEmpty()) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true") && kind != QLatin1String("xar"))
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
                 QFAIL("the archive could not be made; scripts/deps.sh installs the tools");
             QSKIP("the tool that makes this kind is not here");
         }
