@@ -11,13 +11,25 @@
 #include "platform/pathutils.h"
 
 #include <QFile>
+#include <QDataStream>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 constexpr size_t kReadBlock = 64 * 1024;
@@ -158,39 +170,235 @@ ArchiveEntry EntryOf(archive *a, archive_entry *member)
 }
 } // namespace
 
+namespace {
+// The walk runs in a child process: libarchive's readers can loop or ask for gigabytes on a
+// few hostile bytes (a 196-byte 7z asks for 5 GB), and a listing must end with a message, not
+// hang the window. The child's address space is bounded; the parent ends it when it stops
+// sending. Each message: a tag byte, a 4-byte length, that many bytes.
+constexpr char kTagRow = 'R';     // rows of entries (QDataStream, one after the other)
+constexpr int kRowsASend = 512;
+constexpr char kTagDone = 'D';    // the end: whether the members are packed together
+constexpr char kTagFailure = 'X'; // the walk ended on damage: its text
+constexpr char kTagFilter = 'F';  // a single file: its filter's name
+constexpr int kHead = 5;
+constexpr qint64 kChildMemory = qint64(1) << 30;
+constexpr int kStallMs = 30000;
+
+void Send(int fd, char tag, const QByteArray &body)
+{
+    QByteArray message(kHead, Qt::Uninitialized);
+    message[0] = tag;
+    qToLittleEndian<quint32>(quint32(body.size()), message.data() + 1);
+    message += body;
+    const char *data = message.constData();
+    qsizetype left = message.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, data, size_t(left));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            ::_exit(1);
+        data += done;
+        left -= done;
+    }
+}
+
+void PackRow(QDataStream &out, const ArchiveEntry &entry)
+{
+    out << entry.StoredName << entry.IsDirectory << entry.UnpackedKnown << entry.UnpackedSize << entry.PackedSize
+        << quint8(entry.StampKind) << entry.Stamp << entry.MethodText;
+}
+
+ArchiveEntry UnpackRow(QDataStream &in)
+{
+    ArchiveEntry entry;
+    entry.Layout = RowLayout::Standard;
+    entry.Coding = NameCoding::Utf8;
+    quint8 stamp = 0;
+    in >> entry.StoredName >> entry.IsDirectory >> entry.UnpackedKnown >> entry.UnpackedSize >> entry.PackedSize >> stamp
+        >> entry.Stamp >> entry.MethodText;
+    entry.StampKind = StampForm(stamp);
+    return entry;
+}
+
+// The child's walk: every member's row, then the end or the damage.
+void WalkInChild(const QString &path, bool single, int out)
+{
+    try {
+        const ArchiveHandle a = OpenArchive(path, single);
+        if (single) {
+            archive_entry *member = nullptr;
+            const int r = archive_read_next_header(a.get(), &member);
+            if (r < ARCHIVE_WARN || archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE)
+                throw ListingError(QStringLiteral("This is not a compressed file that can be read here."));
+            Send(out, kTagFilter, QByteArray(archive_filter_name(a.get(), 0)));
+            return;
+        }
+        bool compressed = false;
+        int retries = 0;
+        int rows = 0;
+        QByteArray lastName;
+        // Rows go in batches, so that a listing of 100,000 entries costs few writes.
+        QByteArray batch;
+        auto stream = std::make_unique<QDataStream>(&batch, QIODevice::WriteOnly);
+        const auto flush = [&] {
+            if (batch.isEmpty())
+                return;
+            stream.reset();
+            Send(out, kTagRow, batch);
+            batch.clear();
+            stream = std::make_unique<QDataStream>(&batch, QIODevice::WriteOnly);
+        };
+        for (;;) {
+            archive_entry *member = nullptr;
+            const int r = archive_read_next_header(a.get(), &member);
+            if (r == ARCHIVE_EOF)
+                break;
+            if (r == ARCHIVE_RETRY && ++retries < kRetriesInARow)
+                continue;
+            retries = 0;
+            if (r < ARCHIVE_WARN || r == ARCHIVE_RETRY) {
+                flush();
+                throw ListingError(rows == 0 ? QStringLiteral("This archive cannot be read: %1").arg(ErrorText(a.get()))
+                                             : QStringLiteral("The archive is damaged or cut short after its %1 entries: %2")
+                                                   .arg(rows)
+                                                   .arg(ErrorText(a.get())));
+            }
+            compressed = compressed || !Stored(archive_format(a.get()))
+                         || archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE;
+            const ArchiveEntry entry = EntryOf(a.get(), member);
+            lastName = entry.StoredName;
+            PackRow(*stream, entry);
+            if (++rows % kRowsASend == 0)
+                flush();
+            // A compressed TAR is decompressed here, as far as the next header; the formats
+            // with a directory of their own pass the data without reading it.
+            if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) {
+                flush();
+                throw ListingError(QStringLiteral("The archive is damaged or cut short in %1: %2")
+                                       .arg(QString::fromUtf8(lastName), ErrorText(a.get())));
+            }
+        }
+        flush();
+        QByteArray done;
+        QDataStream(&done, QIODevice::WriteOnly) << compressed << qint32(archive_format(a.get()));
+        Send(out, kTagDone, done);
+    } catch (const ListingError &error) {
+        Send(out, kTagFailure, error.text().toUtf8());
+    } catch (const std::bad_alloc &) {
+        Send(out, kTagFailure, QStringLiteral("The archive asks for more memory than its listing may use.").toUtf8());
+    }
+}
+
+// Runs the walk in a child and hands each message to `take` as it comes. Throws
+// ListingError when the child cannot start, stops sending, or dies without an end.
+void RunWalk(const QString &path, bool single, const std::function<void(char, const QByteArray &)> &take)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw ListingError(QStringLiteral("The listing cannot start: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+        rlimit limit;
+        if (::getrlimit(RLIMIT_AS, &limit) == 0) {
+            char text[64] = {};
+            const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+            const ssize_t got = statm >= 0 ? ::read(statm, text, sizeof text - 1) : -1;
+            const qint64 now = got > 0 ? std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE) : 0;
+            const rlim_t bound = rlim_t(now + kChildMemory);
+            if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bound) {
+                limit.rlim_cur = bound;
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+        }
+        WalkInChild(path, single, fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        throw ListingError(QStringLiteral("The listing cannot start: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct Reap {
+        pid_t pid;
+        int fd;
+        ~Reap()
+        {
+            ::kill(pid, SIGKILL);
+            ::close(fd);
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    } reap{pid, fds[0]};
+    QByteArray pending;
+    char block[65536];
+    bool ended = false;
+    while (!ended) {
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, kStallMs);
+        if (ready == 0)
+            throw ListingError(QStringLiteral("The archive is damaged: its listing made no progress for %1 seconds.")
+                                   .arg(kStallMs / 1000));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        const ssize_t got = ::read(fds[0], block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        pending.append(block, int(got));
+        qsizetype at = 0;
+        while (pending.size() - at >= kHead) {
+            const qint64 length = qFromLittleEndian<quint32>(pending.constData() + at + 1);
+            if (pending.size() - at < kHead + length)
+                break;
+            const char tag = pending.at(at);
+            const QByteArray body = pending.mid(at + kHead, length);
+            at += kHead + length;
+            if (tag == kTagDone || tag == kTagFailure || tag == kTagFilter)
+                ended = true;
+            take(tag, body);
+        }
+        pending.remove(0, at);
+    }
+    if (!ended)
+        throw ListingError(QStringLiteral("The archive is damaged: reading it needs more than the %1 MiB of memory its "
+                                          "listing may use, or its reader failed.")
+                               .arg(kChildMemory >> 20));
+}
+} // namespace
+
 void ReadLibarchiveArchive(const QString &path, ListingRun &run)
 {
     run.BeginTable(KindLibarchive, RowLayout::Standard);
-    const ArchiveHandle a = OpenArchive(path, false);
-    run.ShowList();
     bool compressed = false;
-    int retries = 0;
-    for (;;) {
-        archive_entry *member = nullptr;
-        const int r = archive_read_next_header(a.get(), &member);
-        if (r == ARCHIVE_EOF)
-            break;
-        if (r == ARCHIVE_RETRY && ++retries < kRetriesInARow)
-            continue;
-        retries = 0;
-        if (r < ARCHIVE_WARN) {
-            throw ListingError(run.state.EntryCount == 0
-                                   ? QStringLiteral("This archive cannot be read: %1").arg(ErrorText(a.get()))
-                                   : QStringLiteral("The archive is damaged or cut short after its %1 entries: %2")
-                                         .arg(run.state.EntryCount)
-                                         .arg(ErrorText(a.get())));
+    int format = 0;
+    RunWalk(path, false, [&](char tag, const QByteArray &body) {
+        if (!run.ListShown())
+            run.ShowList();
+        if (tag == kTagRow) {
+            QDataStream in(body);
+            while (!in.atEnd() && in.status() == QDataStream::Ok)
+                run.AddEntry(UnpackRow(in));
+        } else if (tag == kTagDone) {
+            qint32 code = 0;
+            QDataStream(body) >> compressed >> code;
+            format = code;
+        } else if (tag == kTagFailure) {
+            if (run.state.EntryCount == 0)
+                run.DropList();
+            throw ListingError(QString::fromUtf8(body));
         }
-        compressed = compressed || !Stored(archive_format(a.get())) || archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE;
-        run.AddEntry(EntryOf(a.get(), member));
-        // A compressed TAR is decompressed here, as far as the next header; the formats
-        // with a directory of their own pass the data without reading it.
-        if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) {
-            throw ListingError(QStringLiteral("The archive is damaged or cut short in %1: %2")
-                                   .arg(QString::fromUtf8(run.state.Entries.isEmpty() ? QByteArray()
-                                                                                      : run.state.Entries.last().StoredName),
-                                        ErrorText(a.get())));
-        }
-    }
+    });
     // Formats that pack members together (a solid 7z or RAR block, a CAB folder, a TAR
     // compressed as a whole) say no packed size for one member: the archive's bytes are the
     // packed total.
@@ -199,7 +407,7 @@ void ReadLibarchiveArchive(const QString &path, ListingRun &run)
         run.state.PackedTotal = quint64(size);
     // A cabinet and an ISO image list their files up front, and the listing reads none of
     // their data: one cut short shows in the size its header gives.
-    const qint64 declared = DeclaredSize(path, archive_format(a.get()));
+    const qint64 declared = DeclaredSize(path, format);
     if (declared > size) {
         throw ListingError(QStringLiteral("The archive is cut short: its header gives %1 bytes, the file has %2.")
                                .arg(declared)
@@ -210,11 +418,12 @@ void ReadLibarchiveArchive(const QString &path, ListingRun &run)
 void ReadLibarchiveSingle(const QString &path, ListingRun &run)
 {
     run.BeginTable(KindPacked, RowLayout::SingleFile, 1);
-    const ArchiveHandle a = OpenArchive(path, true);
-    archive_entry *member = nullptr;
-    const int r = archive_read_next_header(a.get(), &member);
-    if (r < ARCHIVE_WARN || archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE)
-        throw ListingError(QStringLiteral("This is not a compressed file that can be read here."));
+    QByteArray filter;
+    RunWalk(path, true, [&](char tag, const QByteArray &body) {
+        if (tag == kTagFailure)
+            throw ListingError(QString::fromUtf8(body));
+        filter = body;
+    });
     const QFileInfo info(path);
     run.state.ArchiveSize = quint64(info.size());
     run.ShowList();
@@ -227,18 +436,21 @@ void ReadLibarchiveSingle(const QString &path, ListingRun &run)
     entry.Stamp = info.lastModified().toSecsSinceEpoch();
     entry.PackedSize = quint64(info.size());
     entry.UnpackedKnown = false;
-    entry.MethodText = QString::fromLatin1(archive_filter_name(a.get(), 0));
+    entry.MethodText = QString::fromLatin1(filter);
     run.AddEntry(std::move(entry));
 }
 
 bool LibarchiveRecognises(const QString &path)
 {
+    bool recognised = false;
     try {
-        const ArchiveHandle a = OpenArchive(path, false);
-        archive_entry *member = nullptr;
-        const int r = archive_read_next_header(a.get(), &member);
-        return r == ARCHIVE_OK || r == ARCHIVE_WARN;
+        RunWalk(path, false, [&](char tag, const QByteArray &) {
+            recognised = recognised || tag == kTagRow;
+            // One row says enough: the child is ended when the walk returns.
+            if (recognised)
+                throw ListingError(QString());
+        });
     } catch (const ListingError &) {
-        return false;
     }
+    return recognised;
 }

@@ -219,6 +219,16 @@ private Q_SLOTS:
         QVERIFY(listed.state.Entries.at(1).MethodText.startsWith(QLatin1String("RAR")));
     }
 
+    // A few hostile bytes that make libarchive ask for gigabytes: the listing runs apart
+    // with bounded memory and ends with a message, as for any damage.
+    void hostileArchive()
+    {
+        Listed listed;
+        ListFile(QStringLiteral(ZARVEL_TEST_DATA "/libarchive/folders-oom.7z"), listed.sink, listed.state);
+        QCOMPARE(listed.state.RowCount(), 0);
+        QVERIFY(!listed.sink.messages.isEmpty());
+    }
+
     // A name the reader table does not know is tried by its first bytes: an archive lists
     // as under its own extension, plain text still shows no list.
     void unknownExtension_data()
