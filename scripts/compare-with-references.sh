@@ -18,6 +18,7 @@ Z=${Z:-$here/../build/bin/zarvel32}
 T=$(mktemp -d /tmp/cmpXXXX)
 tree() { (cd "$1" && find . -mindepth 1 \( -type f -printf 'F %p %s ' -exec sh -c 'md5sum < "$1" | cut -c1-8' _ {} \; \) -o \( -type l -printf 'L %p -> %l\n' \) -o \( -type d -printf 'D %p\n' \) | LC_ALL=C sort); }
 for a in "$@"; do
+  a=$(realpath "$a")
   rm -rf "$T"/*; mkdir -p "$T/r" "$T/z"
   b=$(basename "$a"); low=$(echo "$b" | tr A-Z a-z)
   magic=$(head -c 64 "$a" | xxd -p | tr -d '\n')
