@@ -54,7 +54,10 @@ private Q_SLOTS:
         QCOMPARE(w->ArchiveName->Text(), QStringLiteral("Temp.arj"));
         // The designed archive pattern, and the formats it left out that are listed too.
         QVERIFY(Session().ArchivePattern.startsWith(QStringLiteral("*.??_;*.ex?;*.ar?;*.1??;*.2??;*.3;*.4??;")));
-        QVERIFY(Session().ArchivePattern.endsWith(QStringLiteral("*.lz?;*.arc;*.tar;*.tgz;*.taz;*.gz;*.z;*.sit;*.pak")));
+        QVERIFY(Session().ArchivePattern.contains(QStringLiteral("*.lz?;*.arc;*.tar;*.tgz;*.taz;*.gz;*.z;*.sit;*.pak")));
+        // The kinds listed through libarchive and the self-extracting programs are shown too.
+        for (const char *kind : {"*.7z", "*.rar", "*.iso", "*.xz", "*.deb", "*.com", "*.pma"})
+            QVERIFY2(Session().ArchivePattern.split(QLatin1Char(';')).contains(QLatin1String(kind)), kind);
         QVERIFY(w->Check1->isEnabled() && w->Check2->isEnabled() && w->Check3->isEnabled());
         QCOMPARE(w->Check3->Value(), 1); // "BaseDir" defaults to 1
 
