@@ -96,6 +96,20 @@ void SupportFormats(archive *a)
     archive_read_support_format_raw(a);
 }
 
+// The formats the listing reads through libarchive (listing/libarchivereader.cpp).
+void SupportListedFormats(archive *a)
+{
+    archive_read_support_filter_all(a);
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_tar(a);
+}
+
 // A single compressed file is decoded by its one filter into the raw format: no archive
 // format bids on its content, and the filter's output is not offered to the filters again.
 // ARCHIVE_FILTER_NONE: a compression other than the listing knows (bzip2 or xz under a
@@ -654,7 +668,10 @@ int DetectFormat(UnpackContext &context)
     archive *a = archive_read_new();
     ArchiveInput input;
     int format = 0;
-    if (OpenWith(context, a, input, SupportFormats)) {
+    // The kinds the listing read through libarchive are found with the readers it used: a
+    // RAR holding a ZIP is not taken for that ZIP.
+    const auto support = context.request.listedKind == KindLibarchive ? SupportListedFormats : SupportFormats;
+    if (OpenWith(context, a, input, support)) {
         archive_entry *entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_OK || r == ARCHIVE_WARN || r == ARCHIVE_FAILED)
