@@ -262,19 +262,6 @@ bool MacNames(const UnpackContext &context)
     return context.request.listedKind == KindStuffIt;
 }
 
-// Whether the archive is a StuffIt archive inside a MacBinary file: unar is then let to
-// open the one file the wrapper holds, so that the StuffIt archive's files come out and not
-// the archive itself.
-bool InsideMacBinary(const QString &archivePath)
-{
-    constexpr int kMacBinarySize = 128;
-    QFile file(archivePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(kMacBinarySize + 16);
-    return head.size() == kMacBinarySize + 16 && head.at(0) == 0 && head.at(74) == 0
-           && (head.mid(kMacBinarySize, 4) == "SIT!" || head.mid(kMacBinarySize, 15) == "StuffIt (c)1997");
-}
 
 // The options unar and lsar share: no opening of archives inside the archive (except the
 // one a MacBinary wrapper holds), and names byte for byte; Mac names as Macintosh Roman,

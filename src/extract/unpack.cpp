@@ -3,6 +3,7 @@
 #include "extract/unpackroutes.h"
 #include "jobs/jobfolder.h"
 #include "listing/entries.h"
+#include "listing/readers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,18 +97,11 @@ void SupportFormats(archive *a)
     archive_read_support_format_raw(a);
 }
 
-// The formats the listing reads through libarchive (listing/libarchivereader.cpp).
+// The formats the listing reads through libarchive.
 void SupportListedFormats(archive *a)
 {
     archive_read_support_filter_all(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_ar(a);
-    archive_read_support_format_cab(a);
-    archive_read_support_format_cpio(a);
-    archive_read_support_format_iso9660(a);
-    archive_read_support_format_rar(a);
-    archive_read_support_format_rar5(a);
-    archive_read_support_format_tar(a);
+    SupportLibarchiveListedFormats(a);
 }
 
 // A single compressed file is decoded by its one filter into the raw format: no archive
@@ -278,6 +272,13 @@ UnpackRoute RouteOf(const QString &archivePath, int listedKind)
     if (listedKind == KindLzh || listedKind == KindZip || listedKind == KindTar || listedKind == KindLibarchive)
         return UnpackRoute::Libarchive;
     return LibarchiveReadsBounded(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
+}
+
+bool InsideMacBinary(const QString &archivePath)
+{
+    QFile file(archivePath);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(kMacBinarySize + 16) : QByteArray();
+    return head.size() == kMacBinarySize + 16 && head.at(0) == 0 && head.at(74) == 0 && StuffItAt(head, kMacBinarySize);
 }
 
 bool CanUnpack(const QString &archivePath)

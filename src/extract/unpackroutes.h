@@ -14,6 +14,11 @@ enum class UnpackRoute {
     None,
 };
 
+// Whether the archive is a StuffIt archive inside a MacBinary file: unar is then let to
+// open the one file the wrapper holds, so that the StuffIt archive's files come out and not
+// the archive itself.
+bool InsideMacBinary(const QString &archivePath);
+
 // The road an archive takes, by its first bytes and the kind the listing found
 // (ArchiveKind; -1 when there was no listing).
 UnpackRoute RouteOf(const QString &archivePath, int listedKind = -1);

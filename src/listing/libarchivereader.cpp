@@ -123,16 +123,7 @@ ArchiveHandle OpenArchive(const QString &path, bool single)
     if (single) {
         archive_read_support_format_raw(a.get());
     } else {
-        archive_read_support_format_7zip(a.get());
-        archive_read_support_format_ar(a.get());
-        archive_read_support_format_cab(a.get());
-        archive_read_support_format_cpio(a.get());
-        archive_read_support_format_iso9660(a.get());
-        archive_read_support_format_rar(a.get());
-        archive_read_support_format_rar5(a.get());
-        archive_read_support_format_tar(a.get());
-        // Not xar: libarchive's reader loops for ever on a link named twice (its test
-        // suite's test_read_format_xar_doublelink.xar), and the listing runs in the program.
+        SupportLibarchiveListedFormats(a.get());
     }
     const QByteArray name = QFile::encodeName(path);
     if (archive_read_open_filename(a.get(), name.constData(), kReadBlock) != ARCHIVE_OK)
@@ -453,4 +444,18 @@ bool LibarchiveRecognises(const QString &path)
     } catch (const ListingError &) {
     }
     return recognised;
+}
+
+void SupportLibarchiveListedFormats(archive *a)
+{
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_tar(a);
+    // Not xar: libarchive's reader loops for ever on a link named twice (its test suite's
+    // test_read_format_xar_doublelink.xar).
 }

@@ -76,6 +76,9 @@ void ReadExpandedFile(const ArchiveFile &file, const QString &path, EntryReport 
 // compressed by xz, bzip2, zstd, lzip or lzma.
 void ReadLibarchiveArchive(const QString &path, ListingRun &run);
 void ReadLibarchiveSingle(const QString &path, ListingRun &run);
+// The formats those kinds are read with; the unpacking finds them with the same readers.
+struct archive;
+void SupportLibarchiveListedFormats(archive *a);
 // Whether libarchive takes the file for an archive of a kind it reads (no single files).
 bool LibarchiveRecognises(const QString &path);
 
