@@ -554,6 +554,9 @@ void frmZarvel::OpenCommandLineArchive(const QString &archive, const QString &st
     SourceSpec->SetText(namePart);
     SourceDrive_Change();
     show();
+    // The window answers from here while the archive is read: the splash would only hide it.
+    if (About)
+        About->UnloadForm();
     bicOption[6]->SetValue(true);
     SourceSpec->SetText(namePart);
     Command2_Click();

@@ -4,6 +4,9 @@
 #include "app/frmzarvel.h"
 #include "app/listview.h"
 #include "app/messages.h"
+#include "jobs/jobfolder.h"
+#include "jobs/listingwait.h"
+#include "listing/deferredsink.h"
 #include "listing/listarchive.h"
 #include "listing/listingpresenter.h"
 
@@ -62,8 +65,27 @@ ListingSink &frmZarvel::Sink()
 
 void frmZarvel::ListArchive()
 {
-    ::ListArchive({SourceSpec->Text(), SourceDir->Path(), bicOption[6]->Value()}, Sink(),
-                  Listing());
+    // The archive is read on a worker thread while the window stays live, under the lock a
+    // job puts on the controls (Continue already holds it). The reports reach the list once
+    // the reading is over; until then the table and the list are the previous listing's.
+    const JobScope reading(*this);
+    Session().CancelRequested = false;
+    ClearJobCancel();
+    DeferredSink deferred(Sink().KeepsEntries());
+    ListingState read = Listing();
+    const bool whole = ListWhileLive({SourceSpec->Text(), SourceDir->Path(), bicOption[6]->Value()}, deferred,
+                                     read, Job());
+    m_jobHost->ResetBusyDisplay();
+    if (!whole) {
+        // Cancelled: neither the previous listing nor a part of this one stands for the
+        // archive now named in the box.
+        Listing().Entries.clear();
+        Listing().ZipListed = false;
+        Sink().NotListed();
+        return;
+    }
+    Listing() = std::move(read);
+    deferred.Replay(Sink(), Listing());
     FlushRows();
 }
 

@@ -7,6 +7,7 @@
 #include "jobs/jobhost.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
+#include "jobs/listingwait.h"
 #include "listing/entries.h"
 #include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
@@ -830,9 +831,10 @@ struct Road {
     const ListingState *state = nullptr;
 };
 
-bool ChooseRoad(const ExtractOptions &options, JobHost &host, ExtractOutcome &outcome, ListingState &reread,
-                Road &road)
+bool ChooseRoad(const ExtractOptions &options, const JobContext &context, ExtractOutcome &outcome,
+                ListingState &reread, Road &road)
 {
+    JobHost &host = context.host;
     const QFileInfo archiveInfo(options.archivePath);
     road.zip = Listing().ZipListed;
     road.unpack = !road.zip && !Listing().Entries.isEmpty() && Listing().Entries.at(0).Kind != KindArj;
@@ -841,7 +843,12 @@ bool ChooseRoad(const ExtractOptions &options, JobHost &host, ExtractOutcome &ou
         // What the listing finds decides; the name only where nothing could be read.
         QuietSink sink;
         if (!options.listedNow) {
-            ListArchive({archiveInfo.fileName(), archiveInfo.absolutePath(), true}, sink, reread);
+            // Read off the host's thread: a large compressed archive takes seconds.
+            if (!ListWhileLive({archiveInfo.fileName(), archiveInfo.absolutePath(), true}, sink, reread, context)) {
+                outcome.cancelled = true;
+                EndCancelledJob(context, QString(), QString());
+                return false;
+            }
             road.state = &reread;
         }
         const ListingState &state = *road.state;
@@ -884,7 +891,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     const QString archiveName = QFileInfo(options.archivePath).fileName();
     ListingState reread;
     Road road;
-    if (!ChooseRoad(options, host, outcome, reread, road))
+    if (!ChooseRoad(options, context, outcome, reread, road))
         return outcome;
     bool &zip = road.zip;
     bool &unpack = road.unpack;

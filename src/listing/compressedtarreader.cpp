@@ -205,10 +205,12 @@ private:
     qint64 m_inputPassed = 0;
 };
 
-// The decoded bytes, as the TAR walk reads them.
+// The decoded bytes, as the TAR walk reads them. Each decoded piece is told to `report`, so
+// that a long member (gigabytes decoded without a header between) still shows progress and
+// hears a request to stop.
 class DecodedTarSource : public TarSource {
 public:
-    explicit DecodedTarSource(Decoder &decoder) : m_decoder(decoder) {}
+    DecodedTarSource(Decoder &decoder, EntryReport &report) : m_decoder(decoder), m_report(report) {}
 
     const uchar *Read(qint64 length, qint64 &got) override
     {
@@ -265,10 +267,12 @@ private:
             m_pieceSize = 0;
             return false;
         }
+        m_report.Passed(m_offset);
         return true;
     }
 
     Decoder &m_decoder;
+    EntryReport &m_report;
     const uchar *m_piece = nullptr;
     qint64 m_pieceSize = 0;
     qint64 m_used = 0;   // bytes of the piece already read
@@ -308,7 +312,7 @@ void ReadCompressedTarEntries(const ArchiveFile &file, EntryReport &report)
         decoder = std::make_unique<GzipDecoder>(file);
     else
         decoder = std::make_unique<CompressDecoder>(file);
-    DecodedTarSource source(*decoder);
     DecodedReport decoded(report, *decoder);
+    DecodedTarSource source(*decoder, decoded);
     ReadTarEntries(source, decoded);
 }

@@ -174,6 +174,8 @@ constexpr char kTagFilter = 'F';  // a single file: its filter's name
 constexpr int kHead = 5;
 constexpr qint64 kChildMemory = qint64(1) << 30;
 constexpr int kStallMs = 30000;
+// The parent looks up this often while it waits for the child.
+constexpr int kPollSliceMs = 200;
 
 void Send(int fd, char tag, const QByteArray &body)
 {
@@ -283,7 +285,10 @@ void WalkInChild(const QString &path, bool single, int out)
 
 // Runs the walk in a child and hands each message to `take` as it comes. Throws
 // ListingError when the child cannot start, stops sending, or dies without an end.
-void RunWalk(const QString &path, bool single, const std::function<void(char, const QByteArray &)> &take)
+// `report`, when given, hears between the child's messages that the walk is still at work,
+// so that a request to stop is heard while a solid block is decoded.
+void RunWalk(const QString &path, bool single, const std::function<void(char, const QByteArray &)> &take,
+             EntryReport *report = nullptr)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -330,12 +335,20 @@ void RunWalk(const QString &path, bool single, const std::function<void(char, co
     QByteArray pending;
     char block[65536];
     bool ended = false;
+    int stalled = 0;
     while (!ended) {
         pollfd wait{fds[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, kStallMs);
-        if (ready == 0)
-            throw ListingError(QStringLiteral("The archive is damaged: its listing made no progress for %1 seconds.")
-                                   .arg(kStallMs / 1000));
+        const int ready = ::poll(&wait, 1, kPollSliceMs);
+        if (ready == 0) {
+            stalled += kPollSliceMs;
+            if (stalled >= kStallMs)
+                throw ListingError(QStringLiteral("The archive is damaged: its listing made no progress for %1 seconds.")
+                                       .arg(kStallMs / 1000));
+            if (report)
+                report->Passed(-1);
+            continue;
+        }
+        stalled = 0;
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -389,7 +402,7 @@ void ReadLibarchiveArchive(const QString &path, ListingRun &run)
                 run.DropList();
             throw ListingError(QString::fromUtf8(body));
         }
-    });
+    }, &run);
     // Formats that pack members together (a solid 7z or RAR block, a CAB folder, a TAR
     // compressed as a whole) say no packed size for one member: the archive's bytes are the
     // packed total.
@@ -414,7 +427,7 @@ void ReadLibarchiveSingle(const QString &path, ListingRun &run)
         if (tag == kTagFailure)
             throw ListingError(QString::fromUtf8(body));
         filter = body;
-    });
+    }, &run);
     const QFileInfo info(path);
     run.state.ArchiveSize = quint64(info.size());
     run.ShowList();

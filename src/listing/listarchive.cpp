@@ -387,8 +387,8 @@ void ReadZipArchive(const QString &path, ListingRun &run)
     ReadZipEntries(file, dir, run);
 }
 
-ListingRun::ListingRun(ListingSink &sink, ListingState &state, QString spec)
-    : sink(sink), state(state), spec(std::move(spec)), m_keepEntries(sink.KeepsEntries())
+ListingRun::ListingRun(ListingSink &sink, ListingState &state, QString spec, ListingControl *control)
+    : sink(sink), state(state), spec(std::move(spec)), m_control(control), m_keepEntries(sink.KeepsEntries())
 {
 }
 
@@ -440,6 +440,10 @@ void ListingRun::AddEntry(ArchiveEntry entry)
     // A StuffIt file has two rows and counts once.
     if (entry.Layout != RowLayout::ResourceFork)
         ++state.EntryCount;
+    if (m_control) {
+        m_control->entries.fetch_add(1, std::memory_order_relaxed);
+        CheckStop();
+    }
 
     if (m_keepEntries) {
         state.Entries.append(std::move(entry));
@@ -451,8 +455,19 @@ void ListingRun::AddEntry(ArchiveEntry entry)
 
 void ListingRun::Passed(qint64 offset)
 {
-    if (m_file)
-        m_file->Release(offset);
+    if (offset >= 0) {
+        if (m_file)
+            m_file->Release(offset);
+        if (m_control)
+            m_control->bytesPassed.store(offset, std::memory_order_relaxed);
+    }
+    CheckStop();
+}
+
+void ListingRun::CheckStop() const
+{
+    if (m_control && m_control->stop.load(std::memory_order_relaxed))
+        throw ListingStopped{};
 }
 
 void ListingRun::WriteTotals()
@@ -471,7 +486,7 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
     // The file system is case-sensitive: the box keeps the name's case, and the reader is
     // chosen by the lower-case extension.
     const QString spec = TrimmedRight(request.spec);
-    ListingRun run(sink, state, spec);
+    ListingRun run(sink, state, spec, request.control);
     state.ZipListed = false;
     // Damage ends a reader; the rows read so far stay, with their totals, and the sink is
     // told what happened.
@@ -498,6 +513,8 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
         const QString archivePath = WithBackslash(state.ListedDir) + spec;
         state.ListedPath = archivePath;
         sink.Started(archivePath);
+        if (request.control)
+            request.control->bytesTotal.store(QFileInfo(archivePath).size(), std::memory_order_relaxed);
 
         if (extension != QLatin1String("arc") && extension != QLatin1String("exe")
             && LooksLikeArjVolume(archivePath))
@@ -509,6 +526,9 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
         fail(error.text(), error.offset());
     } catch (const std::bad_alloc &) {
         fail(QStringLiteral("Out of memory"), -1);
+    } catch (const ListingStopped &) {
+        request.control->stopped.store(true);
+        sink.Stopped();
     }
 }
 

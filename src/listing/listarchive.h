@@ -18,7 +18,8 @@ public:
     virtual void AddEntry(ArchiveEntry entry) = 0;
     // A row without an entry, such as "Invalid header ID".
     virtual void AddNote(const QString &text) = 0;
-    // Tells that the bytes before `offset` will not be read again (their memory may go).
+    // Tells that the bytes before `offset` will not be read again (their memory may go); a
+    // negative offset only tells that the reader is still at work (a stop is heard there).
     virtual void Passed(qint64 offset) { Q_UNUSED(offset) }
 };
 
@@ -28,7 +29,8 @@ class ArchiveFile;
 // spec being listed.
 class ListingRun : public EntryReport {
 public:
-    ListingRun(ListingSink &sink, ListingState &state, QString spec = QString());
+    ListingRun(ListingSink &sink, ListingState &state, QString spec = QString(),
+               ListingControl *control = nullptr);
     ~ListingRun() override;
 
     ListingSink &sink;
@@ -53,7 +55,11 @@ public:
     bool ListShown() const { return m_listShown; }
 
 private:
+    // Throws ListingStopped when the control asks the reading to stop.
+    void CheckStop() const;
+
     ArchiveFile *m_file = nullptr;
+    ListingControl *m_control = nullptr;
     bool m_listShown = false;
     bool m_keepEntries = true;
 };

@@ -23,3 +23,7 @@ private:
     QString m_text;
     qint64 m_offset = -1;
 };
+
+// Thrown where a reading hears its control's request to stop (ListingControl::stop). It is
+// no ListingError, so that no reader takes it for damage and tries another way.
+struct ListingStopped {};

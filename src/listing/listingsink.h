@@ -7,7 +7,19 @@
 
 #include <QString>
 
+#include <atomic>
+
 struct RowFields;
+
+// Shared by a listing read on a worker thread and the thread that waits for it: the waiting
+// side may ask the reading to stop and watches how far it has come.
+struct ListingControl {
+    std::atomic<bool> stop{false};       // raised by the waiting side: the reading ends soon after
+    std::atomic<bool> stopped{false};    // the reading ended because `stop` was raised
+    std::atomic<qint64> entries{0};      // entries read so far
+    std::atomic<qint64> bytesPassed{0};  // bytes of the archive behind the reader, where it tells
+    std::atomic<qint64> bytesTotal{0};   // the archive's size (0 until known)
+};
 
 // What to list: the text of the file-spec box, the source directory, and whether
 // "List Archive" is the selected operation.
@@ -15,6 +27,8 @@ struct ListRequest {
     QString spec;
     QString sourceDir;
     bool listMode = true;
+    // Where the reading reports its progress and hears a request to stop; none: it runs to its end.
+    ListingControl *control = nullptr;
 };
 
 // The formats whose "not this format" outcome has a message of its own.
@@ -56,4 +70,6 @@ public:
     virtual void Damaged(const QString &text, qint64 offset) { Q_UNUSED(text) Q_UNUSED(offset) }
     // The run is over (after a listing, or after one that stopped without damage).
     virtual void Finished() {}
+    // The reading stopped because its control asked it to: what it reported so far is void.
+    virtual void Stopped() {}
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Prints the share (0 to 1) of pure white pixels in a rectangle of the top-level window
-# titled exactly TITLE: whiteshare.py TITLE X Y WIDTH HEIGHT, in window pixels. A listing
-# shows as a white list box; without one the listing area shows its shaded background.
+# titled exactly TITLE: whiteshare.py TITLE X Y WIDTH HEIGHT [RRGGBB], in window pixels. A
+# listing shows as a white list box; without one the listing area shows its shaded
+# background. RRGGBB counts another colour instead (ff0000: the red status line).
 # Exit status 3 when no such window exists.
 import sys
 
@@ -13,6 +14,8 @@ from xwindows import find_shown
 def main():
     title = sys.argv[1]
     x, y, width, height = (int(v) for v in sys.argv[2:6])
+    colour = sys.argv[6] if len(sys.argv) > 6 else 'ffffff'
+    red, green, blue = (int(colour[i:i + 2], 16) for i in (0, 2, 4))
     screen = display.Display()
     window = find_shown(screen.screen().root, title)
     if window is None:
@@ -24,7 +27,8 @@ def main():
     step = len(data) // (width * height)
     white = 0
     for at in range(0, width * height * step, step):
-        if data[at] == 255 and data[at + 1] == 255 and data[at + 2] == 255:
+        # The pixels of a 24-bit visual on this byte order: blue, green, red, pad.
+        if data[at] == blue and data[at + 1] == green and data[at + 2] == red:
             white += 1
     print('%.3f' % (white / float(width * height)))
     return 0
