@@ -2,6 +2,7 @@
 // labels around a reader, the failure box, and `zarvel32 --list`.
 
 #include "listingfixtures.h"
+#include "listing/deferredsink.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +92,84 @@ private Q_SLOTS:
         QCOMPARE(state.ListedName, name.toLower());
         QCOMPARE(state.ListedPath, path);
         QVERIFY(!sink.busy);
+    }
+
+    // A listing kept by a DeferredSink (read on a worker thread) and told afterwards shows
+    // what a listing told as it is read shows, however it ends.
+    void deferredListingTellsTheSame_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("keptBytes"); // -1: the whole archive
+        QTest::newRow("arj") << "arj" << "deferred.arj" << -1;
+        QTest::newRow("zip") << "zip" << "deferred.zip" << -1;
+        QTest::newRow("arj cut short") << "arj" << "cut.arj" << 120;
+        QTest::newRow("not a zip") << "arj" << "other.zip" << -1;
+    }
+    void deferredListingTellsTheSame()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(int, keptBytes);
+        const QString path = samples->CopyAs(kind, name);
+        if (keptBytes >= 0)
+            QVERIFY(QFile::resize(path, keptBytes));
+        TestSink direct;
+        ListingState directState;
+        ListFile(path, direct, directState);
+
+        TestSink told;
+        ListingState state;
+        DeferredSink deferred(told.KeepsEntries());
+        ListArchive(ListRequest{QFileInfo(path).fileName(), QFileInfo(path).absolutePath(), true}, deferred, state);
+        QVERIFY(told.rows.isEmpty() && told.messages.isEmpty());
+        deferred.Replay(told, state);
+        QCOMPARE(told.Transcript(), direct.Transcript());
+        QCOMPARE(told.messages.size(), direct.messages.size());
+        for (int i = 0; i < told.messages.size(); ++i)
+            QCOMPARE(told.messages.at(i).text, direct.messages.at(i).text);
+        QCOMPARE(told.visible, direct.visible);
+        QCOMPARE(told.busy, direct.busy);
+        QCOMPARE(told.beeps, direct.beeps);
+        QCOMPARE(state.EntryCount, directState.EntryCount);
+    }
+
+    // A stop asked for ends the reading at its next entry or piece, told as Stopped only.
+    void stopEndsTheReading_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("arj") << "arj";
+        QTest::newRow("zip") << "zip";
+        QTest::newRow("tar.gz") << "tar.gz";
+    }
+    void stopEndsTheReading()
+    {
+        QFETCH(QString, kind);
+        QString path;
+        if (kind == QLatin1String("tar.gz")) {
+            path = samples->dir.filePath(QStringLiteral("sample.tar.gz"));
+            QCOMPARE(RunTool(QStringLiteral("tar"), QStringList{QStringLiteral("czf"), path} + SampleFiles(),
+                             samples->dir.filePath(QStringLiteral("src"))),
+                     0);
+        } else {
+            path = samples->CopyAs(kind, QStringLiteral("stopped.") + kind);
+        }
+        class StopSink : public TestSink {
+        public:
+            void Stopped() override { ++stops; }
+            void Finished() override { ++finishes; }
+            int stops = 0;
+            int finishes = 0;
+        } sink;
+        ListingControl control;
+        control.stop = true;
+        ListingState state;
+        ListArchive(ListRequest{QFileInfo(path).fileName(), QFileInfo(path).absolutePath(), true, &control}, sink, state);
+        QVERIFY(control.stopped);
+        QCOMPARE(sink.stops, 1);
+        QCOMPARE(sink.finishes, 0);
+        QVERIFY(sink.messages.isEmpty());
+        QVERIFY(state.EntryCount <= 1);
     }
 
     // The volume rule leaves ARC archives to their own reader, and the extension is taken
