@@ -29,6 +29,7 @@ protected:
     bool ListVisible() const override { return w.ListVisible(); }
     void ClearList() override { w.ClearList(); }
     void AddRow(const QString &row) override { w.AddRow(row); }
+    bool UsesRowFields() const override { return false; }
     // The list draws the entry's fields from the table: no row text is made here.
     void AddEntryRow(const ArchiveEntry &, const ListingState &, const RowFields &) override
     {

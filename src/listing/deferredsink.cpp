@@ -13,6 +13,7 @@ void DeferredSink::Replay(ListingSink &target, const ListingState &state) const
 {
     // Entry k of the listing is element k of the table (element 0 holds the kind).
     int next = 1;
+    const bool fields = target.UsesRowFields();
     for (const Report &report : m_reports) {
         switch (report.kind) {
         case Report::SpecTrimmed: target.SpecTrimmed(report.text); break;
@@ -22,7 +23,7 @@ void DeferredSink::Replay(ListingSink &target, const ListingState &state) const
         case Report::ListBegins: target.ListBegins(); break;
         case Report::Entries:
             for (qint64 i = 0; i < report.number && next < state.Entries.size(); ++i, ++next)
-                target.AddEntry(state.Entries.at(next), state, FieldsOf(state, next));
+                target.AddEntry(state.Entries.at(next), state, fields ? FieldsOf(state, next) : RowFields());
             break;
         case Report::Note: target.AddNote(report.text); break;
         case Report::ExtractFilesUnavailable: target.ExtractFilesUnavailable(); break;

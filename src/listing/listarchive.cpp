@@ -446,6 +446,16 @@ void ListingRun::AddEntry(ArchiveEntry entry)
     }
 
     if (m_keepEntries) {
+        // A million entries keep a few folders and methods between them: each text is
+        // kept once and shared, not once an entry.
+        if (entry.Path == m_lastPath)
+            entry.Path = m_lastPath;
+        else
+            m_lastPath = entry.Path;
+        if (entry.MethodText == m_lastMethod)
+            entry.MethodText = m_lastMethod;
+        else
+            m_lastMethod = entry.MethodText;
         state.Entries.append(std::move(entry));
         sink.AddEntry(state.Entries.last(), state, fields);
     } else {

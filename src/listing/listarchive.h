@@ -60,6 +60,8 @@ private:
 
     ArchiveFile *m_file = nullptr;
     ListingControl *m_control = nullptr;
+    QString m_lastPath;   // the folder text the last entry kept, shared with the next in it
+    QString m_lastMethod; // the same for the method text
     bool m_listShown = false;
     bool m_keepEntries = true;
 };

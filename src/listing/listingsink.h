@@ -59,6 +59,9 @@ public:
     // Whether the entry table is kept (the window and the jobs need it; a printed listing
     // does not, and then holds one entry at a time).
     virtual bool KeepsEntries() const { return true; }
+    // Whether AddEntry uses its fields: a list that draws its rows from the table does not,
+    // and an entry told again later then needs none made.
+    virtual bool UsesRowFields() const { return true; }
     // The archive is unpacked as a whole: "Extract Files" does not apply to it.
     virtual void ExtractFilesUnavailable() {}
     // The totals of the rows listed (state's counts and sums).
