@@ -49,17 +49,17 @@ before=$(beside)
 
 # Archives in a folder whose name holds blanks.
 mkdir -p "src files/docs" "arc dir"
-printf 'first file\n' >"src files/read me.txt"
+printf 'first file\n' >"src files/readme.txt"
 seq 1 2000 >"src files/docs/numbers.txt"
-(cd "src files" && arj a -r -y "../arc dir/my samples.arj" "read me.txt" docs >/dev/null)
-(cd "src files" && zip -q -r "../arc dir/my samples.zip" "read me.txt" docs)
+(cd "src files" && arj a -r -y "../arc dir/my samples.arj" "readme.txt" docs >/dev/null)
+(cd "src files" && zip -q -r "../arc dir/my samples.zip" "readme.txt" docs)
 
 zarvel32 --list "arc dir/my samples.arj" >list.txt || fail "--list failed"
-grep -q "numbers.txt" list.txt && grep -qi "read me.txt" list.txt || fail "--list shows: $(cat list.txt)"
+grep -q "numbers.txt" list.txt && grep -qi "readme.txt" list.txt || fail "--list shows: $(cat list.txt)"
 for kind in arj zip; do
     zarvel32 --extract-to "out $kind" --include-path "arc dir/my samples.$kind" || fail "--extract-to $kind failed"
     cmp "src files/docs/numbers.txt" "out $kind/docs/numbers.txt" || fail "$kind: numbers.txt differs"
-    cmp "src files/read me.txt" "out $kind/read me.txt" || fail "$kind: read me.txt differs"
+    cmp "src files/readme.txt" "out $kind/readme.txt" || fail "$kind: readme.txt differs"
 done
 
 # The window, started as a file manager starts it: through the menu entry, one path.

@@ -15,7 +15,11 @@ const QString kPkunzipName = QStringLiteral("pkunzip");
 
 QString ProgramFolder()
 {
-    const QString own = QCoreApplication::applicationDirPath();
+    return ProgramFolderOf(QCoreApplication::applicationDirPath());
+}
+
+QString ProgramFolderOf(const QString &own)
+{
     // An installed program's folder is shared with every other program (root may write to
     // /usr/bin): the archiver's links and the help file go to the user's own folder.
     if (QFileInfo(own).isWritable() && !IsInstalledProgram(own))

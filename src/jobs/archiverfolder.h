@@ -8,6 +8,8 @@
 // The program's own folder when it is writable and not the installed place, else the
 // per-user data folder (made when missing); ends in "/".
 QString ProgramFolder();
+// The same for a program in the folder `programDir`.
+QString ProgramFolderOf(const QString &programDir);
 
 // Makes `folder` (ending in "/") hold the archiver: when arj is missing there, `findArj`
 // names one (empty: none found) and a link to it is made, or a copy where no link can be;
