@@ -251,6 +251,23 @@ QString HelpText()
     return text;
 }
 
+QList<OptionHelp> OptionHelpRows()
+{
+    QList<OptionHelp> rows;
+    int index = 0;
+    for (const OptionRow &row : kOptions) {
+        OptionHelp help;
+        help.name = Dashed(row.name);
+        help.valueName = QLatin1String(row.valueName);
+        help.description = QLatin1String(row.description);
+        help.choosesMode = index++ < kModeOptions;
+        if (!help.choosesMode && (row.modes & InAny) != InAny)
+            help.modes = ModesText(row.modes);
+        rows << help;
+    }
+    return rows;
+}
+
 QByteArray PasswordLine()
 {
     QByteArray line;

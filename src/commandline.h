@@ -30,5 +30,15 @@ QString UsageText();
 // The synopsis and what each option does, for --help.
 QString HelpText();
 
+// One option as --help and the manual page describe it, in the order of the option table.
+struct OptionHelp {
+    QString name;        // "--list"
+    QString valueName;   // "ARCHIVE"; empty for a switch
+    QString description;
+    QString modes;       // "--add-to or --extract-to"; empty for a mode or an option of every mode
+    bool choosesMode = false;
+};
+QList<OptionHelp> OptionHelpRows();
+
 // The first line of standard input, whole: only its line end (LF or CR LF) is removed.
 QByteArray PasswordLine();

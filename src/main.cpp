@@ -28,6 +28,8 @@ int RunWindow(int argc, char *argv[], const QString &archive)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
+    // Ties the window to the installed menu entry, whose icon the desktop then shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvane.Zarvel"));
     frmZarvel window(archive);
     // The window may have been closed while it was starting.
     if (window.Unloaded())

@@ -9,6 +9,7 @@
 #include "extract/extractjob.h"
 #include "extract/viewfile.h"
 #include "platform/drives.h"
+#include "platform/installplaces.h"
 #include "platform/pathutils.h"
 #include "resources/strings.h"
 
@@ -465,9 +466,9 @@ QStringList LikelyPlaces(const QString &fileName)
 {
     QStringList places;
     if (fileName == kHelpFileName) {
-        // The help file built into the program, then an installed copy.
+        // The installed help file, then the copy built into the program.
+        places << DataFolderOf(QCoreApplication::applicationDirPath()) + fileName;
         places << QStringLiteral(":/help/") + fileName;
-        places << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zarvel/") + fileName;
         for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::AppDataLocation))
             places << WithBackslash(dir) + fileName;
     } else {

@@ -1,4 +1,5 @@
 #include "jobs/archiverfolder.h"
+#include "platform/installplaces.h"
 #include "platform/pathutils.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,14 @@ const QString kPkunzipName = QStringLiteral("pkunzip");
 
 QString ProgramFolder()
 {
-    const QString own = QCoreApplication::applicationDirPath();
-    if (QFileInfo(own).isWritable())
+    return ProgramFolderOf(QCoreApplication::applicationDirPath());
+}
+
+QString ProgramFolderOf(const QString &own)
+{
+    // An installed program's folder is shared with every other program (root may write to
+    // /usr/bin): the archiver's links and the help file go to the user's own folder.
+    if (QFileInfo(own).isWritable() && !IsInstalledProgram(own))
         return WithBackslash(own);
     // The per-user folder is named after the program, however it was started.
     if (QCoreApplication::organizationName().isEmpty())
@@ -38,9 +45,10 @@ bool PrepareArchiverFolder(const QString &folder, const std::function<QString()>
             && !QFile::copy(found, archiver) && placingFailed)
             *placingFailed = true;
     }
-    // The ZIP extractor is built beside this program; it belongs with the archiver.
+    // The ZIP extractor comes with this program (beside it, or in its installed helper
+    // folder); it belongs with the archiver.
     const QString pkunzip = folder + kPkunzipName;
-    const QString built = WithBackslash(QCoreApplication::applicationDirPath()) + kPkunzipName;
+    const QString built = HelperFolderOf(QCoreApplication::applicationDirPath()) + kPkunzipName;
     if (!QFileInfo::exists(pkunzip) && QFileInfo(built).isFile())
         QFile::link(built, pkunzip);
     return QFileInfo(archiver).isExecutable();

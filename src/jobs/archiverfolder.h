@@ -5,13 +5,16 @@
 #include <QString>
 #include <functional>
 
-// The program's own folder when it is writable, else the per-user data folder (made when
-// missing); ends in "/".
+// The program's own folder when it is writable and not the installed place, else the
+// per-user data folder (made when missing); ends in "/".
 QString ProgramFolder();
+// The same for a program in the folder `programDir`.
+QString ProgramFolderOf(const QString &programDir);
 
 // Makes `folder` (ending in "/") hold the archiver: when arj is missing there, `findArj`
 // names one (empty: none found) and a link to it is made, or a copy where no link can be;
-// a pkunzip built beside the program is linked in when missing. True when an arj that can
+// the program's pkunzip (beside it, or in its installed helper folder) is linked in when
+// missing. True when an arj that can
 // run stands in `folder` afterwards. `placingFailed` is set when a found arj could not be
 // put there.
 bool PrepareArchiverFolder(const QString &folder, const std::function<QString()> &findArj,
