@@ -453,6 +453,7 @@ void frmZarvel::ConnectHandlers()
 
     // The hidden lists follow each other.
     connect(dirList, &DirListBox::Change, this, [this] { FilList->SetPath(dirList->Path()); });
+    SetUpFind();
 }
 
 QString frmZarvel::ProgramDir()

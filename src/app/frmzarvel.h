@@ -29,6 +29,7 @@ class QListView;
 class ListingModel;
 class frmAbout;
 class HelpWindow;
+class FindBox;
 class View_Frm;
 
 class frmZarvel : public QWidget {
@@ -112,6 +113,7 @@ public:
     // The splash and about box while it is loaded.
     QPointer<frmAbout> About;
     QPointer<HelpWindow> HelpViewer;
+    QPointer<FindBox> Finder;
 
     // --- Start-up and shutdown (frmzarvel.cpp) ---
     void Form_Load();
@@ -188,6 +190,15 @@ public:
 
     // --- Listing display (listwindow.cpp) ---
     void SourceFile_Click();
+
+    // --- Find in archives (findwindow.cpp) ---
+    // Opens the find box on the source folder (Ctrl+F, or the source file list's menu).
+    void ShowFindBox();
+    // Lists the archive of a hit and selects its entry (for a hit inside an inner archive,
+    // the inner archive's row). False, with a message, when it cannot be shown.
+    bool ShowFoundEntry(const QString &archive, const QString &entry);
+    // The find action, with its shortcut, for the window and the source file list.
+    void SetUpFind();
     void Lst_Files_MouseDown();
     // The text of the current row of Lst_Files, empty when nothing is listed.
     QString ListCurrentText() const;
