@@ -1,4 +1,6 @@
 #include "listing/listcommand.h"
+#include "listing/collection.h"
+#include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/listingpresenter.h"
 #include "listing/rows.h"
@@ -26,7 +28,7 @@ public:
     }
     void ListBegins() override
     {
-        m_out.clear();
+        m_out = m_lead;
         m_visible = true;
     }
     // Each row is printed as it is read; the table is not kept.
@@ -51,13 +53,21 @@ public:
         m_labels[1] = totals.files;
         m_labels[2] = totals.packed;
         m_labels[3] = totals.unpacked;
+        m_files = quint64(state.EntryCount);
+        m_packed = state.Layout == RowLayout::SingleFile || state.Layout == RowLayout::Expanded ? state.ArchiveSize
+                                                                                                : state.PackedTotal;
+        m_unpacked = state.UnpackedTotal;
     }
     void NotThisFormat(NotFormat format) override
     {
         DropRows();
+        m_notThisFormat = true;
         Print(NotFormatMessage(format));
     }
     void Damaged(const QString &text, qint64) override { Print(DamageMessage(text)); }
+
+    // What goes before the rows of the block (the blank line between two blocks).
+    void SetLead(const QByteArray &lead) { m_lead = lead; }
 
     void Finish()
     {
@@ -70,7 +80,14 @@ public:
         Flush();
     }
     bool Succeeded() const { return m_visible && !m_failed; }
+    bool Shown() const { return m_visible; }
     int MessageCount() const { return m_messages; }
+    bool NotThisFormatTold() const { return m_notThisFormat; }
+    // The messages, kept until the caller knows the file was an archive at all.
+    const QByteArray &Messages() const { return m_errors; }
+    quint64 Files() const { return m_files; }
+    quint64 Packed() const { return m_packed; }
+    quint64 Unpacked() const { return m_unpacked; }
 
 private:
     // Rows are mostly ASCII: those bytes go straight into the buffer, without a UTF-8 copy
@@ -102,8 +119,7 @@ private:
     {
         m_failed = m_failed || message.title == ViewerTitle;
         ++m_messages;
-        std::fprintf(stderr, "%s: %s\n", message.title.trimmed().toLocal8Bit().constData(),
-                     message.text.trimmed().toLocal8Bit().constData());
+        m_errors += message.title.trimmed().toLocal8Bit() + ": " + message.text.trimmed().toLocal8Bit() + '\n';
     }
 
     void Flush()
@@ -116,13 +132,82 @@ private:
     QString m_row; // the row being printed, its buffer kept from row to row
     QByteArray m_out;
     QString m_labels[4];
+    QByteArray m_lead;
+    QByteArray m_errors;
+    quint64 m_files = 0;
+    quint64 m_packed = 0;
+    quint64 m_unpacked = 0;
     bool m_visible = false;
     bool m_failed = false;
+    bool m_notThisFormat = false;
     int m_messages = 0;
 };
+
+// The sums over the archives of a collection.
+struct CollectionTotals {
+    int listed = 0;
+    int failed = 0;
+    quint64 files = 0;
+    quint64 packed = 0;
+    quint64 unpacked = 0;
+};
+
+// Lists one file of a collection, its block led by a blank line after the first.
+void ListMember(const CollectionFile &member, CollectionTotals &totals)
+{
+    const QFileInfo info(member.path);
+    ConsolePresenter sink;
+    if (totals.listed + totals.failed > 0)
+        sink.SetLead("\n");
+    ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
+    // A file found in a folder that is no archive at all is passed over in silence: one
+    // whose kind no reader knows, or a program that carries no archive.
+    const bool noArchive = sink.MessageCount() == 0 || (sink.NotThisFormatTold() && NamesProgram(member.path));
+    if (!member.named && !sink.Shown() && noArchive)
+        return;
+    sink.Finish();
+    std::fflush(stdout);
+    // Among several archives each message names its own.
+    const QByteArray name = QFile::encodeName(member.path);
+    for (const QByteArray &line : sink.Messages().split('\n')) {
+        if (!line.isEmpty())
+            std::fprintf(stderr, "%s: %s\n", name.constData(), line.constData());
+    }
+    if (!sink.Shown() && sink.MessageCount() == 0)
+        std::fprintf(stderr, "%s: this kind of file cannot be listed\n", name.constData());
+    if (sink.Succeeded())
+        ++totals.listed;
+    else
+        ++totals.failed;
+    totals.files += sink.Files();
+    totals.packed += sink.Packed();
+    totals.unpacked += sink.Unpacked();
+}
 } // namespace
 
-int RunListCommand(const QString &archivePath)
+int RunListCommand(const QStringList &paths)
+{
+    if (paths.size() == 1 && !QFileInfo(paths.first()).isDir())
+        return ListOneArchive(paths.first());
+    bool complete = true;
+    const QVector<CollectionFile> files = CollectionFiles(paths, complete);
+    CollectionTotals totals;
+    for (const CollectionFile &member : files)
+        ListMember(member, totals);
+    if (totals.listed + totals.failed > 1) {
+        QString summary = QStringLiteral("\nArchives: %1").arg(GroupedNumber(quint64(totals.listed + totals.failed)));
+        if (totals.failed > 0)
+            summary += QStringLiteral(" (%1 not listed in full)").arg(GroupedNumber(quint64(totals.failed)));
+        summary += QStringLiteral("  ") + FileCountLabel(totals.files) + QStringLiteral("  ")
+                   + PackedTotalLabel(totals.packed) + QStringLiteral("  ") + UnpackedTotalLabel(totals.unpacked)
+                   + QLatin1Char('\n');
+        std::fputs(summary.toLocal8Bit().constData(), stdout);
+    }
+    std::fflush(stdout);
+    return complete && totals.failed == 0 ? 0 : 1;
+}
+
+int ListOneArchive(const QString &archivePath)
 {
     const QFileInfo info(archivePath);
     if (!info.exists()) {
@@ -132,6 +217,7 @@ int RunListCommand(const QString &archivePath)
     ConsolePresenter sink;
     ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
     sink.Finish();
+    std::fputs(sink.Messages().constData(), stderr);
     // A file whose extension has no reader ends silently in the window (the list hides).
     if (!sink.Succeeded() && sink.MessageCount() == 0)
         std::fprintf(stderr, "%s: this kind of file cannot be listed\n",
