@@ -3,6 +3,7 @@
 #include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/listingpresenter.h"
+#include "listing/rowbytes.h"
 #include "listing/rows.h"
 
 #include <QDir>
@@ -28,7 +29,9 @@ public:
     }
     void ListBegins() override
     {
-        m_out = m_lead;
+        // resize(0) keeps the buffer reserved; clear() and assignment would give it back.
+        m_out.resize(0);
+        m_out += m_lead;
         m_visible = true;
     }
     // Each row is printed as it is read; the table is not kept.
@@ -36,16 +39,14 @@ public:
     void AddEntry(const ArchiveEntry &entry, const ListingState &state,
                   const RowFields &fields) override
     {
-        m_row.clear();
-        AppendRowText(m_row, entry, fields, state.ArchiveSize);
-        AddNote(m_row);
+        // The row's bytes go straight into the output buffer, made once, in UTF-8.
+        AppendRowUtf8(m_out, entry, fields, state.ArchiveSize);
+        EndLine();
     }
     void AddNote(const QString &row) override
     {
-        AppendUtf8(row);
-        m_out += '\n';
-        if (m_out.size() > kOutputPiece && m_visible)
-            Flush();
+        AppendUtf8(m_out, row);
+        EndLine();
     }
     void Totals(const ListingState &state) override
     {
@@ -74,7 +75,7 @@ public:
         if (!m_visible)
             return;
         for (const QString &label : m_labels) {
-            AppendUtf8(label);
+            AppendUtf8(m_out, label);
             m_out += '\n';
         }
         Flush();
@@ -90,23 +91,11 @@ public:
     quint64 Unpacked() const { return m_unpacked; }
 
 private:
-    // Rows are mostly ASCII: those bytes go straight into the buffer, without a UTF-8 copy
-    // of each row.
-    void AppendUtf8(const QString &text)
+    void EndLine()
     {
-        const qsizetype start = m_out.size();
-        m_out.resize(start + text.size());
-        char *out = m_out.data() + start;
-        const QChar *in = text.constData();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = in[i].unicode();
-            if (c >= 0x80) {
-                m_out.truncate(start + i);
-                m_out += QStringView(text).sliced(i).toUtf8();
-                return;
-            }
-            out[i] = char(c);
-        }
+        m_out += '\n';
+        if (m_out.size() > kOutputPiece && m_visible)
+            Flush();
     }
 
     void DropRows()
@@ -126,11 +115,10 @@ private:
     {
         if (m_visible && !m_out.isEmpty())
             std::fwrite(m_out.constData(), 1, size_t(m_out.size()), stdout);
-        m_out.clear();
+        m_out.resize(0);
     }
 
-    QString m_row; // the row being printed, its buffer kept from row to row
-    QByteArray m_out;
+    QByteArray m_out; // the rows not yet written, reused from piece to piece
     QString m_labels[4];
     QByteArray m_lead;
     QByteArray m_errors;
