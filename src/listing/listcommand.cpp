@@ -135,6 +135,7 @@ private:
 struct CollectionTotals {
     int listed = 0;
     int failed = 0;
+    int blocks = 0; // of rows printed
     quint64 files = 0;
     quint64 packed = 0;
     quint64 unpacked = 0;
@@ -145,7 +146,7 @@ void ListMember(const CollectionFile &member, CollectionTotals &totals)
 {
     const QFileInfo info(member.path);
     ConsolePresenter sink;
-    if (totals.listed + totals.failed > 0)
+    if (totals.blocks > 0)
         sink.SetLead("\n");
     ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
     // A file found in a folder that is no archive at all is passed over in silence: one
@@ -155,6 +156,7 @@ void ListMember(const CollectionFile &member, CollectionTotals &totals)
         return;
     sink.Finish();
     std::fflush(stdout);
+    totals.blocks += sink.Shown() ? 1 : 0;
     // Among several archives each message names its own.
     const QByteArray name = QFile::encodeName(member.path);
     for (const QByteArray &line : sink.Messages().split('\n')) {

@@ -239,10 +239,11 @@ private Q_SLOTS:
     }
 
     // One block per archive, each what --list prints for that archive alone, a blank line
-    // between two, then the totals; the cut archives are named and make the status 1.
+    // between two (none before the first, after a file that gave none), then the totals;
+    // the cut archives are named and make the status 1.
     void listCollection()
     {
-        const ZarvelRun run = RunZarvelHeadless({"--list", "col/deep", "col/notes.txt", "col/zz"}, QByteArray(),
+        const ZarvelRun run = RunZarvelHeadless({"--list", "col/notes.txt", "col/deep", "col/zz"}, QByteArray(),
                                                 collection->dir.path());
         QCOMPARE(run.status, 1);
         QByteArray expected;
