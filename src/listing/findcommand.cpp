@@ -25,6 +25,8 @@ namespace {
 // Between an archive and the archive inside it in a hit's first column.
 constexpr char kInside[] = "//";
 constexpr int kProgressMs = 250;
+// What the archives inside one archive on disk may unpack to, besides its own bytes.
+constexpr qint64 kInnerBudgetBeyondFile = 16 * kInnerUnpackLimit;
 
 // Lines of output that belong after entry `index` of the archive being read (its own hit,
 // then the hits inside it), so that the lines stand in the order of the entries.
@@ -171,6 +173,9 @@ private:
             const InnerKind kind = InnerKindOfListing(listedKind, file);
             if (kind == InnerKind::None)
                 return;
+            // The archives inside may take the file's own bytes, and a few times the most one
+            // member may unpack to.
+            m_budget = file.size() + kInnerBudgetBeyondFile;
             MemberPlaces places(kind, FirstPassOf(file, kind));
             for (const Lines &member : inside)
                 places.Want(member.index);
@@ -192,7 +197,7 @@ private:
     {
         const QByteArray inner = display + kInside + place.name.toUtf8();
         QString problem;
-        const std::unique_ptr<ArchiveFile> file = MemberArchive(outer, outerKind, place, problem);
+        const std::unique_ptr<ArchiveFile> file = MemberArchive(outer, outerKind, place, m_budget, problem);
         if (!file) {
             if (!problem.isEmpty())
                 result.messages += inner + ": " + problem.toLocal8Bit() + '\n';
@@ -220,6 +225,7 @@ private:
 
     NamePattern m_pattern;
     int m_depth;
+    qint64 m_budget = 0; // bytes the archives inside the file being searched may still take
 };
 
 // The shared state of a search: the files, their results as the workers finish them, and

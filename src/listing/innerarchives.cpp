@@ -262,7 +262,7 @@ void MemberPlaces::Passed(qint64 offset)
 }
 
 std::unique_ptr<ArchiveFile> MemberArchive(const ArchiveFile &outer, InnerKind outerKind, const MemberPlace &place,
-                                           QString &problem)
+                                           qint64 &budget, QString &problem)
 {
     const ArchiveEntry &e = place.entry;
     const qint64 packed = qint64(qMin<quint64>(e.PackedSize, quint64(outer.size())));
@@ -314,6 +314,16 @@ std::unique_ptr<ArchiveFile> MemberArchive(const ArchiveFile &outer, InnerKind o
         problem = QStringLiteral("its data cannot be found in the archive that holds it.");
         return nullptr;
     }
+    const qint64 cost = stored ? packed : qint64(qMin<quint64>(e.UnpackedSize, quint64(kInnerUnpackLimit) + 1));
+    if (budget < 0)
+        return nullptr; // spent, and told once
+    if (cost > budget) {
+        budget = -1;
+        problem = QStringLiteral("not looked into: the archives inside the one on disk hold more bytes than it "
+                                 "allows for (their data overlap, or they unpack to too much).");
+        return nullptr;
+    }
+    budget -= cost;
     const uchar *data = outer.data() + start;
     std::unique_ptr<ArchiveFile> inner;
     if (stored) {

@@ -2,8 +2,8 @@
 // kind made with the real tools (two of them cut short, some inside others), listed and
 // searched with one worker and with several; and the patterns themselves.
 
+#include "listingfixtures.h"
 #include "listing/namepattern.h"
-#include "tools.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +73,34 @@ public:
     QTemporaryDir dir;
     bool ok = false;
 };
+
+// A ZIP archive of stored members, by hand: each member's local header and data, then one
+// central header for each of `central` (name, the local header it points to).
+QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>> &members,
+                     const QList<QPair<QByteArray, int>> &central)
+{
+    QByteArray zip;
+    QList<qsizetype> offsets;
+    QList<quint32> crcs;
+    for (const auto &member : members) {
+        offsets << zip.size();
+        crcs << Crc32Of(member.second);
+        zip += "PK\x03\x04" + Le16(10) + Le16(0) + Le16(0) + Le32(0) + Le32(crcs.last())
+               + Le32(quint32(member.second.size())) + Le32(quint32(member.second.size()))
+               + Le16(quint32(member.first.size())) + Le16(0) + member.first + member.second;
+    }
+    const qsizetype directory = zip.size();
+    for (const auto &entry : central) {
+        const auto &member = members.at(entry.second);
+        zip += "PK\x01\x02" + Le16(10) + Le16(10) + Le16(0) + Le16(0) + Le32(0) + Le32(crcs.at(entry.second))
+               + Le32(quint32(member.second.size())) + Le32(quint32(member.second.size()))
+               + Le16(quint32(entry.first.size())) + Le16(0) + Le16(0) + Le16(0) + Le16(0) + Le32(0)
+               + Le32(quint32(offsets.at(entry.second))) + entry.first;
+    }
+    zip += "PK\x05\x06" + Le16(0) + Le16(0) + Le16(quint32(central.size())) + Le16(quint32(central.size()))
+           + Le32(quint32(zip.size() - directory)) + Le32(quint32(directory)) + Le16(0);
+    return zip;
+}
 
 // The hit lines of `name` in every archive of the collection that holds it directly: LZH
 // names keep DOS separators, and the ARC archive holds the two files of the top folder.
@@ -236,6 +264,25 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(run.err.contains("bad/outer.zip//inner.arj: its data do not match their CRC"), run.err.constData());
         QFile::remove(path);
+    }
+
+    // Central headers that all name the same stored archive of one megabyte cost the
+    // search the archive's bytes and a bounded extra, not a megabyte each: the walk stops
+    // looking inside with a message, and what it found stays printed.
+    void overlappingMembers()
+    {
+        const QByteArray inner = StoredZip({{"big.dat", QByteArray(1 << 20, 'z')}}, {{"big.dat", 0}});
+        QList<QPair<QByteArray, int>> central;
+        for (int i = 0; i < 400; ++i)
+            central.append({QStringLiteral("i%1.zip").arg(i, 3, 10, QLatin1Char('0')).toLatin1(), 0});
+        const QString path = collection->dir.filePath(QStringLiteral("overlap/many.zip"));
+        WriteFile(path, StoredZip({{"i000.zip", inner}}, central));
+        const ZarvelRun run = RunZarvelHeadless({"--find", "big.dat", "overlap"}, QByteArray(), collection->dir.path());
+        QFile::remove(path);
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("overlap/many.zip//i000.zip\tbig.dat\noverlap/many.zip//i001.zip\tbig.dat\n"));
+        QVERIFY2(run.out.count('\n') < 300, qPrintable(QString::number(run.out.count('\n'))));
+        QVERIFY2(run.err.count("not looked into") == 1, run.err.constData());
     }
 
     // One block per archive, each what --list prints for that archive alone, a blank line
