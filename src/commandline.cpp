@@ -11,7 +11,8 @@ enum ModeBit : unsigned {
     InList = 1u << 1,
     InAdd = 1u << 2,
     InExtract = 1u << 3,
-    InAny = InWindow | InList | InAdd | InExtract,
+    InFind = 1u << 4,
+    InAny = InWindow | InList | InAdd | InExtract | InFind,
 };
 
 struct OptionRow {
@@ -21,13 +22,16 @@ struct OptionRow {
     const char *description;
 };
 
-// Every option of the program. The first three choose the mode.
+// Every option of the program. The first four choose the mode.
 const OptionRow kOptions[] = {
-    {"list", "ARCHIVE", InList, "Print the rows of ARCHIVE, then its totals."},
+    {"list", "PATH", InList,
+     "Print the rows and totals of each archive in PATH... (folders searched)."},
     {"add-to", "ARCHIVE", InAdd,
      "Add PATH (a folder, or files of one folder) to ARCHIVE."},
     {"extract-to", "DIR", InExtract,
      "Extract ARCHIVE (or its ENTRY names) into DIR."},
+    {"find", nullptr, InFind,
+     "Print archive<TAB>entry for each entry of the archives in PATH... that PATTERN names."},
     {"recurse", nullptr, InAdd, "Take the folder's subfolders too."},
     {"include-path", nullptr, InAdd | InExtract,
      "Keep full paths (adding) or folders (extracting)."},
@@ -36,10 +40,13 @@ const OptionRow kOptions[] = {
     {"self-extracting", nullptr, InAdd, "Make a self-extracting ARCHIVE (ending in .exe)."},
     {"password-stdin", nullptr, InAdd | InExtract,
      "Read the password from standard input's first line."},
+    {"regex", nullptr, InFind, "PATTERN is a regular expression (case-insensitive)."},
+    {"jobs", "N", InFind, "Read N archives at a time (default: one per processor)."},
+    {"depth", "N", InFind, "Look into archives inside archives N levels deep (default 2)."},
     {"help", nullptr, InAny, "Print this help and exit."},
     {"version", nullptr, InAny, "Print the version and exit."},
 };
-constexpr int kModeOptions = 3;
+constexpr int kModeOptions = 4;
 
 // The window system's own options (the toolkit reads them), with whether a value follows.
 struct ToolkitOption {
@@ -132,6 +139,31 @@ QString CheckExtract(ExtractCommandOptions &extract, const QCommandLineParser &p
     return QString();
 }
 
+// A whole number of at least `least` given to `name`; false when there is none.
+bool CountOption(const QCommandLineParser &parser, const char *name, int least, int &count)
+{
+    if (!parser.isSet(QLatin1String(name)))
+        return true;
+    bool ok = false;
+    count = parser.value(QLatin1String(name)).toInt(&ok);
+    return ok && count >= least;
+}
+
+QString CheckFind(FindCommandOptions &find, const QCommandLineParser &parser)
+{
+    const QStringList positional = parser.positionalArguments();
+    find.pattern = positional.value(0);
+    find.paths = positional.mid(1);
+    find.regex = parser.isSet(QStringLiteral("regex"));
+    if (!CountOption(parser, "jobs", 1, find.jobs))
+        return QStringLiteral("--jobs takes a number of at least 1");
+    if (!CountOption(parser, "depth", 0, find.depth))
+        return QStringLiteral("--depth takes a number of at least 0");
+    if (find.pattern.isEmpty() || find.paths.isEmpty())
+        return QStringLiteral("--find needs a pattern and at least one path");
+    return FindPatternProblem(find);
+}
+
 // "--add-to" or "--add-to or --extract-to": the modes an option goes with.
 QString ModesText(unsigned modes)
 {
@@ -185,11 +217,11 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         const QString name = QLatin1String(kOptions[i].name);
         if (!parser.isSet(name))
             continue;
-        modes += int(parser.values(name).size());
+        modes += kOptions[i].valueName ? int(parser.values(name).size()) : 1;
         modeBit = kOptions[i].modes;
     }
     if (modes > 1)
-        return Usage(QStringLiteral("only one of --list, --add-to and --extract-to may be given, once"));
+        return Usage(QStringLiteral("only one of --list, --add-to, --extract-to and --find may be given, once"));
     for (const OptionRow &row : kOptions) {
         if (!(row.modes & modeBit) && parser.isSet(QLatin1String(row.name)))
             return Usage(Dashed(row.name) + QStringLiteral(" goes with ") + ModesText(row.modes) + QStringLiteral(" only"));
@@ -199,9 +231,14 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     switch (modeBit) {
     case InList:
         line.mode = CommandMode::List;
-        line.listArchive = parser.value(QStringLiteral("list"));
-        if (line.listArchive.isEmpty() || !parser.positionalArguments().isEmpty())
-            return Usage(QStringLiteral("--list takes exactly one archive"));
+        // The option's value is the first path, the arguments the others.
+        line.listPaths = QStringList{parser.value(QStringLiteral("list"))} + parser.positionalArguments();
+        if (line.listPaths.contains(QString()))
+            return Usage(QStringLiteral("--list takes archives and folders, none of them empty"));
+        break;
+    case InFind:
+        line.mode = CommandMode::Find;
+        line.problem = CheckFind(line.find, parser);
         break;
     case InAdd:
         line.mode = CommandMode::Add;
@@ -226,12 +263,13 @@ QString UsageText()
 {
     return QStringLiteral(
         "usage: zarvel32 [ARCHIVE]\n"
-        "       zarvel32 --list ARCHIVE\n"
+        "       zarvel32 --list PATH...\n"
         "       zarvel32 --add-to ARCHIVE.arj [--recurse]\n"
         "                [--include-path | --include-dir] [--volume-size KB]\n"
         "                [--self-extracting] [--password-stdin] PATH...\n"
         "       zarvel32 --extract-to DIR ARCHIVE [ENTRY...]\n"
         "                [--include-path] [--password-stdin]\n"
+        "       zarvel32 --find [--regex] [--jobs N] [--depth N] PATTERN PATH...\n"
         "       zarvel32 --help | --version\n");
 }
 
@@ -247,7 +285,8 @@ QString HelpText()
         text += QStringLiteral("  ") + names.leftJustified(22) + QLatin1Char(' ')
                 + QLatin1String(row.description) + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nExit status: 0 done, 1 failed, 2 the command line is wrong.\n");
+    text += QStringLiteral("\nExit status: 0 done, 1 failed (--find: nothing found), 2 the command line is "
+                           "wrong.\n");
     return text;
 }
 

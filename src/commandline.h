@@ -1,21 +1,23 @@
 #pragma once
 // The program's command line: which mode it asks for (the window, a listing, an archive
-// job or an extraction without a window, the help or the version) and that mode's
+// job, an extraction or a search without a window, the help or the version) and that mode's
 // arguments. Decided before any application object exists, so that the modes without a
 // window need no display. QtCore only.
 
 #include "extract/extractcommand.h"
 #include "jobs/addcommand.h"
+#include "listing/findcommand.h"
 
 #include <QString>
 #include <QStringList>
 
-enum class CommandMode { Window, List, Add, Extract, Help, Version, Usage };
+enum class CommandMode { Window, List, Add, Extract, Find, Help, Version, Usage };
 
 struct CommandLine {
     CommandMode mode = CommandMode::Window;
     QString windowArchive;   // Window: the archive to list at start (may be empty)
-    QString listArchive;     // List
+    QStringList listPaths;   // List: archives and folders
+    FindCommandOptions find; // Find
     AddCommandOptions add;   // Add
     ExtractCommandOptions extract; // Extract
     bool passwordStdin = false;    // Add and Extract: the password is on standard input

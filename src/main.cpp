@@ -72,7 +72,10 @@ int main(int argc, char *argv[])
     int status = 0;
     switch (line.mode) {
     case CommandMode::List:
-        status = RunListCommand(line.listArchive);
+        status = RunListCommand(line.listPaths);
+        break;
+    case CommandMode::Find:
+        status = RunFindCommand(line.find);
         break;
     case CommandMode::Add:
         status = RunAddCommand(line.add);

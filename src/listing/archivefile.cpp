@@ -44,6 +44,13 @@ ArchiveFile::ArchiveFile(const QString &path) : m_file(path)
     }
 }
 
+ArchiveFile::ArchiveFile(QByteArray bytes)
+    : m_copy(std::move(bytes)), m_data(reinterpret_cast<const uchar *>(m_copy.constData())), m_size(m_copy.size())
+{
+}
+
+ArchiveFile::ArchiveFile(const uchar *data, qint64 size) : m_data(data), m_size(data ? size : 0) {}
+
 ArchiveFile::~ArchiveFile() = default;
 
 QByteArray ArchiveFile::zeroTerminated(qint64 offset, qint64 limit) const
@@ -59,7 +66,8 @@ QByteArray ArchiveFile::zeroTerminated(qint64 offset, qint64 limit) const
 void ArchiveFile::Release(qint64 offset)
 {
     constexpr qint64 kStep = 8 << 20;
-    if (!m_copy.isEmpty() || !m_data || offset - m_released < kStep)
+    // Only a mapping of the file's own is given back; bytes in memory or another's stay.
+    if (!m_copy.isEmpty() || !m_data || !m_file.isOpen() || offset - m_released < kStep)
         return;
     static const qint64 page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
     const qint64 end = qMin(offset, m_size) / page * page;

@@ -13,6 +13,10 @@ class ArchiveFile {
 public:
     // Throws ListingError when the file cannot be opened.
     explicit ArchiveFile(const QString &path);
+    // An archive held in memory (one unpacked from inside another).
+    explicit ArchiveFile(QByteArray bytes);
+    // A view of `size` bytes at `data`, which outlive it: an archive stored inside another.
+    ArchiveFile(const uchar *data, qint64 size);
     ~ArchiveFile();
     ArchiveFile(const ArchiveFile &) = delete;
     ArchiveFile &operator=(const ArchiveFile &) = delete;

@@ -291,9 +291,9 @@ bool Chooses(const ReaderChoice &choice, const QString &extension, const QString
     return fileName.endsWith(QLatin1Char('.') + key, Qt::CaseInsensitive);
 }
 
-// The reader a file's first bytes call for, whatever its name: the signatures of the
-// kinds Zarvel reads itself, then whatever libarchive recognises. nullptr: none.
-Step StepByContent(const QString &path)
+// The reader a file's first bytes call for among the kinds Zarvel reads itself, whatever
+// its name. nullptr: none.
+Step OwnStepByContent(const QString &path)
 {
     constexpr int kTarMagicOffset = 257;
     constexpr int kZooMagicOffset = 20;
@@ -315,7 +315,38 @@ Step StepByContent(const QString &path)
         return ReadLzhArchive;
     if (head.mid(kTarMagicOffset, 5) == "ustar")
         return ReadTarArchive;
+    return nullptr;
+}
+
+// The reader a file's first bytes call for: a kind Zarvel reads itself, then whatever
+// libarchive recognises. nullptr: none.
+Step StepByContent(const QString &path)
+{
+    if (const Step own = OwnStepByContent(path))
+        return own;
     return LibarchiveRecognises(path) ? ReadLibarchiveArchive : nullptr;
+}
+
+// The extension the reader table is searched with, as ListArchive takes it.
+QString ReaderExtension(const QString &path)
+{
+    const QString fileName = FileNamePart(path);
+    const QString extension = fileName.contains(QLatin1Char('.')) ? ExtensionOf(fileName) : fileName.toLower();
+    if (extension != QLatin1String("arc") && extension != QLatin1String("exe") && LooksLikeArjVolume(path))
+        return QStringLiteral("arj");
+    return extension;
+}
+
+// The reader table's choice for a file name; nullptr when the table does not know it.
+const ReaderChoice *ChoiceFor(const QString &path)
+{
+    const QString fileName = FileNamePart(path);
+    const QString extension = ReaderExtension(path);
+    for (const ReaderChoice &choice : kReaders) {
+        if (Chooses(choice, extension, fileName))
+            return &choice;
+    }
+    return nullptr;
 }
 
 void RunReaders(const QString &extension, const QString &archivePath, ListingRun &run)
@@ -540,6 +571,22 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
         request.control->stopped.store(true);
         sink.Stopped();
     }
+}
+
+bool ListsInChild(const QString &path)
+{
+    if (const ReaderChoice *choice = ChoiceFor(path))
+        return choice->step == ReadLibarchiveArchive || choice->step == ReadLibarchiveSingle;
+    const QString extension = ReaderExtension(path);
+    if (extension.contains(QLatin1Char('_')) || extension.contains(QLatin1String("lz")))
+        return false;
+    return OwnStepByContent(path) == nullptr;
+}
+
+bool NamesProgram(const QString &path)
+{
+    const ReaderChoice *choice = ChoiceFor(path);
+    return choice && choice->step == ReadSelfExtractor;
 }
 
 bool ClickCopiesName(bool updating, bool specEmpty, bool listMode, bool hasName)

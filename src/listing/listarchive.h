@@ -69,6 +69,14 @@ private:
 // Lists the file named by the request's spec in its source directory.
 void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &state = Listing());
 
+// Whether listing the file at `path` may start a child process (the kinds read through
+// libarchive, and names the reader table does not know whose first bytes are none of the
+// kinds read here). Such a listing forks: a program with threads lists these on one thread
+// while no other is busy.
+bool ListsInChild(const QString &path);
+// Whether the name is that of a program that may carry an archive (a self-extractor's name).
+bool NamesProgram(const QString &path);
+
 // Whether the source-file click copies the clicked name into the file-spec box.
 bool ClickCopiesName(bool updating, bool specEmpty, bool listMode, bool hasName);
 

@@ -1,6 +1,9 @@
 #include "listing/listcommand.h"
+#include "listing/collection.h"
+#include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/listingpresenter.h"
+#include "listing/rowbytes.h"
 #include "listing/rows.h"
 
 #include <QDir>
@@ -26,7 +29,9 @@ public:
     }
     void ListBegins() override
     {
-        m_out.clear();
+        // resize(0) keeps the buffer reserved; clear() and assignment would give it back.
+        m_out.resize(0);
+        m_out += m_lead;
         m_visible = true;
     }
     // Each row is printed as it is read; the table is not kept.
@@ -34,16 +39,14 @@ public:
     void AddEntry(const ArchiveEntry &entry, const ListingState &state,
                   const RowFields &fields) override
     {
-        m_row.clear();
-        AppendRowText(m_row, entry, fields, state.ArchiveSize);
-        AddNote(m_row);
+        // The row's bytes go straight into the output buffer, made once, in UTF-8.
+        AppendRowUtf8(m_out, entry, fields, state.ArchiveSize);
+        EndLine();
     }
     void AddNote(const QString &row) override
     {
-        AppendUtf8(row);
-        m_out += '\n';
-        if (m_out.size() > kOutputPiece && m_visible)
-            Flush();
+        AppendUtf8(m_out, row);
+        EndLine();
     }
     void Totals(const ListingState &state) override
     {
@@ -51,45 +54,48 @@ public:
         m_labels[1] = totals.files;
         m_labels[2] = totals.packed;
         m_labels[3] = totals.unpacked;
+        m_files = quint64(state.EntryCount);
+        m_packed = state.Layout == RowLayout::SingleFile || state.Layout == RowLayout::Expanded ? state.ArchiveSize
+                                                                                                : state.PackedTotal;
+        m_unpacked = state.UnpackedTotal;
     }
     void NotThisFormat(NotFormat format) override
     {
         DropRows();
+        m_notThisFormat = true;
         Print(NotFormatMessage(format));
     }
     void Damaged(const QString &text, qint64) override { Print(DamageMessage(text)); }
+
+    // What goes before the rows of the block (the blank line between two blocks).
+    void SetLead(const QByteArray &lead) { m_lead = lead; }
 
     void Finish()
     {
         if (!m_visible)
             return;
         for (const QString &label : m_labels) {
-            AppendUtf8(label);
+            AppendUtf8(m_out, label);
             m_out += '\n';
         }
         Flush();
     }
     bool Succeeded() const { return m_visible && !m_failed; }
+    bool Shown() const { return m_visible; }
     int MessageCount() const { return m_messages; }
+    bool NotThisFormatTold() const { return m_notThisFormat; }
+    // The messages, kept until the caller knows the file was an archive at all.
+    const QByteArray &Messages() const { return m_errors; }
+    quint64 Files() const { return m_files; }
+    quint64 Packed() const { return m_packed; }
+    quint64 Unpacked() const { return m_unpacked; }
 
 private:
-    // Rows are mostly ASCII: those bytes go straight into the buffer, without a UTF-8 copy
-    // of each row.
-    void AppendUtf8(const QString &text)
+    void EndLine()
     {
-        const qsizetype start = m_out.size();
-        m_out.resize(start + text.size());
-        char *out = m_out.data() + start;
-        const QChar *in = text.constData();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = in[i].unicode();
-            if (c >= 0x80) {
-                m_out.truncate(start + i);
-                m_out += QStringView(text).sliced(i).toUtf8();
-                return;
-            }
-            out[i] = char(c);
-        }
+        m_out += '\n';
+        if (m_out.size() > kOutputPiece && m_visible)
+            Flush();
     }
 
     void DropRows()
@@ -102,27 +108,96 @@ private:
     {
         m_failed = m_failed || message.title == ViewerTitle;
         ++m_messages;
-        std::fprintf(stderr, "%s: %s\n", message.title.trimmed().toLocal8Bit().constData(),
-                     message.text.trimmed().toLocal8Bit().constData());
+        m_errors += message.title.trimmed().toLocal8Bit() + ": " + message.text.trimmed().toLocal8Bit() + '\n';
     }
 
     void Flush()
     {
         if (m_visible && !m_out.isEmpty())
             std::fwrite(m_out.constData(), 1, size_t(m_out.size()), stdout);
-        m_out.clear();
+        m_out.resize(0);
     }
 
-    QString m_row; // the row being printed, its buffer kept from row to row
-    QByteArray m_out;
+    QByteArray m_out; // the rows not yet written, reused from piece to piece
     QString m_labels[4];
+    QByteArray m_lead;
+    QByteArray m_errors;
+    quint64 m_files = 0;
+    quint64 m_packed = 0;
+    quint64 m_unpacked = 0;
     bool m_visible = false;
     bool m_failed = false;
+    bool m_notThisFormat = false;
     int m_messages = 0;
 };
+
+// The sums over the archives of a collection.
+struct CollectionTotals {
+    int listed = 0;
+    int failed = 0;
+    int blocks = 0; // of rows printed
+    quint64 files = 0;
+    quint64 packed = 0;
+    quint64 unpacked = 0;
+};
+
+// Lists one file of a collection, its block led by a blank line after the first.
+void ListMember(const CollectionFile &member, CollectionTotals &totals)
+{
+    const QFileInfo info(member.path);
+    ConsolePresenter sink;
+    if (totals.blocks > 0)
+        sink.SetLead("\n");
+    ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
+    // A file found in a folder that is no archive at all is passed over in silence: one
+    // whose kind no reader knows, or a program that carries no archive.
+    const bool noArchive = sink.MessageCount() == 0 || (sink.NotThisFormatTold() && NamesProgram(member.path));
+    if (!member.named && !sink.Shown() && noArchive)
+        return;
+    sink.Finish();
+    std::fflush(stdout);
+    totals.blocks += sink.Shown() ? 1 : 0;
+    // Among several archives each message names its own.
+    const QByteArray name = QFile::encodeName(member.path);
+    for (const QByteArray &line : sink.Messages().split('\n')) {
+        if (!line.isEmpty())
+            std::fprintf(stderr, "%s: %s\n", name.constData(), line.constData());
+    }
+    if (!sink.Shown() && sink.MessageCount() == 0)
+        std::fprintf(stderr, "%s: this kind of file cannot be listed\n", name.constData());
+    if (sink.Succeeded())
+        ++totals.listed;
+    else
+        ++totals.failed;
+    totals.files += sink.Files();
+    totals.packed += sink.Packed();
+    totals.unpacked += sink.Unpacked();
+}
 } // namespace
 
-int RunListCommand(const QString &archivePath)
+int RunListCommand(const QStringList &paths)
+{
+    if (paths.size() == 1 && !QFileInfo(paths.first()).isDir())
+        return ListOneArchive(paths.first());
+    bool complete = true;
+    const QVector<CollectionFile> files = CollectionFiles(paths, complete);
+    CollectionTotals totals;
+    for (const CollectionFile &member : files)
+        ListMember(member, totals);
+    if (totals.listed + totals.failed > 1) {
+        QString summary = QStringLiteral("\nArchives: %1").arg(GroupedNumber(quint64(totals.listed + totals.failed)));
+        if (totals.failed > 0)
+            summary += QStringLiteral(" (%1 not listed in full)").arg(GroupedNumber(quint64(totals.failed)));
+        summary += QStringLiteral("  ") + FileCountLabel(totals.files) + QStringLiteral("  ")
+                   + PackedTotalLabel(totals.packed) + QStringLiteral("  ") + UnpackedTotalLabel(totals.unpacked)
+                   + QLatin1Char('\n');
+        std::fputs(summary.toLocal8Bit().constData(), stdout);
+    }
+    std::fflush(stdout);
+    return complete && totals.failed == 0 ? 0 : 1;
+}
+
+int ListOneArchive(const QString &archivePath)
 {
     const QFileInfo info(archivePath);
     if (!info.exists()) {
@@ -132,6 +207,7 @@ int RunListCommand(const QString &archivePath)
     ConsolePresenter sink;
     ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
     sink.Finish();
+    std::fputs(sink.Messages().constData(), stderr);
     // A file whose extension has no reader ends silently in the window (the list hides).
     if (!sink.Succeeded() && sink.MessageCount() == 0)
         std::fprintf(stderr, "%s: this kind of file cannot be listed\n",

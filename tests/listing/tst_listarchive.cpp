@@ -373,13 +373,13 @@ private Q_SLOTS:
             QVERIFY2(err.contains(stderrHas), qPrintable(err));
     }
 
-    // --list takes exactly one archive; anything else is a usage error, not a window.
+    // --list without a path, or with an empty one, is a usage error, not a window.
     void listCommandUsage()
     {
         if (!QFile::exists(ZarvelBinary()))
             QSKIP("zarvel32 is not built in this build folder");
         for (const QStringList &arguments : {QStringList{QStringLiteral("--list")},
-                                             QStringList{QStringLiteral("--list"), QStringLiteral("a.zip"), QStringLiteral("b.zip")}}) {
+                                             QStringList{QStringLiteral("--list"), QStringLiteral("a.zip"), QString()}}) {
             QProcess process;
             process.start(ZarvelBinary(), arguments);
             QVERIFY(process.waitForFinished(10000));

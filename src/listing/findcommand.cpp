@@ -1,0 +1,396 @@
+#include "listing/findcommand.h"
+#include "listing/collection.h"
+#include "listing/innerarchives.h"
+#include "listing/listarchive.h"
+#include "listing/listingerror.h"
+#include "listing/listingpresenter.h"
+#include "listing/namepattern.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+// Between an archive and the archive inside it in a hit's first column.
+constexpr char kInside[] = "//";
+constexpr int kProgressMs = 250;
+// What the archives inside one archive on disk may unpack to, besides its own bytes.
+constexpr qint64 kInnerBudgetBeyondFile = 16 * kInnerUnpackLimit;
+
+// Lines of output that belong after entry `index` of the archive being read (its own hit,
+// then the hits inside it), so that the lines stand in the order of the entries.
+struct Lines {
+    int index = 0;
+    QByteArray text;
+};
+
+QByteArray InOrder(QVector<Lines> &pieces)
+{
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Lines &a, const Lines &b) { return a.index < b.index; });
+    QByteArray text;
+    for (const Lines &piece : std::as_const(pieces))
+        text += piece.text;
+    return text;
+}
+
+// What the search of one file gave.
+struct FileResult {
+    QByteArray hits;
+    QByteArray messages;
+    qint64 entries = 0;
+    int found = 0;
+};
+
+// The entries of a file the dispatcher lists: the hits, and the members that may be
+// archives to look into.
+class FindSink : public ListingSink {
+public:
+    FindSink(const NamePattern &pattern, bool lookInside) : m_pattern(pattern), m_lookInside(lookInside) {}
+
+    bool KeepsEntries() const override { return false; }
+    void NotListed() override { m_notListed = true; }
+    void AddEntry(const ArchiveEntry &entry, const ListingState &, const RowFields &) override
+    {
+        const int index = m_count++;
+        // A StuffIt file's resource fork is the row after its data fork, under the same name.
+        if (entry.Layout == RowLayout::ResourceFork)
+            return;
+        const QString name = entry.FullName();
+        if (m_pattern.Matches(name))
+            hits.append({index, name.toUtf8()});
+        if (m_lookInside && !entry.IsDirectory && InnerKindOfName(name) != InnerKind::None)
+            inside.append({index, name.toUtf8()});
+    }
+    void NotThisFormat(NotFormat format) override
+    {
+        m_notThisFormat = true;
+        problems << NotFormatMessage(format).text.trimmed();
+    }
+    void Damaged(const QString &text, qint64) override { problems << text.trimmed(); }
+
+    int Count() const { return m_count; }
+    bool NotListedTold() const { return m_notListed; }
+    bool NotThisFormatTold() const { return m_notThisFormat; }
+
+    QVector<Lines> hits;   // stored names found
+    QVector<Lines> inside; // stored names of members that may be archives
+    QStringList problems;
+
+private:
+    const NamePattern &m_pattern;
+    bool m_lookInside;
+    bool m_notListed = false;
+    bool m_notThisFormat = false;
+    int m_count = 0;
+};
+
+// The walk of an archive held in memory: its hits, and the places of its members that may
+// be archives in turn.
+class InnerWalk : public MemberPlaces {
+public:
+    InnerWalk(InnerKind kind, qint64 firstPass, const NamePattern &pattern, bool lookInside)
+        : MemberPlaces(kind, firstPass), m_pattern(pattern), m_lookInside(lookInside)
+    {
+    }
+    QVector<Lines> hits;
+    int count = 0;
+
+protected:
+    bool Wanted(int index, const ArchiveEntry &entry) override
+    {
+        ++count;
+        if (entry.Layout == RowLayout::ResourceFork)
+            return false;
+        const QString name = entry.FullName();
+        if (m_pattern.Matches(name))
+            hits.append({index, name.toUtf8()});
+        return m_lookInside && !entry.IsDirectory && InnerKindOfName(name) != InnerKind::None;
+    }
+
+private:
+    const NamePattern &m_pattern;
+    bool m_lookInside;
+};
+
+// One worker's search: the pattern is its own (a compiled expression is not shared
+// between threads).
+class Searcher {
+public:
+    explicit Searcher(const FindCommandOptions &options)
+        : m_pattern(options.pattern, options.regex), m_depth(options.depth)
+    {
+    }
+
+    FileResult Search(const CollectionFile &file)
+    {
+        FileResult result;
+        const QByteArray display = QFile::encodeName(file.path);
+        const QFileInfo info(file.path);
+        FindSink sink(m_pattern, m_depth > 0);
+        ListingState state;
+        ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink, state);
+        result.entries = sink.Count();
+        // A file found in a folder that is no archive at all is passed over in silence.
+        const bool noArchive = sink.NotListedTold()
+                               || (sink.NotThisFormatTold() && sink.Count() == 0 && NamesProgram(file.path));
+        if (noArchive && !file.named)
+            return result;
+        if (sink.NotListedTold())
+            result.messages += display + ": this kind of file cannot be listed\n";
+        for (const QString &problem : std::as_const(sink.problems))
+            result.messages += display + ": " + problem.toLocal8Bit() + '\n';
+
+        QVector<Lines> pieces;
+        for (const Lines &hit : std::as_const(sink.hits)) {
+            pieces.append({hit.index, display + '\t' + hit.text + '\n'});
+            ++result.found;
+        }
+        if (!sink.inside.isEmpty() && !state.Entries.isEmpty())
+            SearchMembers(file.path, state.Entries.first().Kind, sink.inside, display, pieces, result);
+        result.hits = InOrder(pieces);
+        return result;
+    }
+
+private:
+    // The members of the file on disk that may be archives: their places are found by a
+    // second walk of the file, with the reader the listing used.
+    void SearchMembers(const QString &path, qint16 listedKind, const QVector<Lines> &inside,
+                       const QByteArray &display, QVector<Lines> &pieces, FileResult &result)
+    {
+        try {
+            const ArchiveFile file(path);
+            const InnerKind kind = InnerKindOfListing(listedKind, file);
+            if (kind == InnerKind::None)
+                return;
+            // The archives inside may take the file's own bytes, and a few times the most one
+            // member may unpack to.
+            m_budget = file.size() + kInnerBudgetBeyondFile;
+            MemberPlaces places(kind, FirstPassOf(file, kind));
+            for (const Lines &member : inside)
+                places.Want(member.index);
+            try {
+                WalkInner(file, kind, places);
+            } catch (const ListingError &) {
+                // The listing told the damage; the members before it are looked into.
+            }
+            for (const MemberPlace &place : places.Places())
+                pieces.append({place.index, SearchMember(display, file, kind, place, m_depth, result)});
+        } catch (const ListingError &) {
+        } catch (const std::bad_alloc &) {
+        }
+    }
+
+    // The hits inside member `place` of `outer`, `depth` levels deep at most.
+    QByteArray SearchMember(const QByteArray &display, const ArchiveFile &outer, InnerKind outerKind,
+                            const MemberPlace &place, int depth, FileResult &result)
+    {
+        const QByteArray inner = display + kInside + place.name.toUtf8();
+        QString problem;
+        const std::unique_ptr<ArchiveFile> file = MemberArchive(outer, outerKind, place, m_budget, problem);
+        if (!file) {
+            if (!problem.isEmpty())
+                result.messages += inner + ": " + problem.toLocal8Bit() + '\n';
+            return QByteArray();
+        }
+        const InnerKind kind = InnerKindOfName(place.name);
+        InnerWalk walk(kind, FirstPassOf(*file, kind), m_pattern, depth > 1);
+        try {
+            WalkInner(*file, kind, walk);
+        } catch (const ListingError &error) {
+            result.messages += inner + ": " + error.text().toLocal8Bit() + '\n';
+        } catch (const std::bad_alloc &) {
+            result.messages += inner + ": out of memory\n";
+        }
+        result.entries += walk.count;
+        QVector<Lines> pieces;
+        for (const Lines &hit : std::as_const(walk.hits)) {
+            pieces.append({hit.index, inner + '\t' + hit.text + '\n'});
+            ++result.found;
+        }
+        for (const MemberPlace &member : walk.Places())
+            pieces.append({member.index, SearchMember(inner, *file, kind, member, depth - 1, result)});
+        return InOrder(pieces);
+    }
+
+    NamePattern m_pattern;
+    int m_depth;
+    qint64 m_budget = 0; // bytes the archives inside the file being searched may still take
+};
+
+// The shared state of a search: the files, their results as the workers finish them, and
+// which ones wait for the main thread (their listing forks a child, which only a program
+// with no other busy thread may do).
+class Search {
+public:
+    Search(const FindCommandOptions &options, QVector<CollectionFile> files)
+        : m_options(options), m_files(std::move(files)), m_results(m_files.size()), m_state(m_files.size(), Waiting),
+          m_progress(::isatty(STDERR_FILENO) == 1)
+    {
+    }
+
+    int Run()
+    {
+        m_clock.start();
+        const int jobs = int(qMin<qsizetype>(m_options.jobs > 0 ? m_options.jobs : QThread::idealThreadCount(),
+                                             m_files.size()));
+        std::vector<std::thread> workers;
+        for (int i = 0; i < jobs; ++i)
+            workers.emplace_back([this] { Work(); });
+        PrintWhileWorking(jobs);
+        for (std::thread &worker : workers)
+            worker.join();
+        // Only this thread is left: the listings that fork are made here, in order.
+        Searcher searcher(m_options);
+        for (qsizetype i = m_printed; i < m_files.size(); ++i) {
+            if (m_state[i] == Deferred) {
+                m_results[i] = searcher.Search(m_files.at(i));
+                Done(i);
+            }
+        }
+        PrintReady();
+        ClearProgress();
+        std::fflush(stdout);
+        return m_found > 0 ? 0 : 1;
+    }
+
+private:
+    enum State : char { Waiting, Deferred, Ready };
+
+    void Work()
+    {
+        Searcher searcher(m_options);
+        for (;;) {
+            const qsizetype i = m_next.fetch_add(1);
+            if (i >= m_files.size())
+                break;
+            if (ListsInChild(m_files.at(i).path)) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_state[i] = Deferred;
+                continue;
+            }
+            FileResult result = searcher.Search(m_files.at(i));
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_results[i] = std::move(result);
+            m_state[i] = Ready;
+            ++m_done;
+            m_entries += m_results[i].entries;
+            m_changed.notify_one();
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_finished;
+        m_changed.notify_one();
+    }
+
+    void Done(qsizetype i)
+    {
+        m_state[i] = Ready;
+        ++m_done;
+        m_entries += m_results[i].entries;
+        PrintReady();
+    }
+
+    // Prints the results that stand next in order as they come, and the progress.
+    void PrintWhileWorking(int jobs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_finished < jobs) {
+            m_changed.wait_for(lock, std::chrono::milliseconds(kProgressMs));
+            lock.unlock();
+            PrintReady();
+            lock.lock();
+        }
+    }
+
+    void PrintReady()
+    {
+        for (;;) {
+            FileResult result;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_printed >= m_files.size() || m_state[m_printed] != Ready)
+                    break;
+                result = std::move(m_results[m_printed]);
+                ++m_printed;
+            }
+            if (!result.hits.isEmpty() || !result.messages.isEmpty())
+                ClearProgress();
+            std::fwrite(result.hits.constData(), 1, size_t(result.hits.size()), stdout);
+            if (!result.messages.isEmpty()) {
+                std::fflush(stdout);
+                std::fputs(result.messages.constData(), stderr);
+            }
+            m_found += result.found;
+        }
+        ShowProgress();
+    }
+
+    void ShowProgress()
+    {
+        if (!m_progress || m_clock.elapsed() < kProgressMs)
+            return;
+        qint64 done = 0;
+        qint64 entries = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            done = m_done;
+            entries = m_entries;
+        }
+        std::fflush(stdout);
+        const double seconds = qMax<double>(m_clock.elapsed() / 1000.0, 0.001);
+        std::fprintf(stderr, "\r%lld of %lld archives, %lld entries, %.0f archives/s, %.0f entries/s\x1b[K",
+                     static_cast<long long>(done), static_cast<long long>(m_files.size()),
+                     static_cast<long long>(entries), done / seconds, entries / seconds);
+        std::fflush(stderr);
+        m_progressShown = true;
+    }
+
+    void ClearProgress()
+    {
+        if (!m_progressShown)
+            return;
+        std::fputs("\r\x1b[K", stderr);
+        std::fflush(stderr);
+        m_progressShown = false;
+    }
+
+    const FindCommandOptions &m_options;
+    const QVector<CollectionFile> m_files;
+    std::vector<FileResult> m_results;
+    std::vector<State> m_state;
+    std::atomic<qsizetype> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_finished = 0;
+    qint64 m_done = 0;
+    qint64 m_entries = 0;
+    qsizetype m_printed = 0;
+    qint64 m_found = 0;
+    QElapsedTimer m_clock;
+    const bool m_progress;
+    bool m_progressShown = false;
+};
+} // namespace
+
+QString FindPatternProblem(const FindCommandOptions &options)
+{
+    return NamePattern(options.pattern, options.regex).Problem();
+}
+
+int RunFindCommand(const FindCommandOptions &options)
+{
+    bool complete = true;
+    QVector<CollectionFile> files = CollectionFiles(options.paths, complete);
+    Search search(options, std::move(files));
+    return search.Run();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// `zarvel32 --find PATTERN PATH...`: every entry of the archives in PATH... (folders
+// searched below) whose stored name PATTERN names (listing/namepattern.h), one line each:
+// the archive, a tab, the stored name. An archive inside an archive is looked into, in
+// memory, when it is stored or deflated and small; its line names it after its holder,
+// "outer.zip//inner.arj", up to `depth` levels in.
+
+#include <QString>
+#include <QStringList>
+
+struct FindCommandOptions {
+    QString pattern;
+    QStringList paths;
+    bool regex = false;
+    int jobs = 0;  // archives read at a time; 0: one per processor
+    int depth = 2; // levels of archives inside archives looked into
+};
+
+// What is wrong with the pattern; empty when nothing is.
+QString FindPatternProblem(const FindCommandOptions &options);
+
+// Prints the hits in the order of the paths (a folder's files in name order), whatever
+// order the workers finish in; a progress line goes to standard error when it is a terminal.
+// Damaged archives are named on standard error and the others are searched. Returns 0 when
+// something was found, 1 when nothing was.
+int RunFindCommand(const FindCommandOptions &options);

@@ -1,0 +1,346 @@
+// `zarvel32 --list PATH...` and `zarvel32 --find`: a collection of small archives of every
+// kind made with the real tools (two of them cut short, some inside others), listed and
+// searched with one worker and with several; and the patterns themselves.
+
+#include "listingfixtures.h"
+#include "listing/namepattern.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+// The files every plain archive of the collection holds, in this order.
+const QStringList kFiles = {QStringLiteral("GAME.EXE"), QStringLiteral("README.TXT"), QStringLiteral("docs/manual.doc"),
+                            QStringLiteral("docs/NOTES")};
+
+bool Run(const QString &program, const QStringList &arguments, const QString &workDir)
+{
+    QByteArray output;
+    const int status = RunTool(program, arguments, workDir, &output);
+    if (status != 0)
+        qWarning("%s failed (%d): %s", qPrintable(program), status, output.constData());
+    return status == 0;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The collection, made once: col/ holds a ZIP, an ARJ, an LZH, a TAR, a .tgz, an ARC, a
+// ZOO, a 7z (listed through libarchive), a ZIP holding a stored ARJ and a deflated LZH, a
+// ZIP holding a stored ZIP holding that ARJ, a text file, a program that holds no archive,
+// and cut copies of the ZIP (its directory lost) and of the ARJ (its last member's data cut).
+class Collection {
+public:
+    Collection()
+    {
+        const QString src = dir.filePath(QStringLiteral("src"));
+        WriteFile(src + QStringLiteral("/GAME.EXE"), "game bytes, stored as they are\n");
+        WriteFile(src + QStringLiteral("/README.TXT"), QByteArray("read me first\n").repeated(40));
+        WriteFile(src + QStringLiteral("/docs/manual.doc"), QByteArray("the manual\n").repeated(40));
+        WriteFile(src + QStringLiteral("/docs/NOTES"), "notes\n");
+        const QString col = dir.filePath(QStringLiteral("col"));
+        for (const char *folder : {"deep", "nest", "zz", "work"})
+            QDir().mkpath(col + QLatin1Char('/') + QLatin1String(folder));
+        const QString work = col + QStringLiteral("/work");
+        ok = Run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-X"), col + QStringLiteral("/a.zip")} + kFiles, src)
+             && Run(QStringLiteral("arj"), QStringList{QStringLiteral("a"), QStringLiteral("-y"), col + QStringLiteral("/b.arj")} + kFiles, src)
+             && Run(QStringLiteral("lha"), QStringList{QStringLiteral("-aq"), col + QStringLiteral("/deep/c.lzh")} + kFiles, src)
+             && Run(QStringLiteral("tar"), QStringList{QStringLiteral("-cf"), col + QStringLiteral("/deep/d.tar")} + kFiles, src)
+             && Run(QStringLiteral("tar"), QStringList{QStringLiteral("-czf"), col + QStringLiteral("/deep/e.tgz")} + kFiles, src)
+             && Run(QStringLiteral("arc"), {QStringLiteral("a"), col + QStringLiteral("/f.arc"), QStringLiteral("GAME.EXE"), QStringLiteral("README.TXT")}, src)
+             && QFile::copy(QStringLiteral(ZARVEL_TEST_DATA "/zoo/sample.zoo"), col + QStringLiteral("/g.zoo"))
+             && Run(QStringLiteral("7zz"), QStringList{QStringLiteral("a"), QStringLiteral("-bd"), col + QStringLiteral("/h.7z")} + kFiles, src)
+             // inner.arj stored (-m0) with GAME.EXE; packed.lzh with the manual, deflated in outer.zip.
+             && Run(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-m0"), work + QStringLiteral("/inner.arj"), QStringLiteral("GAME.EXE")}, src)
+             && Run(QStringLiteral("lha"), {QStringLiteral("-aq"), work + QStringLiteral("/packed.lzh"), QStringLiteral("docs/manual.doc")}, src)
+             && Run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-0"), col + QStringLiteral("/nest/outer.zip"), QStringLiteral("inner.arj")}, work)
+             && Run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-9"), col + QStringLiteral("/nest/outer.zip"), QStringLiteral("packed.lzh")}, work)
+             && Run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-0"), work + QStringLiteral("/mid.zip"), QStringLiteral("inner.arj")}, work)
+             && Run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-X"), QStringLiteral("-0"), col + QStringLiteral("/nest/twice.zip"), QStringLiteral("mid.zip")}, work);
+        QDir(work).removeRecursively();
+        WriteFile(col + QStringLiteral("/notes.txt"), "a text file, no archive\n");
+        WriteFile(col + QStringLiteral("/tool.exe"), QByteArray("MZ") + QByteArray(300, '\x90'));
+        const QByteArray zip = ReadAll(col + QStringLiteral("/a.zip"));
+        WriteFile(col + QStringLiteral("/zz/trunc.zip"), zip.left(zip.size() / 2));
+        const QByteArray arj = ReadAll(col + QStringLiteral("/b.arj"));
+        WriteFile(col + QStringLiteral("/zz/trunc.arj"), arj.left(arj.size() - 12));
+    }
+    QTemporaryDir dir;
+    bool ok = false;
+};
+
+// A ZIP archive of stored members, by hand: each member's local header and data, then one
+// central header for each of `central` (name, the local header it points to).
+QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>> &members,
+                     const QList<QPair<QByteArray, int>> &central)
+{
+    QByteArray zip;
+    QList<qsizetype> offsets;
+    QList<quint32> crcs;
+    for (const auto &member : members) {
+        offsets << zip.size();
+        crcs << Crc32Of(member.second);
+        zip += "PK\x03\x04" + Le16(10) + Le16(0) + Le16(0) + Le32(0) + Le32(crcs.last())
+               + Le32(quint32(member.second.size())) + Le32(quint32(member.second.size()))
+               + Le16(quint32(member.first.size())) + Le16(0) + member.first + member.second;
+    }
+    const qsizetype directory = zip.size();
+    for (const auto &entry : central) {
+        const auto &member = members.at(entry.second);
+        zip += "PK\x01\x02" + Le16(10) + Le16(10) + Le16(0) + Le16(0) + Le32(0) + Le32(crcs.at(entry.second))
+               + Le32(quint32(member.second.size())) + Le32(quint32(member.second.size()))
+               + Le16(quint32(entry.first.size())) + Le16(0) + Le16(0) + Le16(0) + Le16(0) + Le32(0)
+               + Le32(quint32(offsets.at(entry.second))) + entry.first;
+    }
+    zip += "PK\x05\x06" + Le16(0) + Le16(0) + Le16(quint32(central.size())) + Le16(quint32(central.size()))
+           + Le32(quint32(zip.size() - directory)) + Le32(quint32(directory)) + Le16(0);
+    return zip;
+}
+
+// The hit lines of `name` in every archive of the collection that holds it directly: LZH
+// names keep DOS separators, and the ARC archive holds the two files of the top folder.
+QByteArray Hits(const QString &name)
+{
+    QByteArray lines;
+    const QString lzhName = QString(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const char *archive : {"col/a.zip", "col/b.arj", "col/deep/c.lzh", "col/deep/d.tar", "col/deep/e.tgz",
+                                "col/f.arc", "col/h.7z", "col/zz/trunc.arj"}) {
+        const QLatin1String path(archive);
+        if (path.endsWith(QLatin1String(".arc")) && name.contains(QLatin1Char('/')))
+            continue;
+        lines += QByteArray(archive) + '\t' + (path.endsWith(QLatin1String(".lzh")) ? lzhName : name).toUtf8() + '\n';
+    }
+    return lines;
+}
+
+// `lines` in the order --find prints them: by archive, as the collection's files sort.
+QByteArray Sorted(const QByteArray &lines)
+{
+    QList<QByteArray> list = lines.split('\n');
+    list.removeAll(QByteArray());
+    std::stable_sort(list.begin(), list.end(),
+                     [](const QByteArray &a, const QByteArray &b) { return a.left(a.indexOf('\t')) < b.left(b.indexOf('\t')); });
+    return list.join('\n') + (list.isEmpty() ? "" : "\n");
+}
+} // namespace
+
+class TestFindCommand : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Collection> collection;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char *tool : {"zip", "arj", "lha", "tar", "arc", "7zz"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+                if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                    QFAIL("a tool the collection is made with is missing; scripts/deps.sh installs it");
+                QSKIP("a tool the collection is made with is missing; scripts/deps.sh installs it");
+            }
+        }
+        collection = std::make_unique<Collection>();
+        QVERIFY(collection->ok);
+    }
+
+    void patternMatches_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("last part, any case") << "game.exe" << false << "games/GAME.EXE" << true;
+        QTest::newRow("not the folders without a /") << "games*" << false << "games/GAME.EXE" << false;
+        QTest::newRow("DOS separators") << "game.exe" << false << "games\\GAME.EXE" << true;
+        QTest::newRow("a / asks for the whole name") << "games/*.exe" << false << "games\\sub\\game.exe" << true;
+        QTest::newRow("whole name must fit") << "games/*.exe" << false << "old/games/game.exe" << false;
+        QTest::newRow("? is one character") << "gam?.exe" << false << "GAME.EXE" << true;
+        QTest::newRow("? is not none") << "game?.exe" << false << "GAME.EXE" << false;
+        QTest::newRow("* backtracks") << "*a*a*.txt" << false << "banana.txt.bak/aXa.txt" << true;
+        QTest::newRow("a folder entry by its name") << "docs" << false << "docs/" << true;
+        QTest::newRow("*.* takes a name without a dot") << "*.*" << false << "docs/NOTES" << true;
+        QTest::newRow("NAME.* takes NAME") << "notes.*" << false << "NOTES" << true;
+        QTest::newRow("NAME.* not another name") << "notes.*" << false << "NOTESX" << false;
+        QTest::newRow("regex anywhere, any case") << "ame\\.e" << true << "games/GAME.EXE" << true;
+        QTest::newRow("regex anchored") << "^game" << true << "games/GAME.EXE" << true;
+        QTest::newRow("regex anchored at the end") << "^game\\.exe$" << true << "games/GAME.EXE" << false;
+    }
+    void patternMatches()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(bool, regex);
+        QFETCH(QString, storedName);
+        QFETCH(bool, matches);
+        const NamePattern compiled(pattern, regex);
+        QVERIFY(compiled.Problem().isEmpty());
+        QCOMPARE(compiled.Matches(storedName), matches);
+    }
+
+    // The hits over the whole collection, the same with one worker and with four; the cut
+    // archives are named on standard error and the others are searched.
+    void findHits_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray inner = "col/nest/outer.zip//inner.arj\tGAME.EXE\n";
+        const QByteArray twice = "col/nest/twice.zip//mid.zip//inner.arj\tGAME.EXE\n";
+        const QByteArray manual = "col/nest/outer.zip//packed.lzh\tdocs\\manual.doc\n";
+        QTest::newRow("a name, nested twice") << QStringList() << "game.exe" << Sorted(Hits("GAME.EXE") + inner + twice);
+        QTest::newRow("depth 1") << QStringList{"--depth", "1"} << "GAME.EXE" << Sorted(Hits("GAME.EXE") + inner);
+        QTest::newRow("depth 0") << QStringList{"--depth", "0"} << "game.*" << Sorted(Hits("GAME.EXE"));
+        QTest::newRow("wildcards") << QStringList() << "r?adm*.t*" << Sorted(Hits("README.TXT"));
+        QTest::newRow("DOS *.*") << QStringList() << "not*.*" << Sorted(Hits("docs/NOTES"));
+        QTest::newRow("whole name, deflated LZH inside") << QStringList() << "docs/*.DOC"
+                                                         << Sorted(Hits("docs/manual.doc") + manual);
+        QTest::newRow("regex") << QStringList{"--regex"} << "^docs.manual\\.doc$" << Sorted(Hits("docs/manual.doc") + manual);
+        QTest::newRow("the archives inside by name") << QStringList() << "*.arj"
+                                                     << QByteArray("col/nest/outer.zip\tinner.arj\n"
+                                                                   "col/nest/twice.zip//mid.zip\tinner.arj\n");
+        QTest::newRow("nothing") << QStringList() << "nothing.here" << QByteArray();
+    }
+    void findHits()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, pattern);
+        QFETCH(QByteArray, expected);
+        for (const char *jobs : {"1", "4"}) {
+            const ZarvelRun run = RunZarvelHeadless(QStringList{"--find", "--jobs", jobs} + options
+                                                        + QStringList{pattern, "col"},
+                                                    QByteArray(), collection->dir.path());
+            QCOMPARE(run.out, expected);
+            QCOMPARE(run.status, expected.isEmpty() ? 1 : 0);
+            QVERIFY2(run.err.contains("col/zz/trunc.zip: ") && run.err.contains("col/zz/trunc.arj: "), run.err.constData());
+            // No progress when standard error is not a terminal; a text file, or a program
+            // that carries no archive, is no archive.
+            QVERIFY2(!run.err.contains("archives/s") && !run.err.contains("notes.txt") && !run.err.contains("tool.exe"),
+                     run.err.constData());
+        }
+    }
+
+    void findStatus_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("stderrHas");
+        QTest::newRow("no path") << QStringList{"--find", "x"} << 2 << QByteArray("needs a pattern and at least one path");
+        QTest::newRow("wrong expression") << QStringList{"--find", "--regex", "(", "col"} << 2 << QByteArray("regular expression");
+        QTest::newRow("no jobs") << QStringList{"--find", "--jobs", "0", "x", "col"} << 2 << QByteArray("--jobs");
+        QTest::newRow("depth below 0") << QStringList{"--find", "--depth", "-1", "x", "col"} << 2 << QByteArray("--depth");
+        QTest::newRow("--depth without --find") << QStringList{"--list", "col", "--depth", "1"} << 2 << QByteArray("goes with --find");
+        QTest::newRow("missing path, hits elsewhere") << QStringList{"--find", "game.exe", "nowhere", "col/a.zip"} << 0
+                                                      << QByteArray("nowhere: cannot be found");
+        QTest::newRow("a named file that is no archive") << QStringList{"--find", "x", "col/notes.txt"} << 1
+                                                         << QByteArray("col/notes.txt: this kind of file cannot be listed");
+    }
+    void findStatus()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QByteArray, stderrHas);
+        const ZarvelRun run = RunZarvelHeadless(arguments, QByteArray(), collection->dir.path());
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(stderrHas), run.err.constData());
+    }
+
+    // A stored archive whose bytes no longer match the CRC its holder keeps is not walked:
+    // it is named, and nothing of it is found.
+    void innerDataChecked()
+    {
+        const QString path = collection->dir.filePath(QStringLiteral("bad/outer.zip"));
+        QByteArray bytes = ReadAll(collection->dir.filePath(QStringLiteral("col/nest/outer.zip")));
+        const qsizetype at = bytes.indexOf("game bytes");
+        QVERIFY(at > 0);
+        bytes[at] = 'G';
+        WriteFile(path, bytes);
+        const ZarvelRun run = RunZarvelHeadless({"--find", "game.exe", "bad"}, QByteArray(), collection->dir.path());
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.contains("bad/outer.zip//inner.arj: its data do not match their CRC"), run.err.constData());
+        QFile::remove(path);
+    }
+
+    // Central headers that all name the same stored archive of one megabyte cost the
+    // search the archive's bytes and a bounded extra, not a megabyte each: the walk stops
+    // looking inside with a message, and what it found stays printed.
+    void overlappingMembers()
+    {
+        const QByteArray inner = StoredZip({{"big.dat", QByteArray(1 << 20, 'z')}}, {{"big.dat", 0}});
+        QList<QPair<QByteArray, int>> central;
+        for (int i = 0; i < 400; ++i)
+            central.append({QStringLiteral("i%1.zip").arg(i, 3, 10, QLatin1Char('0')).toLatin1(), 0});
+        const QString path = collection->dir.filePath(QStringLiteral("overlap/many.zip"));
+        WriteFile(path, StoredZip({{"i000.zip", inner}}, central));
+        const ZarvelRun run = RunZarvelHeadless({"--find", "big.dat", "overlap"}, QByteArray(), collection->dir.path());
+        QFile::remove(path);
+        QCOMPARE(run.status, 0);
+        QVERIFY(run.out.startsWith("overlap/many.zip//i000.zip\tbig.dat\noverlap/many.zip//i001.zip\tbig.dat\n"));
+        QVERIFY2(run.out.count('\n') < 300, qPrintable(QString::number(run.out.count('\n'))));
+        QVERIFY2(run.err.count("not looked into") == 1, run.err.constData());
+    }
+
+    // One block per archive, each what --list prints for that archive alone, a blank line
+    // between two (none before the first, after a file that gave none), then the totals;
+    // the cut archives are named and make the status 1.
+    void listCollection()
+    {
+        const ZarvelRun run = RunZarvelHeadless({"--list", "col/notes.txt", "col/deep", "col/zz"}, QByteArray(),
+                                                collection->dir.path());
+        QCOMPARE(run.status, 1);
+        QByteArray expected;
+        for (const char *archive : {"col/deep/c.lzh", "col/deep/d.tar", "col/deep/e.tgz", "col/zz/trunc.arj"}) {
+            const ZarvelRun alone = RunZarvelHeadless({"--list", archive}, QByteArray(), collection->dir.path());
+            QVERIFY(!alone.out.isEmpty());
+            expected += (expected.isEmpty() ? "" : "\n") + alone.out;
+        }
+        expected += "\nArchives: 6 (3 not listed in full)  # of Files: 16  Packed Size: ";
+        QVERIFY2(run.out.startsWith(expected), run.out.constData());
+        QVERIFY2(run.err.contains("col/notes.txt: this kind of file cannot be listed"), run.err.constData());
+        QVERIFY2(run.err.contains("col/zz/trunc.zip: ") && run.err.contains("col/zz/trunc.arj: "), run.err.constData());
+    }
+
+    // A folder that cannot be read is named and passed over; the rest is listed and searched.
+    void unreadableFolder()
+    {
+        REQUIRE_TOOL("setpriv");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString shut = dir.filePath(QStringLiteral("shut"));
+        QVERIFY(QDir().mkpath(shut));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("open"))));
+        QVERIFY(QFile::copy(collection->dir.filePath(QStringLiteral("col/a.zip")), dir.filePath(QStringLiteral("open/a.zip"))));
+        // Root reads any folder: the program runs as nobody, to whom the folder is shut.
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(shut).constData(), 0) == 0);
+        struct Reopen {
+            QString path;
+            ~Reopen() { ::chmod(QFile::encodeName(path).constData(), 0755); }
+        } reopen{shut};
+        const QString nobody = QStringLiteral("--reuid=65534");
+        const QStringList asNobody{nobody, QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                   QStringLiteral(ZARVEL_BIN_DIR "/zarvel32")};
+        QProcess list;
+        list.setWorkingDirectory(dir.path());
+        list.start(QStringLiteral("setpriv"), asNobody + QStringList{"--list", "open", "shut"});
+        QVERIFY(list.waitForFinished(60000));
+        QCOMPARE(list.exitCode(), 1);
+        QVERIFY(list.readAllStandardOutput().contains("Archive Name:  "));
+        QVERIFY(list.readAllStandardError().contains("shut: this folder cannot be read"));
+        QProcess find;
+        find.setWorkingDirectory(dir.path());
+        find.start(QStringLiteral("setpriv"), asNobody + QStringList{"--find", "game.exe", "shut", "open"});
+        QVERIFY(find.waitForFinished(60000));
+        QCOMPARE(find.exitCode(), 0);
+        QCOMPARE(find.readAllStandardOutput(), QByteArray("open/a.zip\tGAME.EXE\n"));
+        QVERIFY(find.readAllStandardError().contains("shut: this folder cannot be read"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFindCommand)
+#include "tst_findcommand.moc"
