@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <new>
+#include <unistd.h>
 
 const QString ViewerTitle = QStringLiteral("Zarvel Viewer");
 
@@ -297,9 +298,15 @@ Step OwnStepByContent(const QString &path)
 {
     constexpr int kTarMagicOffset = 257;
     constexpr int kZooMagicOffset = 20;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a plain file is read: opening a FIFO would wait for a writer for ever.
+    const int fd = OpenRegularFile(path);
+    QFile file;
+    if (fd < 0)
         return nullptr;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
     const QByteArray head = file.read(512);
     if (head.startsWith("\x60\xEA"))
         return ReadArjArchive;
@@ -324,6 +331,8 @@ Step StepByContent(const QString &path)
 {
     if (const Step own = OwnStepByContent(path))
         return own;
+    if (!QFileInfo(path).isFile())
+        return nullptr; // a FIFO or a device: libarchive's child would wait on it
     return LibarchiveRecognises(path) ? ReadLibarchiveArchive : nullptr;
 }
 

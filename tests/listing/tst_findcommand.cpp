@@ -65,6 +65,8 @@ public:
         QDir(work).removeRecursively();
         WriteFile(col + QStringLiteral("/notes.txt"), "a text file, no archive\n");
         WriteFile(col + QStringLiteral("/tool.exe"), QByteArray("MZ") + QByteArray(300, '\x90'));
+        // A FIFO with no extension: opening it to read its first bytes would wait for a writer.
+        ok = ok && ::mkfifo(QFile::encodeName(col + QStringLiteral("/zz/pipe")).constData(), 0644) == 0;
         const QByteArray zip = ReadAll(col + QStringLiteral("/a.zip"));
         WriteFile(col + QStringLiteral("/zz/trunc.zip"), zip.left(zip.size() / 2));
         const QByteArray arj = ReadAll(col + QStringLiteral("/b.arj"));
@@ -238,6 +240,9 @@ private Q_SLOTS:
                                                       << QByteArray("nowhere: cannot be found");
         QTest::newRow("a named file that is no archive") << QStringList{"--find", "x", "col/notes.txt"} << 1
                                                          << QByteArray("col/notes.txt: this kind of file cannot be listed");
+        QTest::newRow("a named FIFO") << QStringList{"--find", "x", "col/zz/pipe"} << 1
+                                      << QByteArray("col/zz/pipe: this kind of file cannot be listed");
+        QTest::newRow("a FIFO listed") << QStringList{"--list", "col/zz/pipe"} << 1 << QByteArray("cannot be listed");
     }
     void findStatus()
     {
