@@ -42,6 +42,8 @@ constexpr size_t kReadBlock = 64 * 1024;
 constexpr int kSniffSize = 256;
 // How a failure that is no entry's begins: a header skipped for its damage.
 const QString kDamagedHeader = QStringLiteral("a damaged header");
+// The reason of an entry whose encryption libarchive cannot undo.
+const QString kNoDecryption = QStringLiteral("encrypted in a way libarchive cannot decrypt");
 constexpr int kMacBinarySize = 128;
 constexpr int kZooMagicOffset = 20;
 constexpr int kStuffItSecondSignature = 10;
@@ -239,6 +241,23 @@ QString ArchiveText(archive *a)
 {
     const char *text = archive_error_string(a);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
+}
+
+// Whether libarchive has no decryption for the member: it decrypts ZIP only, and a 7z or
+// RAR member it reads anyway comes out as damage (or, in a solid block, takes the members
+// after it down too). libarchive 3.6 does not say which RAR 5 members are encrypted:
+// `rar5Encrypted` names them.
+bool CannotDecrypt(archive *a, archive_entry *entry, const QByteArray &stored, const QSet<QByteArray> &rar5Encrypted)
+{
+    switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_7ZIP:
+    case ARCHIVE_FORMAT_RAR:
+        return archive_entry_is_data_encrypted(entry);
+    case ARCHIVE_FORMAT_RAR_V5:
+        return archive_entry_is_data_encrypted(entry) || rar5Encrypted.contains(stored);
+    default:
+        return false;
+    }
 }
 
 bool IsPasswordError(const QString &text)
@@ -723,6 +742,8 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
     QByteArray buffer;
     bool stop = false;
     int retries = 0;
+    bool rar5Scanned = false;
+    QSet<QByteArray> rar5Encrypted;
     while (!stop && !context.Cancelled()) {
         archive_entry *entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
@@ -768,6 +789,15 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             context.found = context.wanted; // the one file is whatever the caller named
         else if (!context.Take(stored))
             continue;
+        if (!rar5Scanned && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5) {
+            rar5Scanned = true;
+            rar5Encrypted = Rar5EncryptedNames(context.request.archivePath);
+        }
+        if (archive_entry_filetype(entry) == AE_IFREG && CannotDecrypt(a, entry, stored, rar5Encrypted)) {
+            // Left to the next unpacker, which may decrypt it.
+            result.failed.append(NameText(stored) + QStringLiteral(": ") + kNoDecryption);
+            continue;
+        }
         stop = WriteMember(context, a, entry, stored, tar, buffer, writtenAt, unsupported);
     }
     archive_read_free(a);
@@ -1048,6 +1078,23 @@ void NoteMissing(UnpackContext &context, bool promises)
         result.failed.append(NameText(key) + QStringLiteral(": listed, but the archive ends before it"));
 }
 
+// Encrypted entries that no unpacker could decrypt (libarchive decrypts only ZIP, unar
+// reads some 7z and RAR encryption, but not all): the archive's encryption is not
+// supported, which says more than the damage they look like to libarchive.
+void NoteEncryption(UnpackContext &context)
+{
+    UnpackResult &result = context.result;
+    QStringList names;
+    for (const QString &failure : std::as_const(result.failed)) {
+        if (failure.endsWith(QStringLiteral(": ") + kNoDecryption))
+            names << failure.left(failure.size() - kNoDecryption.size() - 2);
+    }
+    if (names.isEmpty() || result.cancelled)
+        return;
+    result.error = QStringLiteral("%1: this archive's encryption is not supported (encrypted: %2).")
+                       .arg(QFileInfo(context.request.archivePath).fileName(), names.join(QStringLiteral(", ")));
+}
+
 // The unpackers to try, in order. The listing's kind decides where it knows one: libarchive
 // first, then unar, and lhasa for LZH (Amiga, MorphOS, OS-9 and x68k headers, -pm?- and
 // -lhx- methods, which neither of the others reads in full). A kind libarchive does not read
@@ -1201,7 +1248,10 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         const int doneBefore = int(context.done.size());
         tried << EngineName(engine);
         RunEngine(context, engine);
-        if (tried.size() > 1 && !result.cancelled && !context.writesStopped && context.done.size() == doneBefore) {
+        // Unless it says what a password does: the one before took its encryption for damage.
+        const bool aboutPassword = result.error.contains(QLatin1String("password"));
+        if (tried.size() > 1 && !result.cancelled && !context.writesStopped && context.done.size() == doneBefore
+            && !aboutPassword) {
             result.failed = failedBefore;
             result.error = errorBefore;
         }
@@ -1212,6 +1262,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         promises = tried.size() == 1 && engine == UnpackRoute::Libarchive;
     }
     writer.FinishFolders();
+    NoteEncryption(context);
     const bool singleFile = sniffed == UnpackRoute::GzipTool || context.singleFilter >= 0;
     if (!singleFile && result.error.isEmpty() && !result.cancelled)
         NoteMissing(context, promises);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QDataStream>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 
 #include <archive.h>
@@ -20,6 +21,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -33,6 +35,8 @@
 
 namespace {
 constexpr size_t kReadBlock = 64 * 1024;
+// A member whose data are encrypted: the bit ZIP rows keep for it too.
+constexpr qint16 kEncryptedEntry = 0x0001;
 // A reader that asks this many times in a row to be called again makes no progress.
 constexpr int kRetriesInARow = 1 << 16;
 
@@ -116,6 +120,14 @@ qint64 DeclaredSize(const QString &path, int format)
     }
 }
 
+// A text of libarchive's that says the archive's encryption stops it (7z -mhe, RAR -hp):
+// "The archive header is encrypted, but currently not supported", "RAR encryption support
+// unavailable.", "Encryption is not supported".
+bool SaysEncrypted(const QString &text)
+{
+    return text.contains(QLatin1String("encrypt"), Qt::CaseInsensitive);
+}
+
 ArchiveHandle OpenArchive(const QString &path, bool single)
 {
     ArchiveHandle a(archive_read_new());
@@ -131,8 +143,9 @@ ArchiveHandle OpenArchive(const QString &path, bool single)
     return a;
 }
 
-// The row of one member.
-ArchiveEntry EntryOf(archive *a, archive_entry *member)
+// The row of one member. libarchive 3.6 does not say which RAR 5 members are encrypted:
+// `rar5Encrypted` names them.
+ArchiveEntry EntryOf(archive *a, archive_entry *member, const QSet<QByteArray> &rar5Encrypted)
 {
     ArchiveEntry entry;
     entry.Layout = RowLayout::Standard;
@@ -154,6 +167,9 @@ ArchiveEntry EntryOf(archive *a, archive_entry *member)
         entry.Stamp = qint64(archive_entry_mtime(member));
     }
     const int filter = archive_filter_code(a, 0);
+    if (archive_entry_is_encrypted(member)
+        || ((format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5 && rar5Encrypted.contains(entry.StoredName)))
+        entry.Flags |= kEncryptedEntry;
     entry.MethodText = filter == ARCHIVE_FILTER_NONE
                            ? FormatText(format)
                            : QString::fromLatin1(archive_filter_name(a, 0)) + QLatin1Char('/') + FormatText(format);
@@ -197,7 +213,7 @@ void Send(int fd, char tag, const QByteArray &body)
 void PackRow(QDataStream &out, const ArchiveEntry &entry)
 {
     out << entry.StoredName << entry.IsDirectory << entry.UnpackedKnown << entry.UnpackedSize << entry.PackedSize
-        << quint8(entry.StampKind) << entry.Stamp << entry.MethodText;
+        << quint8(entry.StampKind) << entry.Stamp << entry.MethodText << entry.Flags;
 }
 
 ArchiveEntry UnpackRow(QDataStream &in)
@@ -207,7 +223,7 @@ ArchiveEntry UnpackRow(QDataStream &in)
     entry.Coding = NameCoding::Utf8;
     quint8 stamp = 0;
     in >> entry.StoredName >> entry.IsDirectory >> entry.UnpackedKnown >> entry.UnpackedSize >> entry.PackedSize >> stamp
-        >> entry.Stamp >> entry.MethodText;
+        >> entry.Stamp >> entry.MethodText >> entry.Flags;
     entry.StampKind = StampForm(stamp);
     return entry;
 }
@@ -226,6 +242,8 @@ void WalkInChild(const QString &path, bool single, int out)
             return;
         }
         bool compressed = false;
+        bool rar5Scanned = false;
+        QSet<QByteArray> rar5Encrypted;
         int retries = 0;
         int rows = 0;
         QByteArray lastName;
@@ -250,6 +268,11 @@ void WalkInChild(const QString &path, bool single, int out)
             retries = 0;
             if (r < ARCHIVE_WARN || r == ARCHIVE_RETRY) {
                 flush();
+                if (SaysEncrypted(ErrorText(a.get()))) {
+                    throw ListingError(QStringLiteral("%1: this archive's encryption is not supported. Its names are "
+                                                      "encrypted too, and cannot be read without decrypting it (%2).")
+                                           .arg(QFileInfo(path).fileName(), ErrorText(a.get())));
+                }
                 throw ListingError(rows == 0 ? QStringLiteral("This archive cannot be read: %1").arg(ErrorText(a.get()))
                                              : QStringLiteral("The archive is damaged or cut short after its %1 entries: %2")
                                                    .arg(rows)
@@ -257,7 +280,11 @@ void WalkInChild(const QString &path, bool single, int out)
             }
             compressed = compressed || !Stored(archive_format(a.get()))
                          || archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE;
-            const ArchiveEntry entry = EntryOf(a.get(), member);
+            if (!rar5Scanned && (archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5) {
+                rar5Scanned = true;
+                rar5Encrypted = Rar5EncryptedNames(path);
+            }
+            const ArchiveEntry entry = EntryOf(a.get(), member, rar5Encrypted);
             lastName = entry.StoredName;
             PackRow(*stream, entry);
             if (++rows % kRowsASend == 0)
@@ -444,6 +471,136 @@ bool LibarchiveRecognises(const QString &path)
     } catch (const ListingError &) {
     }
     return recognised;
+}
+
+namespace {
+// RAR 5 blocks (all numbers "vint": 7 bits a byte, low first, the top bit set on every byte
+// but the last):
+//
+//   u32   CRC-32 of the header
+//   vint  header size: the bytes from the type to the end of the header
+//   vint  type: 1 main, 2 file, 3 service, 4 archive encryption, 5 end
+//   vint  flags: 0x01 an extra area ends the header, 0x02 data follow the header
+//   vint  extra area size (flag 0x01), vint data size (flag 0x02)
+//   file header: vint file flags (0x02 a u32 time follows, 0x04 a u32 CRC follows),
+//                vint unpacked size, vint attributes, [u32 time], [u32 CRC],
+//                vint compression, vint host, vint name length, the name (UTF-8)
+//   extra area:  records of vint size (of type and data), vint type (1: encryption), data
+constexpr char kRar5Signature[] = "Rar!\x1A\x07\x01\x00";
+constexpr int kRar5SignatureSize = 8;
+constexpr quint64 kRar5FileHeader = 2;
+constexpr quint64 kRar5HasExtra = 0x01;
+constexpr quint64 kRar5HasData = 0x02;
+constexpr quint64 kRar5FileHasTime = 0x02;
+constexpr quint64 kRar5FileHasCrc = 0x04;
+constexpr quint64 kRar5ExtraEncryption = 1;
+// A self-extracting program's code before the archive is at most this long.
+constexpr qint64 kRar5SfxSearch = 1 << 20;
+constexpr qint64 kRar5HeaderLimit = 1 << 21;
+
+// Reads RAR 5's variable-length numbers from a header's bytes; a number that runs past
+// the header marks the reader bad.
+class VintReader {
+public:
+    explicit VintReader(const QByteArray &bytes, qsizetype pos = 0) : m_bytes(&bytes), m_pos(pos) {}
+    quint64 Next()
+    {
+        quint64 value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (m_pos >= m_bytes->size()) {
+                m_bad = true;
+                return 0;
+            }
+            const uchar b = uchar(m_bytes->at(m_pos++));
+            value |= quint64(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return value;
+        }
+        m_bad = true;
+        return 0;
+    }
+    void Pass(quint64 count)
+    {
+        if (count > quint64(m_bytes->size() - m_pos))
+            m_bad = true;
+        else
+            m_pos += qsizetype(count);
+    }
+    QByteArray Take(quint64 count)
+    {
+        const qsizetype at = m_pos;
+        Pass(count);
+        return m_bad ? QByteArray() : m_bytes->mid(at, qsizetype(count));
+    }
+    qsizetype Pos() const { return m_pos; }
+    bool Bad() const { return m_bad; }
+
+private:
+    const QByteArray *m_bytes;
+    qsizetype m_pos;
+    bool m_bad = false;
+};
+
+// Whether a file header's extra area holds an encryption record.
+bool Rar5ExtraSaysEncrypted(const QByteArray &header, qsizetype extraStart)
+{
+    VintReader extra(header, extraStart);
+    while (!extra.Bad() && extra.Pos() < header.size()) {
+        const quint64 size = extra.Next();
+        const qsizetype recordStart = extra.Pos();
+        if (extra.Next() == kRar5ExtraEncryption && !extra.Bad())
+            return true;
+        extra = VintReader(header, recordStart);
+        extra.Pass(size);
+    }
+    return false;
+}
+} // namespace
+
+QSet<QByteArray> Rar5EncryptedNames(const QString &path)
+{
+    QSet<QByteArray> names;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    const qint64 signature = file.read(kRar5SfxSearch).indexOf(QByteArray(kRar5Signature, kRar5SignatureSize));
+    if (signature < 0)
+        return names;
+    qint64 at = signature + kRar5SignatureSize;
+    while (file.seek(at + 4)) {
+        const QByteArray sizeBytes = file.read(3);
+        VintReader sizeReader(sizeBytes);
+        const quint64 headerSize = sizeReader.Next();
+        if (sizeReader.Bad() || headerSize == 0 || headerSize > quint64(kRar5HeaderLimit))
+            break;
+        const qint64 headerStart = at + 4 + sizeReader.Pos();
+        file.seek(headerStart);
+        const QByteArray header = file.read(qint64(headerSize));
+        if (header.size() != qsizetype(headerSize))
+            break;
+        VintReader fields(header);
+        const quint64 type = fields.Next();
+        const quint64 flags = fields.Next();
+        const quint64 extraSize = flags & kRar5HasExtra ? fields.Next() : 0;
+        const quint64 dataSize = flags & kRar5HasData ? fields.Next() : 0;
+        if (fields.Bad() || extraSize > headerSize)
+            break;
+        if (type == kRar5FileHeader && extraSize > 0) {
+            const quint64 fileFlags = fields.Next();
+            fields.Next(); // unpacked size
+            fields.Next(); // attributes
+            fields.Pass((fileFlags & kRar5FileHasTime ? 4 : 0) + (fileFlags & kRar5FileHasCrc ? 4 : 0));
+            fields.Next(); // compression
+            fields.Next(); // host
+            const QByteArray name = fields.Take(fields.Next());
+            if (!fields.Bad() && Rar5ExtraSaysEncrypted(header, qsizetype(headerSize - extraSize)))
+                names.insert(name);
+        }
+        if (dataSize > quint64(std::numeric_limits<qint64>::max() - headerStart - qint64(headerSize)))
+            break;
+        at = headerStart + qint64(headerSize) + qint64(dataSize);
+    }
+    return names;
 }
 
 void SupportLibarchiveListedFormats(archive *a)

@@ -7,6 +7,7 @@
 #include "listing/archivefile.h"
 #include "listing/entries.h"
 
+#include <QSet>
 #include <QString>
 
 class EntryReport;
@@ -81,6 +82,8 @@ struct archive;
 void SupportLibarchiveListedFormats(archive *a);
 // Whether libarchive takes the file for an archive of a kind it reads (no single files).
 bool LibarchiveRecognises(const QString &path);
+// The names of a RAR 5 archive's encrypted files, which libarchive 3.6 does not tell.
+QSet<QByteArray> Rar5EncryptedNames(const QString &path);
 
 // The dispatcher's step for each extension (listarchive.cpp): the reader with what comes
 // before and after it.

@@ -268,6 +268,59 @@ private Q_SLOTS:
         QVERIFY2(!said.contains("Error 5"), said);
     }
 
+    // 7z and RAR members libarchive cannot decrypt: unar takes them with the password, and
+    // without it, with a wrong one, or where neither can decrypt, the job says which and why.
+    void encryptedNewKinds_data()
+    {
+        QTest::addColumn<QString>("fixture"); // "7z" made here, or a file of tests/data
+        QTest::addColumn<QByteArray>("input"); // the password line; empty: no --password-stdin
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("written");
+        const QStringList both{QStringLiteral("plain.txt = 706c61696e0a"), QStringLiteral("secret.txt = 7365637265740a")};
+        QTest::newRow("7z, the password") << "7z" << QByteArray("key\n") << 0 << QString() << both;
+        QTest::newRow("7z, no password") << "7z" << QByteArray() << 1
+                                         << "secret.txt is encrypted: a password is needed"
+                                         << QStringList{QStringLiteral("plain.txt = 706c61696e0a")};
+        QTest::newRow("7z, a wrong password") << "7z" << QByteArray("lock\n") << 1
+                                              << "The password is wrong for secret.txt"
+                                              << QStringList{QStringLiteral("plain.txt = 706c61696e0a")};
+        QTest::newRow("RAR 5, not decryptable")
+            << "libarchive/rar5-encrypted.rar" << QByteArray("key\n") << 1
+            << "rar5-encrypted.rar: this archive's encryption is not supported (encrypted: b.txt, d.txt)"
+            << QStringList{QStringLiteral("a.txt = 546869732069732066726f6d20612e747874"),
+                           QStringLiteral("c.txt = 546869732069732066726f6d20632e747874")};
+    }
+    void encryptedNewKinds()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QStringList, written);
+        REQUIRE_TOOL("unar");
+        QTemporaryDir dir;
+        QString archive = kData + QLatin1Char('/') + fixture;
+        if (fixture == QLatin1String("7z")) {
+            REQUIRE_TOOL("7zz");
+            archive = dir.filePath(QStringLiteral("locked.7z"));
+            WriteFile(dir.filePath(QStringLiteral("plain.txt")), "plain\n");
+            WriteFile(dir.filePath(QStringLiteral("secret.txt")), "secret\n");
+            QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), archive, QStringLiteral("plain.txt")}, dir.path()), 0);
+            QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-pkey"), archive,
+                                                     QStringLiteral("secret.txt")}, dir.path()), 0);
+        }
+        QStringList arguments{QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("out")), archive};
+        if (!input.isEmpty())
+            arguments << QStringLiteral("--password-stdin");
+        const ZarvelRun run = RunZarvelHeadless(arguments, input);
+        const QByteArray said = run.out + run.err;
+        QVERIFY2(run.status == status, said);
+        if (!message.isEmpty())
+            QVERIFY2(said.contains(message.toUtf8()), said);
+        QCOMPARE(Tree(dir.filePath(QStringLiteral("out"))), written);
+    }
+
     // Naming every row of a TAR writes those rows only: its empty members have no row.
     void everyRowNamed()
     {

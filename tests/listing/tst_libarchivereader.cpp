@@ -219,6 +219,66 @@ private Q_SLOTS:
         QVERIFY(listed.state.Entries.at(1).MethodText.startsWith(QLatin1String("RAR")));
     }
 
+    // Encrypted members carry the bit encrypted ZIP members carry; an archive whose names
+    // are encrypted too cannot be listed, and says why.
+    void encryption_data()
+    {
+        QTest::addColumn<QString>("fixture"); // a file of tests/data, or "7z ..." made here
+        QTest::addColumn<QStringList>("encrypted");
+        QTest::addColumn<QStringList>("plain");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("7z, data") << "7z -p" << QStringList{"a.txt", "sub/b.dat"} << QStringList{} << QString();
+        QTest::newRow("7z, one member") << "7z partly" << QStringList{"sub/b.dat"} << QStringList{"a.txt"} << QString();
+        QTest::newRow("7z, names too") << "7z -mhe" << QStringList{} << QStringList{}
+                                       << "made.7z: this archive's encryption is not supported";
+        QTest::newRow("RAR 4") << "libarchive/rar4-encrypted.rar" << QStringList{"b.txt", "d.txt"}
+                               << QStringList{"a.txt", "c.txt"} << QString();
+        // libarchive 3.6 does not tell: the reader finds the encryption record itself.
+        QTest::newRow("RAR 5") << "libarchive/rar5-encrypted.rar" << QStringList{"b.txt", "d.txt"}
+                               << QStringList{"a.txt", "c.txt"} << QString();
+    }
+    void encryption()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, encrypted);
+        QFETCH(QStringList, plain);
+        QFETCH(QString, message);
+        QString archive = QStringLiteral(ZARVEL_TEST_DATA "/") + fixture;
+        if (fixture.startsWith(QLatin1String("7z"))) {
+            REQUIRE_TOOL("7zz");
+            archive = work.path() + QStringLiteral("/made.7z");
+            QFile::remove(archive);
+            const QStringList add{QStringLiteral("a"), QStringLiteral("-bso0"), archive};
+            if (fixture == QLatin1String("7z partly")) {
+                QCOMPARE(RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("a.txt")}, source), 0);
+                QCOMPARE(RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("-pkey"), QStringLiteral("sub/b.dat")}, source), 0);
+            } else {
+                const QStringList options = fixture == QLatin1String("7z -mhe")
+                                                ? QStringList{QStringLiteral("-pkey"), QStringLiteral("-mhe=on")}
+                                                : QStringList{QStringLiteral("-pkey")};
+                QCOMPARE(RunTool(QStringLiteral("7zz"), add + options + QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.dat")}, source), 0);
+            }
+        }
+        Listed listed;
+        ListFile(archive, listed.sink, listed.state);
+        QStringList flagged;
+        QStringList unflagged;
+        for (int k = 1; k < listed.state.Entries.size(); ++k) {
+            const ArchiveEntry &entry = listed.state.Entries.at(k);
+            (entry.Flags & 0x0001 ? flagged : unflagged) << QString::fromUtf8(entry.StoredName);
+        }
+        flagged.sort();
+        unflagged.sort();
+        QCOMPARE(flagged, encrypted);
+        QCOMPARE(unflagged, plain);
+        if (message.isEmpty()) {
+            QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        } else {
+            QCOMPARE(listed.sink.messages.size(), 1);
+            QVERIFY2(listed.sink.messages.at(0).text.contains(message), qPrintable(listed.sink.messages.at(0).text));
+        }
+    }
+
     // A few hostile bytes that make libarchive ask for gigabytes: the listing runs apart
     // with bounded memory and ends with a message, as for any damage.
     void hostileArchive()
