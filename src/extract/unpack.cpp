@@ -422,6 +422,8 @@ DataCopy CopyMemberData(UnpackContext &context, archive *a, int fd, bool convert
                 *unsupported = true;
             break;
         }
+        if (context.passing)
+            context.passing(false);
         context.Active();
         if (convert) {
             if (offset > position) {
@@ -645,6 +647,9 @@ la_ssize_t ReadInput(archive *a, void *data, const void **buffer)
             archive_set_error(a, errno, "%s", std::strerror(errno));
             return -1;
         }
+        const off_t at = ::lseek(input->fd, 0, SEEK_CUR);
+        if (at >= 0)
+            input->context->archiveRead = qint64(at);
         input->context->Active();
         *buffer = input->block.constData();
         return done;
@@ -745,6 +750,8 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
     bool rar5Scanned = false;
     QSet<QByteArray> rar5Encrypted;
     while (!stop && !context.Cancelled()) {
+        if (context.passing)
+            context.passing(true);
         archive_entry *entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
@@ -811,10 +818,13 @@ namespace {
 // a tag byte, a 4-byte length and that many bytes.
 constexpr char kTagActivity = 'A'; // archive bytes read or data written
 constexpr char kTagProgress = 'P'; // an entry starts: its name (UTF-8)
+constexpr char kTagPassing = 'S';  // members are passed: the bytes of the archive read, and its size (QDataStream)
 constexpr char kTagResult = 'R';   // the end: the result (QDataStream)
 constexpr int kMessageHead = 5;
 constexpr int kOutOfMemoryExit = 97;
 constexpr qint64 kActivityEveryMs = 200;
+// A solid block passed on the way to a late member is told this often.
+constexpr qint64 kPassingEveryMs = 250;
 constexpr int kWaitMs = 50;
 
 void Send(int fd, char tag, const QByteArray &body = QByteArray())
@@ -871,15 +881,38 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
         bool unsupported = false;
         // The job asks about Cancel and ends this process.
         const std::function<bool()> noCancel;
-        const std::function<void(const QString &)> progress = [out](const QString &name) {
-            Send(out, kTagProgress, name.toUtf8());
+        // From a member's header to the next data (`betweenSince`, 0 while data come), what
+        // is read passes members not wanted or, in a solid block, decodes them: told as
+        // bytes of the archive read, with the member waited for, so that reaching a late
+        // member shows progress.
+        qint64 betweenSince = 0;
+        QByteArray waitedFor;
+        const std::function<void(const QString &)> progress = [out, &waitedFor](const QString &name) {
+            waitedFor = name.toUtf8();
+            Send(out, kTagProgress, waitedFor);
         };
-        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}};
+        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
         child.archiveTime = context.archiveTime;
         child.singleFilter = context.singleFilter;
+        child.passing = [&betweenSince, &waitedFor](bool on) {
+            if (!on) {
+                betweenSince = 0;
+            } else if (betweenSince == 0) {
+                betweenSince = MonotonicMs();
+                waitedFor.clear();
+            }
+        };
+        const qint64 archiveSize = QFileInfo(context.request.archivePath).size();
         qint64 lastSent = 0;
-        child.activity = [out, &lastSent] {
+        qint64 lastPassing = 0;
+        child.activity = [out, &lastSent, &lastPassing, &betweenSince, &waitedFor, &child, archiveSize] {
             const qint64 now = MonotonicMs();
+            if (betweenSince > 0 && now - betweenSince >= kPassingEveryMs && now - lastPassing >= kPassingEveryMs) {
+                lastPassing = now;
+                QByteArray body;
+                QDataStream(&body, QIODevice::WriteOnly) << child.archiveRead << archiveSize << waitedFor;
+                Send(out, kTagPassing, body);
+            }
             if (now - lastSent >= kActivityEveryMs) {
                 lastSent = now;
                 Send(out, kTagActivity);
@@ -894,6 +927,20 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
         ::_exit(kOutOfMemoryExit);
     }
     ::_exit(0);
+}
+
+// The progress text while members are passed: "passing members: 40% of the archive read",
+// or with the name of the member whose data are waited for.
+QString PassingText(const QByteArray &body)
+{
+    qint64 read = 0;
+    qint64 size = 0;
+    QByteArray waitedFor;
+    QDataStream(body) >> read >> size >> waitedFor;
+    const int percent = size > 0 ? int(qBound(qint64(0), read * 100 / size, qint64(100))) : 0;
+    return QStringLiteral("%1: %2% of the archive read")
+        .arg(waitedFor.isEmpty() ? QStringLiteral("passing members") : QString::fromUtf8(waitedFor))
+        .arg(percent);
 }
 
 // Why the child ended without a result, for the message.
@@ -968,6 +1015,8 @@ void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported)
             lastActivity = MonotonicMs();
             if (pending.at(0) == kTagProgress && context.progress)
                 context.progress(QString::fromUtf8(body));
+            else if (pending.at(0) == kTagPassing && context.progress)
+                context.progress(PassingText(body));
             else if (pending.at(0) == kTagResult) {
                 resultBytes = body;
                 haveResult = true;
@@ -1208,7 +1257,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     WorkWriter writer;
     if (!writer.Open(request.workFolder, &result.error))
         return result;
-    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}};
+    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
     for (const QByteArray &name : request.names)
         context.wanted.insert(SelectionKey(name));
 
