@@ -1,5 +1,5 @@
 // The kinds Zarvel does not read itself, listed through libarchive: 7z, RAR 4 and 5, CAB,
-// ISO 9660 (with Rock Ridge and Joliet names), cpio, ar (and Debian packages), and TAR
+// ISO 9660 (with Rock Ridge and Joliet names), cpio, ar (and Debian packages), xar, and TAR
 // compressed by xz, bzip2, zstd, lzip or lzma; also a single file compressed by one of
 // these, as one row like a GZIP file's. The archive is read as a stream, once: a compressed
 // TAR is decompressed as its members are passed, and the memory stays that of one block.
@@ -69,6 +69,8 @@ QString FormatText(int format)
         return QStringLiteral("cpio");
     case ARCHIVE_FORMAT_AR:
         return QStringLiteral("ar");
+    case ARCHIVE_FORMAT_XAR:
+        return QStringLiteral("xar");
     case ARCHIVE_FORMAT_TAR:
         return format == ARCHIVE_FORMAT_TAR_GNUTAR ? QStringLiteral("gnutar")
                : format == ARCHIVE_FORMAT_TAR_USTAR ? QStringLiteral("ustar")
@@ -613,6 +615,7 @@ void SupportLibarchiveListedFormats(archive *a)
     archive_read_support_format_rar(a);
     archive_read_support_format_rar5(a);
     archive_read_support_format_tar(a);
-    // Not xar: libarchive's reader loops for ever on a link named twice (its test suite's
-    // test_read_format_xar_doublelink.xar).
+    // libarchive's xar reader loops for ever on a link named twice (its test suite's
+    // test_read_format_xar_doublelink.xar): the walk's child is ended when it stalls.
+    archive_read_support_format_xar(a);
 }

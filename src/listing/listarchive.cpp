@@ -256,6 +256,7 @@ const ReaderChoice kReaders[] = {
     {"txz", ReadLibarchiveArchive, false},
     {"tzst", ReadLibarchiveArchive, false},
     {"x", ReadSelfExtractor, false}, // and the X68000
+    {"xar", ReadLibarchiveArchive, false},
     {"xz", ReadLibarchiveSingle, false},
     {"zip", ReadZipArchive, false},
     {"zoo", ReadZooArchive, false},

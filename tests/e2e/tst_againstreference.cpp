@@ -199,7 +199,7 @@ private Q_SLOTS:
     void newKinds_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"7z", "tar.xz", "tbz2", "tar.zst", "cpio", "iso", "cab", "rar5", "xz"})
+        for (const char *kind : {"7z", "tar.xz", "tbz2", "tar.zst", "cpio", "iso", "cab", "rar5", "xz", "xar"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
     void newKinds()
@@ -226,6 +226,7 @@ private Q_SLOTS:
                                         : kind == QLatin1String("tbz2") ? QStringList{QStringLiteral("-j")}
                                         : kind == QLatin1String("tar.zst") ? QStringList{QStringLiteral("--zstd")}
                                         : kind == QLatin1String("cpio") ? QStringList{QStringLiteral("--format"), QStringLiteral("newc")}
+                                        : kind == QLatin1String("xar") ? QStringList{QStringLiteral("--format"), QStringLiteral("xar")}
                                                                          : QStringList{QStringLiteral("--format"), QStringLiteral("iso9660")};
             made = RunTool(QStringLiteral("bsdtar"), QStringList{QStringLiteral("-cf"), archive} + options
                                                          + QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}, source);

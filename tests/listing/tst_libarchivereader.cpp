@@ -109,6 +109,8 @@ private:
                 options = {QStringLiteral("--format"), QStringLiteral("newc")};
             else if (kind == QLatin1String("iso"))
                 options = {QStringLiteral("--format"), QStringLiteral("iso9660")};
+            else if (kind == QLatin1String("xar"))
+                options = {QStringLiteral("--format"), QStringLiteral("xar")};
             else if (kind == QLatin1String("ar"))
                 options = {QStringLiteral("--format"), QStringLiteral("ar"), QStringLiteral("a.txt"),
                            QStringLiteral("sub/deep/c.txt")};
@@ -152,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("ar") << "ar" << "ar";
         QTest::newRow("deb") << "deb" << "ar";
         QTest::newRow("cab") << "cab" << "CAB";
+        QTest::newRow("xar") << "xar" << "xar";
     }
 
     void kinds()
@@ -279,14 +282,25 @@ private Q_SLOTS:
         }
     }
 
-    // A few hostile bytes that make libarchive ask for gigabytes: the listing runs apart
-    // with bounded memory and ends with a message, as for any damage.
+    // A few hostile bytes that make libarchive ask for gigabytes, or loop for ever: the
+    // listing runs apart with bounded memory, is ended when it stalls, and ends with a
+    // message, as for any damage.
+    void hostileArchive_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("7z asking for gigabytes") << "folders-oom.7z" << "";
+        QTest::newRow("xar looping") << "xar-doublelink.xar" << "made no progress";
+    }
     void hostileArchive()
     {
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
         Listed listed;
-        ListFile(QStringLiteral(ZARVEL_TEST_DATA "/libarchive/folders-oom.7z"), listed.sink, listed.state);
+        ListFile(QStringLiteral(ZARVEL_TEST_DATA "/libarchive/") + fixture, listed.sink, listed.state);
         QCOMPARE(listed.state.RowCount(), 0);
-        QVERIFY(!listed.sink.messages.isEmpty());
+        QCOMPARE(listed.sink.messages.size(), 1);
+        QVERIFY2(listed.sink.messages.at(0).text.contains(message), qPrintable(listed.sink.messages.at(0).text));
     }
 
     // A name the reader table does not know is tried by its first bytes: an archive lists
