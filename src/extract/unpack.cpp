@@ -26,6 +26,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 constexpr size_t kReadBlock = 64 * 1024;
 
@@ -628,28 +630,45 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
 } // namespace
 
 namespace {
-// The archive file as libarchive reads it: every block read tells the context that the
-// unpacking moves.
+// The archive file as libarchive reads it (a RAR volume set, volume after volume): every
+// block read tells the context that the unpacking moves, and how far the reading stands.
+struct ArchiveInput;
+struct InputVolume {
+    ArchiveInput *input = nullptr;
+    int fd = -1;
+    qint64 base = 0; // the sizes of the volumes before it
+};
 struct ArchiveInput {
     UnpackContext *context = nullptr;
-    int fd = -1;
+    std::vector<InputVolume> volumes;
     QByteArray block;
+    ArchiveInput() = default;
+    ArchiveInput(const ArchiveInput &) = delete;
+    ArchiveInput &operator=(const ArchiveInput &) = delete;
+    ~ArchiveInput()
+    {
+        for (const InputVolume &volume : volumes) {
+            if (volume.fd >= 0)
+                ::close(volume.fd);
+        }
+    }
 };
 
 la_ssize_t ReadInput(archive *a, void *data, const void **buffer)
 {
-    auto *input = static_cast<ArchiveInput *>(data);
+    auto *volume = static_cast<InputVolume *>(data);
+    ArchiveInput *input = volume->input;
     for (;;) {
-        const ssize_t done = ::read(input->fd, input->block.data(), size_t(input->block.size()));
+        const ssize_t done = ::read(volume->fd, input->block.data(), size_t(input->block.size()));
         if (done < 0 && errno == EINTR)
             continue;
         if (done < 0) {
             archive_set_error(a, errno, "%s", std::strerror(errno));
             return -1;
         }
-        const off_t at = ::lseek(input->fd, 0, SEEK_CUR);
+        const off_t at = ::lseek(volume->fd, 0, SEEK_CUR);
         if (at >= 0)
-            input->context->archiveRead = qint64(at);
+            input->context->archiveRead = volume->base + qint64(at);
         input->context->Active();
         *buffer = input->block.constData();
         return done;
@@ -658,7 +677,13 @@ la_ssize_t ReadInput(archive *a, void *data, const void **buffer)
 
 la_int64_t SeekInput(archive *, void *data, la_int64_t offset, int whence)
 {
-    return ::lseek(static_cast<ArchiveInput *>(data)->fd, offset, whence);
+    return ::lseek(static_cast<InputVolume *>(data)->fd, offset, whence);
+}
+
+// The next volume starts from its beginning.
+int SwitchInput(archive *, void *, void *to)
+{
+    return to && ::lseek(static_cast<InputVolume *>(to)->fd, 0, SEEK_SET) == 0 ? ARCHIVE_OK : ARCHIVE_FATAL;
 }
 
 // Opens the archive for libarchive with the formats `support` registers. False with the
@@ -670,15 +695,25 @@ bool OpenWith(UnpackContext &context, archive *a, ArchiveInput &input, const std
         archive_read_add_passphrase(a, context.request.password.constData());
     input.context = &context;
     input.block.resize(int(kReadBlock));
-    input.fd = ::open(QFile::encodeName(context.request.archivePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) {
-        context.result.error = QStringLiteral("The archive cannot be read: %1")
-                                   .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+    const QStringList volumes = RarVolumeSet(context.request.archivePath);
+    input.volumes.reserve(size_t(volumes.size()));
+    qint64 base = 0;
+    for (const QString &path : volumes) {
+        InputVolume volume{&input, ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC), base};
+        if (volume.fd < 0) {
+            context.result.error = QStringLiteral("The archive cannot be read: %1: %2")
+                                       .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        base += QFileInfo(path).size();
+        input.volumes.push_back(volume);
     }
-    archive_read_set_callback_data(a, &input);
+    archive_read_set_callback_data(a, &input.volumes.front());
+    for (size_t i = 1; i < input.volumes.size(); ++i)
+        archive_read_append_callback_data(a, &input.volumes[i]);
     archive_read_set_read_callback(a, ReadInput);
     archive_read_set_seek_callback(a, SeekInput);
+    archive_read_set_switch_callback(a, SwitchInput);
     if (archive_read_open1(a) != ARCHIVE_OK) {
         context.result.error = QStringLiteral("The archive cannot be read: %1").arg(ArchiveText(a));
         return false;
@@ -703,8 +738,6 @@ int DetectFormat(UnpackContext &context)
             format = archive_format(a);
     }
     archive_read_free(a);
-    if (input.fd >= 0)
-        ::close(input.fd);
     context.result.error.clear();
     return format;
 }
@@ -738,8 +771,6 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
     ArchiveInput input;
     if (!OpenArchive(context, a, input)) {
         archive_read_free(a);
-        if (input.fd >= 0)
-            ::close(input.fd);
         return;
     }
     WrittenAt writtenAt;
@@ -808,7 +839,6 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         stop = WriteMember(context, a, entry, stored, tar, buffer, writtenAt, unsupported);
     }
     archive_read_free(a);
-    ::close(input.fd);
 }
 
 namespace {

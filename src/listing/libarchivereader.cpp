@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QDataStream>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtEndian>
 
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <poll.h>
+#include <vector>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -139,8 +141,15 @@ ArchiveHandle OpenArchive(const QString &path, bool single)
     } else {
         SupportLibarchiveListedFormats(a.get());
     }
-    const QByteArray name = QFile::encodeName(path);
-    if (archive_read_open_filename(a.get(), name.constData(), kReadBlock) != ARCHIVE_OK)
+    // A RAR volume set is read as one archive, volume after volume.
+    QList<QByteArray> names;
+    for (const QString &volume : RarVolumeSet(path))
+        names << QFile::encodeName(volume);
+    std::vector<const char *> list;
+    for (const QByteArray &name : std::as_const(names))
+        list.push_back(name.constData());
+    list.push_back(nullptr);
+    if (archive_read_open_filenames(a.get(), list.data(), kReadBlock) != ARCHIVE_OK)
         throw ListingError(QStringLiteral("This file cannot be read as an archive: %1").arg(ErrorText(a.get())));
     return a;
 }
@@ -422,9 +431,20 @@ void ReadLibarchiveArchive(const QString &path, ListingRun &run)
     // Formats that pack members together (a solid 7z or RAR block, a CAB folder, a TAR
     // compressed as a whole) say no packed size for one member: the archive's bytes are the
     // packed total.
-    const qint64 size = QFileInfo(path).size();
+    const QStringList volumes = RarVolumeSet(path);
+    qint64 size = 0;
+    for (const QString &volume : volumes)
+        size += QFileInfo(volume).size();
     if (compressed)
         run.state.PackedTotal = quint64(size);
+    // The last volume of a set says whether another follows: a set cut short lists what
+    // its volumes hold, with the files that go on in the missing volume among them.
+    const int base = format & ARCHIVE_FORMAT_BASE_MASK;
+    if ((base == ARCHIVE_FORMAT_RAR || base == ARCHIVE_FORMAT_RAR_V5) && RarVolumeContinues(volumes.last())) {
+        throw ListingError(QStringLiteral("The volume set is incomplete: %1 says another volume follows it, and "
+                                          "none is there. The last files listed go on in the missing volume.")
+                               .arg(QFileInfo(volumes.last()).fileName()));
+    }
     // A cabinet and an ISO image list their files up front, and the listing reads none of
     // their data: one cut short shows in the size its header gives.
     const qint64 declared = DeclaredSize(path, format);
@@ -558,6 +578,129 @@ bool Rar5ExtraSaysEncrypted(const QByteArray &header, qsizetype extraStart)
     return false;
 }
 } // namespace
+
+QStringList RarVolumeSet(const QString &path)
+{
+    // "name.part1.rar", "name.part2.rar" ... (the number's width kept), or "name.rar",
+    // "name.r00", "name.r01" ...; the extensions' case as given.
+    static const QRegularExpression partForm(QStringLiteral("^(.*\\.part)([0-9]+)(\\.rar)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression oldForm(QStringLiteral("^(.*\\.)(rar|r[0-9]{2})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    constexpr int kMostVolumes = 10000;
+    const QFileInfo info(path);
+    const QString folder = info.path() + QLatin1Char('/');
+    QStringList set;
+    if (const QRegularExpressionMatch part = partForm.match(info.fileName()); part.hasMatch()) {
+        const int width = int(part.capturedLength(2));
+        for (int n = 1; n < kMostVolumes; ++n) {
+            const QString volume = folder + part.captured(1) + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'))
+                                   + part.captured(3);
+            if (!QFileInfo(volume).isFile())
+                break;
+            set << volume;
+        }
+    } else if (const QRegularExpressionMatch old = oldForm.match(info.fileName()); old.hasMatch()) {
+        const bool upper = old.captured(2).at(0).isUpper();
+        const QString first = folder + old.captured(1) + (upper ? QStringLiteral("RAR") : QStringLiteral("rar"));
+        if (QFileInfo(first).isFile())
+            set << first;
+        for (int n = 0; n < 100 && !set.isEmpty(); ++n) {
+            const QString volume = folder + old.captured(1) + (upper ? QLatin1Char('R') : QLatin1Char('r'))
+                                   + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+            if (!QFileInfo(volume).isFile())
+                break;
+            set << volume;
+        }
+    }
+    // A set of one, or one the file is no volume of, is the file alone.
+    if (set.size() < 2 || !set.contains(folder + info.fileName()))
+        return {path};
+    return set;
+}
+
+namespace {
+// RAR 4 blocks: u16 CRC, u8 type, u16 flags, u16 header size, and when flags & 0x8000 a
+// u32 of data after the header (a file header's packed size, whose high half stands at
+// offset 32 when flags & 0x0100). The end block (type 0x7B) sets flag 0x0001 when
+// another volume follows.
+constexpr char kRar4Signature[] = "Rar!\x1A\x07\x00";
+constexpr int kRar4SignatureSize = 7;
+constexpr int kRar4BlockHead = 7;
+constexpr quint8 kRar4FileBlock = 0x74;
+constexpr quint8 kRar4EndBlock = 0x7B;
+constexpr quint16 kRar4HasData = 0x8000;
+constexpr quint16 kRar4LargeFile = 0x0100;
+constexpr quint16 kRar4NextVolume = 0x0001;
+constexpr qint64 kRar4HighSizeOffset = 32;
+// RAR 5's end header: vint flags, 0x0001 when another volume follows.
+constexpr quint64 kRar5EndHeader = 5;
+constexpr quint64 kRar5NextVolume = 0x0001;
+
+bool Rar4SaysNextVolume(QFile &file, qint64 at)
+{
+    while (file.seek(at)) {
+        const QByteArray head = file.read(kRar4HighSizeOffset + 4);
+        if (head.size() < kRar4BlockHead)
+            return false;
+        const quint8 type = quint8(head.at(2));
+        const quint16 flags = qFromLittleEndian<quint16>(head.constData() + 3);
+        const quint16 size = qFromLittleEndian<quint16>(head.constData() + 5);
+        if (type == kRar4EndBlock)
+            return flags & kRar4NextVolume;
+        if (size < kRar4BlockHead)
+            return false;
+        qint64 data = 0;
+        if ((flags & kRar4HasData) && head.size() >= kRar4BlockHead + 4)
+            data = qFromLittleEndian<quint32>(head.constData() + kRar4BlockHead);
+        if (type == kRar4FileBlock && (flags & kRar4LargeFile) && head.size() >= kRar4HighSizeOffset + 4)
+            data += qint64(qFromLittleEndian<quint32>(head.constData() + kRar4HighSizeOffset)) << 32;
+        at += size + data;
+    }
+    return false;
+}
+
+bool Rar5SaysNextVolume(QFile &file, qint64 at)
+{
+    while (file.seek(at + 4)) {
+        const QByteArray sizeBytes = file.read(3);
+        VintReader sizeReader(sizeBytes);
+        const quint64 headerSize = sizeReader.Next();
+        if (sizeReader.Bad() || headerSize == 0 || headerSize > quint64(kRar5HeaderLimit))
+            return false;
+        const qint64 headerStart = at + 4 + sizeReader.Pos();
+        file.seek(headerStart);
+        const QByteArray header = file.read(qint64(headerSize));
+        VintReader fields(header);
+        const quint64 type = fields.Next();
+        const quint64 flags = fields.Next();
+        if (flags & kRar5HasExtra)
+            fields.Next();
+        const quint64 dataSize = flags & kRar5HasData ? fields.Next() : 0;
+        if (fields.Bad())
+            return false;
+        if (type == kRar5EndHeader)
+            return fields.Next() & kRar5NextVolume;
+        if (dataSize > quint64(std::numeric_limits<qint64>::max() - headerStart - qint64(headerSize)))
+            return false;
+        at = headerStart + qint64(headerSize) + qint64(dataSize);
+    }
+    return false;
+}
+} // namespace
+
+bool RarVolumeContinues(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kRar5SfxSearch);
+    const qint64 rar5 = head.indexOf(QByteArray(kRar5Signature, kRar5SignatureSize));
+    if (rar5 >= 0)
+        return Rar5SaysNextVolume(file, rar5 + kRar5SignatureSize);
+    const qint64 rar4 = head.indexOf(QByteArray(kRar4Signature, kRar4SignatureSize));
+    return rar4 >= 0 && Rar4SaysNextVolume(file, rar4 + kRar4SignatureSize);
+}
 
 QSet<QByteArray> Rar5EncryptedNames(const QString &path)
 {

@@ -322,6 +322,49 @@ private Q_SLOTS:
         QCOMPARE(Tree(dir.filePath(QStringLiteral("out"))), written);
     }
 
+    // A RAR volume set comes out whole, as unar takes it out, whichever way its volumes
+    // are named; without its last volume the file that goes on there fails, and says so.
+    void rarVolumeSet_data()
+    {
+        QTest::addColumn<QString>("naming"); // "part": as stored; "r00": x.rar, x.r00 ...
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("part1, part2 ...") << "part" << true;
+        QTest::newRow(".rar, .r00 ...") << "r00" << true;
+        QTest::newRow("the last volume missing") << "part" << false;
+    }
+    void rarVolumeSet()
+    {
+        QFETCH(QString, naming);
+        QFETCH(bool, whole);
+        REQUIRE_TOOL("unar");
+        QTemporaryDir dir;
+        const QDir stored(kData + QStringLiteral("/libarchive/volumes"));
+        const QStringList volumes = stored.entryList({QStringLiteral("rar4-set.part*.rar")}, QDir::Files, QDir::Name);
+        QVERIFY(volumes.size() > 3);
+        QStringList names;
+        for (int i = 0; i < volumes.size(); ++i) {
+            names << (naming == QLatin1String("part") ? volumes.at(i)
+                      : i == 0                        ? QStringLiteral("x.rar")
+                                                      : QStringLiteral("x.r%1").arg(i - 1, 2, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(stored.filePath(volumes.at(i)), dir.filePath(names.last())));
+        }
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        QDir().mkpath(expected);
+        Reference(QStringLiteral("unar"), dir.filePath(names.first()), expected);
+        QCOMPARE(Tree(expected).size(), 2);
+        if (!whole)
+            QVERIFY(QFile::remove(dir.filePath(names.last())));
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, dir.filePath(names.first())});
+        if (whole) {
+            QVERIFY2(run.status == 0, run.out + run.err);
+            QCOMPARE(Tree(written), Tree(expected));
+        } else {
+            QCOMPARE(run.status, 1);
+            QVERIFY2((run.out + run.err).contains("The volume set is incomplete"), run.out + run.err);
+        }
+    }
+
     // Naming every row of a TAR writes those rows only: its empty members have no row.
     void everyRowNamed()
     {

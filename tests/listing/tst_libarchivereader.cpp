@@ -282,6 +282,83 @@ private Q_SLOTS:
         }
     }
 
+    // A 7z or RAR archive behind a self-extractor's code lists as the archive itself.
+    void selfExtractors_data()
+    {
+        QTest::addColumn<QString>("fixture"); // "7z" made here, or a file of tests/data
+        QTest::newRow("7z") << "7z";
+        QTest::newRow("RAR 4") << "libarchive/rar4.rar";
+        QTest::newRow("RAR 5") << "libarchive/rar5.rar";
+    }
+    void selfExtractors()
+    {
+        QFETCH(QString, fixture);
+        const QString archive = fixture == QLatin1String("7z") ? Make(fixture) : QStringLiteral(ZARVEL_TEST_DATA "/") + fixture;
+        QVERIFY(!archive.isEmpty());
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // libarchive looks for a 7z archive from 0x27000 on in a program that begins "MZ".
+        QByteArray program = "MZ" + QByteArray(0x28000 - 2, '\0');
+        const QString exe = work.path() + QStringLiteral("/setup.exe");
+        WriteFile(exe, program + file.readAll());
+        Listed listed;
+        ListFile(exe, listed.sink, listed.state);
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        QCOMPARE(listed.state.Entries.at(0).Kind, qint16(KindLibarchive));
+        QCOMPARE(ListedFiles(listed.state), BsdtarFiles(archive));
+    }
+
+    // A RAR volume set lists as one archive, whichever volume is chosen, under both ways of
+    // naming volumes; a volume whose set is incomplete lists what it holds.
+    void volumeSets_data()
+    {
+        QTest::addColumn<QString>("set");      // the volumes' names in tests/data/libarchive/volumes
+        QTest::addColumn<QString>("naming");   // "part": as stored; "r00": renamed x.rar, x.r00 ...
+        QTest::addColumn<int>("chosen");       // the volume listed, from 0
+        QTest::addColumn<QStringList>("files");
+        // What unar and lsar list of the RAR 4 set; the RAR 5 set is what libarchive's own
+        // test of it expects.
+        const QStringList rar4{"LibarchiveAddingTest.html 20111", "LibarchiveAddingTest2.html 20111"};
+        const QStringList rar5{"cebula.txt 814", "elf-Linux-ARMv7-ls 90808", "test.bin 1200", "test1.bin 4096",
+                               "test2.bin 4096", "test3.bin 4096", "test4.bin 4096", "test5.bin 4096", "test6.bin 4096"};
+        QTest::newRow("RAR 4, part1") << "rar4-set" << "part" << 0 << rar4;
+        QTest::newRow("RAR 4, part3") << "rar4-set" << "part" << 2 << rar4;
+        QTest::newRow("RAR 4, .rar") << "rar4-set" << "r00" << 0 << rar4;
+        QTest::newRow("RAR 4, .r02") << "rar4-set" << "r00" << 3 << rar4;
+        QTest::newRow("RAR 5 solid, part01") << "rar5-solid-set" << "part" << 0 << rar5;
+    }
+    void volumeSets()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, naming);
+        QFETCH(int, chosen);
+        QFETCH(QStringList, files);
+        const QDir stored(QStringLiteral(ZARVEL_TEST_DATA "/libarchive/volumes"));
+        const QStringList volumes = stored.entryList({set + QStringLiteral(".part*.rar")}, QDir::Files, QDir::Name);
+        QVERIFY(volumes.size() > 3);
+        QTemporaryDir dir;
+        QStringList names;
+        for (int i = 0; i < volumes.size(); ++i) {
+            names << (naming == QLatin1String("part") ? volumes.at(i)
+                      : i == 0                        ? QStringLiteral("x.rar")
+                                                      : QStringLiteral("x.r%1").arg(i - 1, 2, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(stored.filePath(volumes.at(i)), dir.filePath(names.last())));
+        }
+        Listed listed;
+        ListFile(dir.filePath(names.at(chosen)), listed.sink, listed.state);
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        QCOMPARE(ListedFiles(listed.state), files);
+
+        // Without its last volume the set is cut short: the files before the cut are listed.
+        QVERIFY(QFile::remove(dir.filePath(names.last())));
+        Listed cut;
+        ListFile(dir.filePath(names.at(0)), cut.sink, cut.state);
+        QVERIFY(cut.state.RowCount() <= listed.state.RowCount());
+        QCOMPARE(cut.sink.messages.size(), 1);
+        QVERIFY2(cut.sink.messages.at(0).text.contains(QLatin1String("The volume set is incomplete")),
+                 qPrintable(cut.sink.messages.at(0).text));
+    }
+
     // A few hostile bytes that make libarchive ask for gigabytes, or loop for ever: the
     // listing runs apart with bounded memory, is ended when it stalls, and ends with a
     // message, as for any damage.
