@@ -326,20 +326,24 @@ private Q_SLOTS:
     // are named; without its last volume the file that goes on there fails, and says so.
     void rarVolumeSet_data()
     {
+        QTest::addColumn<QString>("set");
         QTest::addColumn<QString>("naming"); // "part": as stored; "r00": x.rar, x.r00 ...
         QTest::addColumn<bool>("whole");
-        QTest::newRow("part1, part2 ...") << "part" << true;
-        QTest::newRow(".rar, .r00 ...") << "r00" << true;
-        QTest::newRow("the last volume missing") << "part" << false;
+        QTest::newRow("part1, part2 ...") << "rar4-set" << "part" << true;
+        QTest::newRow(".rar, .r00 ...") << "rar4-set" << "r00" << true;
+        QTest::newRow("the last volume missing") << "rar4-set" << "part" << false;
+        // unar cannot read this one: libarchive alone takes it out, volume after volume.
+        QTest::newRow("RAR 5, solid") << "rar5-solid-set" << "part" << true;
     }
     void rarVolumeSet()
     {
+        QFETCH(QString, set);
         QFETCH(QString, naming);
         QFETCH(bool, whole);
         REQUIRE_TOOL("unar");
         QTemporaryDir dir;
         const QDir stored(kData + QStringLiteral("/libarchive/volumes"));
-        const QStringList volumes = stored.entryList({QStringLiteral("rar4-set.part*.rar")}, QDir::Files, QDir::Name);
+        const QStringList volumes = stored.entryList({set + QStringLiteral(".part*.rar")}, QDir::Files, QDir::Name);
         QVERIFY(volumes.size() > 3);
         QStringList names;
         for (int i = 0; i < volumes.size(); ++i) {
@@ -350,8 +354,26 @@ private Q_SLOTS:
         }
         const QString expected = dir.filePath(QStringLiteral("reference"));
         QDir().mkpath(expected);
-        Reference(QStringLiteral("unar"), dir.filePath(names.first()), expected);
-        QCOMPARE(Tree(expected).size(), 2);
+        if (set == QLatin1String("rar4-set")) {
+            Reference(QStringLiteral("unar"), dir.filePath(names.first()), expected);
+            QCOMPARE(Tree(expected).size(), 2);
+        } else {
+            // The sizes libarchive's own test of this set expects.
+            const QList<QPair<const char *, int>> files{{"cebula.txt", 814}, {"elf-Linux-ARMv7-ls", 90808}, {"test.bin", 1200},
+                                                        {"test1.bin", 4096}, {"test2.bin", 4096}, {"test3.bin", 4096},
+                                                        {"test4.bin", 4096}, {"test5.bin", 4096}, {"test6.bin", 4096}};
+            const QString written = dir.filePath(QStringLiteral("zarvel"));
+            const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, dir.filePath(names.first())});
+            QVERIFY2(run.status == 0, run.out + run.err);
+            QStringList sizes;
+            QStringList wanted;
+            for (const auto &file : files) {
+                wanted << QStringLiteral("%1 %2").arg(QLatin1String(file.first)).arg(file.second);
+                sizes << QStringLiteral("%1 %2").arg(QLatin1String(file.first)).arg(QFileInfo(written + QLatin1Char('/') + QLatin1String(file.first)).size());
+            }
+            QCOMPARE(sizes, wanted);
+            return;
+        }
         if (!whole)
             QVERIFY(QFile::remove(dir.filePath(names.last())));
         const QString written = dir.filePath(QStringLiteral("zarvel"));
