@@ -917,9 +917,17 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
         // member shows progress.
         qint64 betweenSince = 0;
         QByteArray waitedFor;
-        const std::function<void(const QString &)> progress = [out, &waitedFor](const QString &name) {
+        // Names go a few a second: one message (and one wake-up of the job) per entry
+        // would cost an archive of small files more than its unpacking. The job's stall
+        // watch hears the activity messages.
+        qint64 lastName = 0;
+        const std::function<void(const QString &)> progress = [out, &waitedFor, &lastName](const QString &name) {
             waitedFor = name.toUtf8();
-            Send(out, kTagProgress, waitedFor);
+            const qint64 now = MonotonicMs();
+            if (lastName == 0 || now - lastName >= kActivityEveryMs) {
+                lastName = now;
+                Send(out, kTagProgress, waitedFor);
+            }
         };
         UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
         child.archiveTime = context.archiveTime;
