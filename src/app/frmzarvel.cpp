@@ -49,7 +49,7 @@ const QString kDesignedArchivePattern = QStringLiteral(
     "*.??_;*.ex?;*.ar?;*.1??;*.2??;*.3;*.4??;*.5??;*.6??;*.7??;*.8??;*.9??;*.zip;*.zoo;*.lha;*.lz?;*.arc");
 const QString kListedFormatsPattern = QStringLiteral(
     ";*.tar;*.tgz;*.taz;*.gz;*.z;*.sit;*.pak;*.pma;*.com;*.run;*.tos;*.7z;*.rar;*.cab;*.iso;*.cpio;*.deb;*.xz;*.bz2;"
-    "*.zst;*.lz;*.lzma;*.tbz;*.tbz2;*.txz;*.tzst;*.tlz");
+    "*.zst;*.lz;*.lzma;*.tbz;*.tbz2;*.txz;*.tzst;*.tlz;*.xar");
 
 const QString kHelpFileName = QStringLiteral("Zarvel32.hlp");
 const QString kArchiverName = QStringLiteral("arj");

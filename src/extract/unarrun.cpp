@@ -266,9 +266,14 @@ bool MacNames(const UnpackContext &context)
 // The options unar and lsar share: no opening of archives inside the archive (except the
 // one a MacBinary wrapper holds), and names byte for byte; Mac names as Macintosh Roman,
 // which the tools turn into UTF-8 (lsar's JSON garbles some Latin-1 characters).
-QStringList ToolOptions(const UnpackContext &context)
+// unar takes a password only as an argument, which other users may read in the process
+// table while it runs: it is given only to the runs that need it, for encrypted entries
+// or encrypted names.
+QStringList ToolOptions(const UnpackContext &context, bool withPassword = false)
 {
     QStringList options{QStringLiteral("-e"), MacNames(context) ? QStringLiteral("macintosh") : kByteEncoding};
+    if (withPassword && !context.request.password.isEmpty())
+        options += QStringList{QStringLiteral("-p"), QString::fromLocal8Bit(context.request.password)};
     if (!InsideMacBinary(context.request.archivePath))
         options.prepend(QStringLiteral("-nr"));
     return options;
@@ -294,13 +299,16 @@ QByteArray StoredBytes(const QString &name, bool macRoman)
 
 // The entry list as lsar gives it, names decoded byte for byte. False (the error in the
 // result) when lsar could not read the archive or was cancelled.
-bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEntry> &entries)
+// `withPassword`: lsar is given the password (it reads encrypted names only with it); set
+// when it needed it.
+bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEntry> &entries, bool &withPassword)
 {
     UnpackResult &result = context.result;
     QByteArray listing;
     ToolProcess lsar(context.request.bounds);
     if (!lsar.Start(QStringLiteral("lsar"),
-                    QStringList{QStringLiteral("-j")} + ToolOptions(context) + QStringList{context.request.archivePath},
+                    QStringList{QStringLiteral("-j")} + ToolOptions(context, withPassword)
+                        + QStringList{context.request.archivePath},
                     &result.error))
         return false;
     const ToolEnd end = lsar.Wait(context, [&](const QByteArray &chunk) {
@@ -314,6 +322,12 @@ bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEnt
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(listing, &parseError);
+    if ((document.isNull() || !lsar.Succeeded()) && !withPassword && !context.request.password.isEmpty()
+        && !lsar.OutOfMemory()) {
+        // Encrypted names (7z -mhe): lsar reads them only with the password.
+        withPassword = true;
+        return ReadToolListing(context, archiveTime, entries, withPassword);
+    }
     if (document.isNull() || !lsar.Succeeded()) {
         result.error = lsar.OutOfMemory() ? lsar.DamageText(end)
                                           : QStringLiteral("unar cannot read the archive: %1").arg(lsar.Errors());
@@ -365,9 +379,10 @@ bool MakeFoldersAndLinks(UnpackContext &context, const QVector<ToolEntry> &entri
                 context.done.insert(SelectionKey(entry.stored));
             if (context.Note(entry.stored, step))
                 return false;
-        } else if (entry.encrypted) {
-            result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; passwords of this kind "
-                                                                         "of archive are not supported"));
+        } else if (entry.encrypted && context.request.password.isEmpty()) {
+            result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; a password is needed"));
+            if (result.error.isEmpty())
+                result.error = QStringLiteral("%1 is encrypted: a password is needed.").arg(NameText(entry.stored));
         } else if (entry.isLink) {
             context.Progress(entry.stored);
             const WorkWriter::Step step = context.writer.MakeSymlink(WorkWriter::Placement(path.levels, keepFolders),
@@ -389,7 +404,7 @@ bool MakeFoldersAndLinks(UnpackContext &context, const QVector<ToolEntry> &entri
 // taken. unar 1.10 sometimes crashes inside an archive (crunched ARC entries): the files
 // not yet reported then get another run, as long as runs make progress.
 QVector<const ToolEntry *> RunUnar(UnpackContext &context, const QByteArray &staging,
-                                   const QVector<const ToolEntry *> &files)
+                                   const QVector<const ToolEntry *> &files, bool namesEncrypted)
 {
     constexpr int kRunsWithoutProgress = 3;
     UnpackResult &result = context.result;
@@ -400,7 +415,9 @@ QVector<const ToolEntry *> RunUnar(UnpackContext &context, const QByteArray &sta
     while (!remaining.isEmpty()) {
         QStringList arguments{QStringLiteral("-D"), QStringLiteral("-f"), QStringLiteral("-k"),
                               QStringLiteral("visible")};
-        arguments += ToolOptions(context);
+        const bool encrypted = std::any_of(remaining.cbegin(), remaining.cend(),
+                                           [](const ToolEntry *entry) { return entry->encrypted; });
+        arguments += ToolOptions(context, encrypted || namesEncrypted);
         arguments += QStringList{QStringLiteral("-o"),
                                  request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging),
                                  QStringLiteral("-i"), request.archivePath};
@@ -427,8 +444,14 @@ QVector<const ToolEntry *> RunUnar(UnpackContext &context, const QByteArray &sta
                     whole.append(entry);
                 } else {
                     const int reason = line.lastIndexOf("... ");
-                    result.failed.append(NameText(entry->stored) + QStringLiteral(": ")
-                                         + QString::fromUtf8(line.mid(reason + 4)));
+                    const QString said = QString::fromUtf8(line.mid(reason + 4));
+                    if (entry->encrypted && result.error.isEmpty()) {
+                        // unar cannot tell a wrong password from damage: both fail the decoding.
+                        result.error = QStringLiteral("The password is wrong for %1, or its data are damaged "
+                                                      "(unar: %2).")
+                                           .arg(NameText(entry->stored), said);
+                    }
+                    result.failed.append(NameText(entry->stored) + QStringLiteral(": ") + said);
                 }
             }
             return true;
@@ -495,7 +518,8 @@ void UnpackWithUnar(UnpackContext &context)
     const UnpackRequest &request = context.request;
     const qint64 archiveTime = QFileInfo(request.archivePath).lastModified().toSecsSinceEpoch();
     QVector<ToolEntry> entries;
-    if (!ReadToolListing(context, archiveTime, entries))
+    bool namesEncrypted = false;
+    if (!ReadToolListing(context, archiveTime, entries, namesEncrypted))
         return;
     QVector<const ToolEntry *> files;
     if (!MakeFoldersAndLinks(context, entries, files) || files.isEmpty() || context.Cancelled())
@@ -510,7 +534,7 @@ void UnpackWithUnar(UnpackContext &context)
              || QFileInfo(request.workFolder + QLatin1Char('/') + QString::fromLatin1(staging)).isSymLink());
     if (context.Note(staging, context.writer.MakeFolder({staging}, 0700, archiveTime)))
         return;
-    const QVector<const ToolEntry *> whole = RunUnar(context, staging, files);
+    const QVector<const ToolEntry *> whole = RunUnar(context, staging, files, namesEncrypted);
     if (!context.result.cancelled)
         PlaceToolFiles(context, staging, whole, files.size());
     context.writer.RemoveTree({staging});

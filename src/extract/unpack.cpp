@@ -26,6 +26,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 constexpr size_t kReadBlock = 64 * 1024;
 
@@ -42,6 +44,8 @@ constexpr size_t kReadBlock = 64 * 1024;
 constexpr int kSniffSize = 256;
 // How a failure that is no entry's begins: a header skipped for its damage.
 const QString kDamagedHeader = QStringLiteral("a damaged header");
+// The reason of an entry whose encryption libarchive cannot undo.
+const QString kNoDecryption = QStringLiteral("encrypted in a way libarchive cannot decrypt");
 constexpr int kMacBinarySize = 128;
 constexpr int kZooMagicOffset = 20;
 constexpr int kStuffItSecondSignature = 10;
@@ -241,6 +245,23 @@ QString ArchiveText(archive *a)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
 }
 
+// Whether libarchive has no decryption for the member: it decrypts ZIP only, and a 7z or
+// RAR member it reads anyway comes out as damage (or, in a solid block, takes the members
+// after it down too). libarchive 3.6 does not say which RAR 5 members are encrypted:
+// `rar5Encrypted` names them.
+bool CannotDecrypt(archive *a, archive_entry *entry, const QByteArray &stored, const QSet<QByteArray> &rar5Encrypted)
+{
+    switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_7ZIP:
+    case ARCHIVE_FORMAT_RAR:
+        return archive_entry_is_data_encrypted(entry);
+    case ARCHIVE_FORMAT_RAR_V5:
+        return archive_entry_is_data_encrypted(entry) || rar5Encrypted.contains(stored);
+    default:
+        return false;
+    }
+}
+
 bool IsPasswordError(const QString &text)
 {
     return text.contains(QLatin1String("passphrase"), Qt::CaseInsensitive)
@@ -403,6 +424,8 @@ DataCopy CopyMemberData(UnpackContext &context, archive *a, int fd, bool convert
                 *unsupported = true;
             break;
         }
+        if (context.passing)
+            context.passing(false);
         context.Active();
         if (convert) {
             if (offset > position) {
@@ -607,25 +630,45 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
 } // namespace
 
 namespace {
-// The archive file as libarchive reads it: every block read tells the context that the
-// unpacking moves.
+// The archive file as libarchive reads it (a RAR volume set, volume after volume): every
+// block read tells the context that the unpacking moves, and how far the reading stands.
+struct ArchiveInput;
+struct InputVolume {
+    ArchiveInput *input = nullptr;
+    int fd = -1;
+    qint64 base = 0; // the sizes of the volumes before it
+};
 struct ArchiveInput {
     UnpackContext *context = nullptr;
-    int fd = -1;
+    std::vector<InputVolume> volumes;
     QByteArray block;
+    ArchiveInput() = default;
+    ArchiveInput(const ArchiveInput &) = delete;
+    ArchiveInput &operator=(const ArchiveInput &) = delete;
+    ~ArchiveInput()
+    {
+        for (const InputVolume &volume : volumes) {
+            if (volume.fd >= 0)
+                ::close(volume.fd);
+        }
+    }
 };
 
 la_ssize_t ReadInput(archive *a, void *data, const void **buffer)
 {
-    auto *input = static_cast<ArchiveInput *>(data);
+    auto *volume = static_cast<InputVolume *>(data);
+    ArchiveInput *input = volume->input;
     for (;;) {
-        const ssize_t done = ::read(input->fd, input->block.data(), size_t(input->block.size()));
+        const ssize_t done = ::read(volume->fd, input->block.data(), size_t(input->block.size()));
         if (done < 0 && errno == EINTR)
             continue;
         if (done < 0) {
             archive_set_error(a, errno, "%s", std::strerror(errno));
             return -1;
         }
+        const off_t at = ::lseek(volume->fd, 0, SEEK_CUR);
+        if (at >= 0)
+            input->context->archiveRead = volume->base + qint64(at);
         input->context->Active();
         *buffer = input->block.constData();
         return done;
@@ -634,7 +677,13 @@ la_ssize_t ReadInput(archive *a, void *data, const void **buffer)
 
 la_int64_t SeekInput(archive *, void *data, la_int64_t offset, int whence)
 {
-    return ::lseek(static_cast<ArchiveInput *>(data)->fd, offset, whence);
+    return ::lseek(static_cast<InputVolume *>(data)->fd, offset, whence);
+}
+
+// The next volume starts from its beginning.
+int SwitchInput(archive *, void *, void *to)
+{
+    return to && ::lseek(static_cast<InputVolume *>(to)->fd, 0, SEEK_SET) == 0 ? ARCHIVE_OK : ARCHIVE_FATAL;
 }
 
 // Opens the archive for libarchive with the formats `support` registers. False with the
@@ -646,15 +695,25 @@ bool OpenWith(UnpackContext &context, archive *a, ArchiveInput &input, const std
         archive_read_add_passphrase(a, context.request.password.constData());
     input.context = &context;
     input.block.resize(int(kReadBlock));
-    input.fd = ::open(QFile::encodeName(context.request.archivePath).constData(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) {
-        context.result.error = QStringLiteral("The archive cannot be read: %1")
-                                   .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+    const QStringList volumes = RarVolumeSet(context.request.archivePath);
+    input.volumes.reserve(size_t(volumes.size()));
+    qint64 base = 0;
+    for (const QString &path : volumes) {
+        InputVolume volume{&input, ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC), base};
+        if (volume.fd < 0) {
+            context.result.error = QStringLiteral("The archive cannot be read: %1: %2")
+                                       .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        base += QFileInfo(path).size();
+        input.volumes.push_back(volume);
     }
-    archive_read_set_callback_data(a, &input);
+    archive_read_set_callback_data(a, &input.volumes.front());
+    for (size_t i = 1; i < input.volumes.size(); ++i)
+        archive_read_append_callback_data(a, &input.volumes[i]);
     archive_read_set_read_callback(a, ReadInput);
     archive_read_set_seek_callback(a, SeekInput);
+    archive_read_set_switch_callback(a, SwitchInput);
     if (archive_read_open1(a) != ARCHIVE_OK) {
         context.result.error = QStringLiteral("The archive cannot be read: %1").arg(ArchiveText(a));
         return false;
@@ -679,8 +738,6 @@ int DetectFormat(UnpackContext &context)
             format = archive_format(a);
     }
     archive_read_free(a);
-    if (input.fd >= 0)
-        ::close(input.fd);
     context.result.error.clear();
     return format;
 }
@@ -714,8 +771,6 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
     ArchiveInput input;
     if (!OpenArchive(context, a, input)) {
         archive_read_free(a);
-        if (input.fd >= 0)
-            ::close(input.fd);
         return;
     }
     WrittenAt writtenAt;
@@ -723,7 +778,11 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
     QByteArray buffer;
     bool stop = false;
     int retries = 0;
+    bool rar5Scanned = false;
+    QSet<QByteArray> rar5Encrypted;
     while (!stop && !context.Cancelled()) {
+        if (context.passing)
+            context.passing(true);
         archive_entry *entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF)
@@ -768,10 +827,18 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             context.found = context.wanted; // the one file is whatever the caller named
         else if (!context.Take(stored))
             continue;
+        if (!rar5Scanned && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5) {
+            rar5Scanned = true;
+            rar5Encrypted = Rar5EncryptedNames(context.request.archivePath);
+        }
+        if (archive_entry_filetype(entry) == AE_IFREG && CannotDecrypt(a, entry, stored, rar5Encrypted)) {
+            // Left to the next unpacker, which may decrypt it.
+            result.failed.append(NameText(stored) + QStringLiteral(": ") + kNoDecryption);
+            continue;
+        }
         stop = WriteMember(context, a, entry, stored, tar, buffer, writtenAt, unsupported);
     }
     archive_read_free(a);
-    ::close(input.fd);
 }
 
 namespace {
@@ -781,10 +848,13 @@ namespace {
 // a tag byte, a 4-byte length and that many bytes.
 constexpr char kTagActivity = 'A'; // archive bytes read or data written
 constexpr char kTagProgress = 'P'; // an entry starts: its name (UTF-8)
+constexpr char kTagPassing = 'S';  // members are passed: the bytes of the archive read, and its size (QDataStream)
 constexpr char kTagResult = 'R';   // the end: the result (QDataStream)
 constexpr int kMessageHead = 5;
 constexpr int kOutOfMemoryExit = 97;
 constexpr qint64 kActivityEveryMs = 200;
+// A solid block passed on the way to a late member is told this often.
+constexpr qint64 kPassingEveryMs = 250;
 constexpr int kWaitMs = 50;
 
 void Send(int fd, char tag, const QByteArray &body = QByteArray())
@@ -841,15 +911,46 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
         bool unsupported = false;
         // The job asks about Cancel and ends this process.
         const std::function<bool()> noCancel;
-        const std::function<void(const QString &)> progress = [out](const QString &name) {
-            Send(out, kTagProgress, name.toUtf8());
+        // From a member's header to the next data (`betweenSince`, 0 while data come), what
+        // is read passes members not wanted or, in a solid block, decodes them: told as
+        // bytes of the archive read, with the member waited for, so that reaching a late
+        // member shows progress.
+        qint64 betweenSince = 0;
+        QByteArray waitedFor;
+        // Names go a few a second: one message (and one wake-up of the job) per entry
+        // would cost an archive of small files more than its unpacking. The job's stall
+        // watch hears the activity messages.
+        qint64 lastName = 0;
+        const std::function<void(const QString &)> progress = [out, &waitedFor, &lastName](const QString &name) {
+            waitedFor = name.toUtf8();
+            const qint64 now = MonotonicMs();
+            if (lastName == 0 || now - lastName >= kActivityEveryMs) {
+                lastName = now;
+                Send(out, kTagProgress, waitedFor);
+            }
         };
-        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}};
+        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
         child.archiveTime = context.archiveTime;
         child.singleFilter = context.singleFilter;
+        child.passing = [&betweenSince, &waitedFor](bool on) {
+            if (!on) {
+                betweenSince = 0;
+            } else if (betweenSince == 0) {
+                betweenSince = MonotonicMs();
+                waitedFor.clear();
+            }
+        };
+        const qint64 archiveSize = QFileInfo(context.request.archivePath).size();
         qint64 lastSent = 0;
-        child.activity = [out, &lastSent] {
+        qint64 lastPassing = 0;
+        child.activity = [out, &lastSent, &lastPassing, &betweenSince, &waitedFor, &child, archiveSize] {
             const qint64 now = MonotonicMs();
+            if (betweenSince > 0 && now - betweenSince >= kPassingEveryMs && now - lastPassing >= kPassingEveryMs) {
+                lastPassing = now;
+                QByteArray body;
+                QDataStream(&body, QIODevice::WriteOnly) << child.archiveRead << archiveSize << waitedFor;
+                Send(out, kTagPassing, body);
+            }
             if (now - lastSent >= kActivityEveryMs) {
                 lastSent = now;
                 Send(out, kTagActivity);
@@ -864,6 +965,20 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
         ::_exit(kOutOfMemoryExit);
     }
     ::_exit(0);
+}
+
+// The progress text while members are passed: "passing members: 40% of the archive read",
+// or with the name of the member whose data are waited for.
+QString PassingText(const QByteArray &body)
+{
+    qint64 read = 0;
+    qint64 size = 0;
+    QByteArray waitedFor;
+    QDataStream(body) >> read >> size >> waitedFor;
+    const int percent = size > 0 ? int(qBound(qint64(0), read * 100 / size, qint64(100))) : 0;
+    return QStringLiteral("%1: %2% of the archive read")
+        .arg(waitedFor.isEmpty() ? QStringLiteral("passing members") : QString::fromUtf8(waitedFor))
+        .arg(percent);
 }
 
 // Why the child ended without a result, for the message.
@@ -938,6 +1053,8 @@ void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported)
             lastActivity = MonotonicMs();
             if (pending.at(0) == kTagProgress && context.progress)
                 context.progress(QString::fromUtf8(body));
+            else if (pending.at(0) == kTagPassing && context.progress)
+                context.progress(PassingText(body));
             else if (pending.at(0) == kTagResult) {
                 resultBytes = body;
                 haveResult = true;
@@ -1046,6 +1163,23 @@ void NoteMissing(UnpackContext &context, bool promises)
     std::sort(unseen.begin(), unseen.end());
     for (const QByteArray &key : std::as_const(unseen))
         result.failed.append(NameText(key) + QStringLiteral(": listed, but the archive ends before it"));
+}
+
+// Encrypted entries that no unpacker could decrypt (libarchive decrypts only ZIP, unar
+// reads some 7z and RAR encryption, but not all): the archive's encryption is not
+// supported, which says more than the damage they look like to libarchive.
+void NoteEncryption(UnpackContext &context)
+{
+    UnpackResult &result = context.result;
+    QStringList names;
+    for (const QString &failure : std::as_const(result.failed)) {
+        if (failure.endsWith(QStringLiteral(": ") + kNoDecryption))
+            names << failure.left(failure.size() - kNoDecryption.size() - 2);
+    }
+    if (names.isEmpty() || result.cancelled)
+        return;
+    result.error = QStringLiteral("%1: this archive's encryption is not supported (encrypted: %2).")
+                       .arg(QFileInfo(context.request.archivePath).fileName(), names.join(QStringLiteral(", ")));
 }
 
 // The unpackers to try, in order. The listing's kind decides where it knows one: libarchive
@@ -1161,7 +1295,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     WorkWriter writer;
     if (!writer.Open(request.workFolder, &result.error))
         return result;
-    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}};
+    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
     for (const QByteArray &name : request.names)
         context.wanted.insert(SelectionKey(name));
 
@@ -1201,7 +1335,10 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         const int doneBefore = int(context.done.size());
         tried << EngineName(engine);
         RunEngine(context, engine);
-        if (tried.size() > 1 && !result.cancelled && !context.writesStopped && context.done.size() == doneBefore) {
+        // Unless it says what a password does: the one before took its encryption for damage.
+        const bool aboutPassword = result.error.contains(QLatin1String("password"));
+        if (tried.size() > 1 && !result.cancelled && !context.writesStopped && context.done.size() == doneBefore
+            && !aboutPassword) {
             result.failed = failedBefore;
             result.error = errorBefore;
         }
@@ -1212,6 +1349,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         promises = tried.size() == 1 && engine == UnpackRoute::Libarchive;
     }
     writer.FinishFolders();
+    NoteEncryption(context);
     const bool singleFile = sniffed == UnpackRoute::GzipTool || context.singleFilter >= 0;
     if (!singleFile && result.error.isEmpty() && !result.cancelled)
         NoteMissing(context, promises);

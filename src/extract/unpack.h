@@ -57,7 +57,10 @@ struct UnpackResult {
 
 // Unpacks the request's entries into its work folder. `cancelRequested` is asked between
 // blocks of data (so also inside a large entry) and while a tool runs; `progress` gets each
-// entry's name as it starts. Either may be empty.
+// entry's name as it starts, and, while libarchive reads on before an entry's data come
+// (passing the members of a solid block before a late one), how far it read:
+// "passing members: 40% of the archive read", or "name: 40% of the archive read" once the
+// entry started. Either may be empty.
 UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<bool()> &cancelRequested,
                            const std::function<void(const QString &name)> &progress);
 

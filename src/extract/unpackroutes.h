@@ -41,6 +41,11 @@ struct UnpackContext {
     int singleFilter = -1;
     // Told whenever archive bytes are read or data written, so that a stall can be seen.
     std::function<void()> activity;
+    // Told true before each member's header is read, false when a member's data come:
+    // in between, the reading passes members not written (in a solid block, decoding
+    // them, which libarchive may leave until the next member's data are asked for).
+    std::function<void(bool)> passing;
+    qint64 archiveRead = 0;  // where the reading of the archive stands, in bytes
 
     // Whether the entry is wanted; notes it as found.
     bool Take(const QByteArray &stored);

@@ -1,5 +1,5 @@
 // The kinds Zarvel does not read itself, listed through libarchive: 7z, RAR 4 and 5, CAB,
-// ISO 9660 (with Rock Ridge and Joliet names), cpio, ar (and Debian packages), and TAR
+// ISO 9660 (with Rock Ridge and Joliet names), cpio, ar (and Debian packages), xar, and TAR
 // compressed by xz, bzip2, zstd, lzip or lzma; also a single file compressed by one of
 // these, as one row like a GZIP file's. The archive is read as a stream, once: a compressed
 // TAR is decompressed as its members are passed, and the memory stays that of one block.
@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QDataStream>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtEndian>
 
 #include <archive.h>
@@ -20,12 +22,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <poll.h>
+#include <vector>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,6 +37,8 @@
 
 namespace {
 constexpr size_t kReadBlock = 64 * 1024;
+// A member whose data are encrypted: the bit ZIP rows keep for it too.
+constexpr qint16 kEncryptedEntry = 0x0001;
 // A reader that asks this many times in a row to be called again makes no progress.
 constexpr int kRetriesInARow = 1 << 16;
 
@@ -65,6 +71,8 @@ QString FormatText(int format)
         return QStringLiteral("cpio");
     case ARCHIVE_FORMAT_AR:
         return QStringLiteral("ar");
+    case ARCHIVE_FORMAT_XAR:
+        return QStringLiteral("xar");
     case ARCHIVE_FORMAT_TAR:
         return format == ARCHIVE_FORMAT_TAR_GNUTAR ? QStringLiteral("gnutar")
                : format == ARCHIVE_FORMAT_TAR_USTAR ? QStringLiteral("ustar")
@@ -116,6 +124,14 @@ qint64 DeclaredSize(const QString &path, int format)
     }
 }
 
+// A text of libarchive's that says the archive's encryption stops it (7z -mhe, RAR -hp):
+// "The archive header is encrypted, but currently not supported", "RAR encryption support
+// unavailable.", "Encryption is not supported".
+bool SaysEncrypted(const QString &text)
+{
+    return text.contains(QLatin1String("encrypt"), Qt::CaseInsensitive);
+}
+
 ArchiveHandle OpenArchive(const QString &path, bool single)
 {
     ArchiveHandle a(archive_read_new());
@@ -125,14 +141,22 @@ ArchiveHandle OpenArchive(const QString &path, bool single)
     } else {
         SupportLibarchiveListedFormats(a.get());
     }
-    const QByteArray name = QFile::encodeName(path);
-    if (archive_read_open_filename(a.get(), name.constData(), kReadBlock) != ARCHIVE_OK)
+    // A RAR volume set is read as one archive, volume after volume.
+    QList<QByteArray> names;
+    for (const QString &volume : RarVolumeSet(path))
+        names << QFile::encodeName(volume);
+    std::vector<const char *> list;
+    for (const QByteArray &name : std::as_const(names))
+        list.push_back(name.constData());
+    list.push_back(nullptr);
+    if (archive_read_open_filenames(a.get(), list.data(), kReadBlock) != ARCHIVE_OK)
         throw ListingError(QStringLiteral("This file cannot be read as an archive: %1").arg(ErrorText(a.get())));
     return a;
 }
 
-// The row of one member.
-ArchiveEntry EntryOf(archive *a, archive_entry *member)
+// The row of one member. libarchive 3.6 does not say which RAR 5 members are encrypted:
+// `rar5Encrypted` names them.
+ArchiveEntry EntryOf(archive *a, archive_entry *member, const QSet<QByteArray> &rar5Encrypted)
 {
     ArchiveEntry entry;
     entry.Layout = RowLayout::Standard;
@@ -154,6 +178,9 @@ ArchiveEntry EntryOf(archive *a, archive_entry *member)
         entry.Stamp = qint64(archive_entry_mtime(member));
     }
     const int filter = archive_filter_code(a, 0);
+    if (archive_entry_is_encrypted(member)
+        || ((format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5 && rar5Encrypted.contains(entry.StoredName)))
+        entry.Flags |= kEncryptedEntry;
     entry.MethodText = filter == ARCHIVE_FILTER_NONE
                            ? FormatText(format)
                            : QString::fromLatin1(archive_filter_name(a, 0)) + QLatin1Char('/') + FormatText(format);
@@ -199,7 +226,7 @@ void Send(int fd, char tag, const QByteArray &body)
 void PackRow(QDataStream &out, const ArchiveEntry &entry)
 {
     out << entry.StoredName << entry.IsDirectory << entry.UnpackedKnown << entry.UnpackedSize << entry.PackedSize
-        << quint8(entry.StampKind) << entry.Stamp << entry.MethodText;
+        << quint8(entry.StampKind) << entry.Stamp << entry.MethodText << entry.Flags;
 }
 
 ArchiveEntry UnpackRow(QDataStream &in)
@@ -209,7 +236,7 @@ ArchiveEntry UnpackRow(QDataStream &in)
     entry.Coding = NameCoding::Utf8;
     quint8 stamp = 0;
     in >> entry.StoredName >> entry.IsDirectory >> entry.UnpackedKnown >> entry.UnpackedSize >> entry.PackedSize >> stamp
-        >> entry.Stamp >> entry.MethodText;
+        >> entry.Stamp >> entry.MethodText >> entry.Flags;
     entry.StampKind = StampForm(stamp);
     return entry;
 }
@@ -228,6 +255,8 @@ void WalkInChild(const QString &path, bool single, int out)
             return;
         }
         bool compressed = false;
+        bool rar5Scanned = false;
+        QSet<QByteArray> rar5Encrypted;
         int retries = 0;
         int rows = 0;
         QByteArray lastName;
@@ -252,6 +281,11 @@ void WalkInChild(const QString &path, bool single, int out)
             retries = 0;
             if (r < ARCHIVE_WARN || r == ARCHIVE_RETRY) {
                 flush();
+                if (SaysEncrypted(ErrorText(a.get()))) {
+                    throw ListingError(QStringLiteral("%1: this archive's encryption is not supported. Its names are "
+                                                      "encrypted too, and cannot be read without decrypting it (%2).")
+                                           .arg(QFileInfo(path).fileName(), ErrorText(a.get())));
+                }
                 throw ListingError(rows == 0 ? QStringLiteral("This archive cannot be read: %1").arg(ErrorText(a.get()))
                                              : QStringLiteral("The archive is damaged or cut short after its %1 entries: %2")
                                                    .arg(rows)
@@ -259,7 +293,11 @@ void WalkInChild(const QString &path, bool single, int out)
             }
             compressed = compressed || !Stored(archive_format(a.get()))
                          || archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE;
-            const ArchiveEntry entry = EntryOf(a.get(), member);
+            if (!rar5Scanned && (archive_format(a.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5) {
+                rar5Scanned = true;
+                rar5Encrypted = Rar5EncryptedNames(path);
+            }
+            const ArchiveEntry entry = EntryOf(a.get(), member, rar5Encrypted);
             lastName = entry.StoredName;
             PackRow(*stream, entry);
             if (++rows % kRowsASend == 0)
@@ -406,9 +444,20 @@ void ReadLibarchiveArchive(const QString &path, ListingRun &run)
     // Formats that pack members together (a solid 7z or RAR block, a CAB folder, a TAR
     // compressed as a whole) say no packed size for one member: the archive's bytes are the
     // packed total.
-    const qint64 size = QFileInfo(path).size();
+    const QStringList volumes = RarVolumeSet(path);
+    qint64 size = 0;
+    for (const QString &volume : volumes)
+        size += QFileInfo(volume).size();
     if (compressed)
         run.state.PackedTotal = quint64(size);
+    // The last volume of a set says whether another follows: a set cut short lists what
+    // its volumes hold, with the files that go on in the missing volume among them.
+    const int base = format & ARCHIVE_FORMAT_BASE_MASK;
+    if ((base == ARCHIVE_FORMAT_RAR || base == ARCHIVE_FORMAT_RAR_V5) && RarVolumeContinues(volumes.last())) {
+        throw ListingError(QStringLiteral("The volume set is incomplete: %1 says another volume follows it, and "
+                                          "none is there. The last files listed go on in the missing volume.")
+                               .arg(QFileInfo(volumes.last()).fileName()));
+    }
     // A cabinet and an ISO image list their files up front, and the listing reads none of
     // their data: one cut short shows in the size its header gives.
     const qint64 declared = DeclaredSize(path, format);
@@ -459,6 +508,259 @@ bool LibarchiveRecognises(const QString &path)
     return recognised;
 }
 
+namespace {
+// RAR 5 blocks (all numbers "vint": 7 bits a byte, low first, the top bit set on every byte
+// but the last):
+//
+//   u32   CRC-32 of the header
+//   vint  header size: the bytes from the type to the end of the header
+//   vint  type: 1 main, 2 file, 3 service, 4 archive encryption, 5 end
+//   vint  flags: 0x01 an extra area ends the header, 0x02 data follow the header
+//   vint  extra area size (flag 0x01), vint data size (flag 0x02)
+//   file header: vint file flags (0x02 a u32 time follows, 0x04 a u32 CRC follows),
+//                vint unpacked size, vint attributes, [u32 time], [u32 CRC],
+//                vint compression, vint host, vint name length, the name (UTF-8)
+//   extra area:  records of vint size (of type and data), vint type (1: encryption), data
+constexpr char kRar5Signature[] = "Rar!\x1A\x07\x01\x00";
+constexpr int kRar5SignatureSize = 8;
+constexpr quint64 kRar5FileHeader = 2;
+constexpr quint64 kRar5HasExtra = 0x01;
+constexpr quint64 kRar5HasData = 0x02;
+constexpr quint64 kRar5FileHasTime = 0x02;
+constexpr quint64 kRar5FileHasCrc = 0x04;
+constexpr quint64 kRar5ExtraEncryption = 1;
+// A self-extracting program's code before the archive is at most this long.
+constexpr qint64 kRar5SfxSearch = 1 << 20;
+constexpr qint64 kRar5HeaderLimit = 1 << 21;
+
+// Reads RAR 5's variable-length numbers from a header's bytes; a number that runs past
+// the header marks the reader bad.
+class VintReader {
+public:
+    explicit VintReader(const QByteArray &bytes, qsizetype pos = 0) : m_bytes(&bytes), m_pos(pos) {}
+    quint64 Next()
+    {
+        quint64 value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (m_pos >= m_bytes->size()) {
+                m_bad = true;
+                return 0;
+            }
+            const uchar b = uchar(m_bytes->at(m_pos++));
+            value |= quint64(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return value;
+        }
+        m_bad = true;
+        return 0;
+    }
+    void Pass(quint64 count)
+    {
+        if (count > quint64(m_bytes->size() - m_pos))
+            m_bad = true;
+        else
+            m_pos += qsizetype(count);
+    }
+    QByteArray Take(quint64 count)
+    {
+        const qsizetype at = m_pos;
+        Pass(count);
+        return m_bad ? QByteArray() : m_bytes->mid(at, qsizetype(count));
+    }
+    qsizetype Pos() const { return m_pos; }
+    bool Bad() const { return m_bad; }
+
+private:
+    const QByteArray *m_bytes;
+    qsizetype m_pos;
+    bool m_bad = false;
+};
+
+// Whether a file header's extra area holds an encryption record.
+bool Rar5ExtraSaysEncrypted(const QByteArray &header, qsizetype extraStart)
+{
+    VintReader extra(header, extraStart);
+    while (!extra.Bad() && extra.Pos() < header.size()) {
+        const quint64 size = extra.Next();
+        const qsizetype recordStart = extra.Pos();
+        if (extra.Next() == kRar5ExtraEncryption && !extra.Bad())
+            return true;
+        extra = VintReader(header, recordStart);
+        extra.Pass(size);
+    }
+    return false;
+}
+} // namespace
+
+QStringList RarVolumeSet(const QString &path)
+{
+    // "name.part1.rar", "name.part2.rar" ... (the number's width kept), or "name.rar",
+    // "name.r00", "name.r01" ...; the extensions' case as given.
+    static const QRegularExpression partForm(QStringLiteral("^(.*\\.part)([0-9]+)(\\.rar)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression oldForm(QStringLiteral("^(.*\\.)(rar|r[0-9]{2})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    constexpr int kMostVolumes = 10000;
+    const QFileInfo info(path);
+    const QString folder = info.path() + QLatin1Char('/');
+    QStringList set;
+    if (const QRegularExpressionMatch part = partForm.match(info.fileName()); part.hasMatch()) {
+        const int width = int(part.capturedLength(2));
+        for (int n = 1; n < kMostVolumes; ++n) {
+            const QString volume = folder + part.captured(1) + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'))
+                                   + part.captured(3);
+            if (!QFileInfo(volume).isFile())
+                break;
+            set << volume;
+        }
+    } else if (const QRegularExpressionMatch old = oldForm.match(info.fileName()); old.hasMatch()) {
+        const bool upper = old.captured(2).at(0).isUpper();
+        const QString first = folder + old.captured(1) + (upper ? QStringLiteral("RAR") : QStringLiteral("rar"));
+        if (QFileInfo(first).isFile())
+            set << first;
+        for (int n = 0; n < 100 && !set.isEmpty(); ++n) {
+            const QString volume = folder + old.captured(1) + (upper ? QLatin1Char('R') : QLatin1Char('r'))
+                                   + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+            if (!QFileInfo(volume).isFile())
+                break;
+            set << volume;
+        }
+    }
+    // A set of one, or one the file is no volume of, is the file alone.
+    if (set.size() < 2 || !set.contains(folder + info.fileName()))
+        return {path};
+    return set;
+}
+
+namespace {
+// RAR 4 blocks: u16 CRC, u8 type, u16 flags, u16 header size, and when flags & 0x8000 a
+// u32 of data after the header (a file header's packed size, whose high half stands at
+// offset 32 when flags & 0x0100). The end block (type 0x7B) sets flag 0x0001 when
+// another volume follows.
+constexpr char kRar4Signature[] = "Rar!\x1A\x07\x00";
+constexpr int kRar4SignatureSize = 7;
+constexpr int kRar4BlockHead = 7;
+constexpr quint8 kRar4FileBlock = 0x74;
+constexpr quint8 kRar4EndBlock = 0x7B;
+constexpr quint16 kRar4HasData = 0x8000;
+constexpr quint16 kRar4LargeFile = 0x0100;
+constexpr quint16 kRar4NextVolume = 0x0001;
+constexpr qint64 kRar4HighSizeOffset = 32;
+// RAR 5's end header: vint flags, 0x0001 when another volume follows.
+constexpr quint64 kRar5EndHeader = 5;
+constexpr quint64 kRar5NextVolume = 0x0001;
+
+bool Rar4SaysNextVolume(QFile &file, qint64 at)
+{
+    while (file.seek(at)) {
+        const QByteArray head = file.read(kRar4HighSizeOffset + 4);
+        if (head.size() < kRar4BlockHead)
+            return false;
+        const quint8 type = quint8(head.at(2));
+        const quint16 flags = qFromLittleEndian<quint16>(head.constData() + 3);
+        const quint16 size = qFromLittleEndian<quint16>(head.constData() + 5);
+        if (type == kRar4EndBlock)
+            return flags & kRar4NextVolume;
+        if (size < kRar4BlockHead)
+            return false;
+        qint64 data = 0;
+        if ((flags & kRar4HasData) && head.size() >= kRar4BlockHead + 4)
+            data = qFromLittleEndian<quint32>(head.constData() + kRar4BlockHead);
+        if (type == kRar4FileBlock && (flags & kRar4LargeFile) && head.size() >= kRar4HighSizeOffset + 4)
+            data += qint64(qFromLittleEndian<quint32>(head.constData() + kRar4HighSizeOffset)) << 32;
+        at += size + data;
+    }
+    return false;
+}
+
+bool Rar5SaysNextVolume(QFile &file, qint64 at)
+{
+    while (file.seek(at + 4)) {
+        const QByteArray sizeBytes = file.read(3);
+        VintReader sizeReader(sizeBytes);
+        const quint64 headerSize = sizeReader.Next();
+        if (sizeReader.Bad() || headerSize == 0 || headerSize > quint64(kRar5HeaderLimit))
+            return false;
+        const qint64 headerStart = at + 4 + sizeReader.Pos();
+        file.seek(headerStart);
+        const QByteArray header = file.read(qint64(headerSize));
+        VintReader fields(header);
+        const quint64 type = fields.Next();
+        const quint64 flags = fields.Next();
+        if (flags & kRar5HasExtra)
+            fields.Next();
+        const quint64 dataSize = flags & kRar5HasData ? fields.Next() : 0;
+        if (fields.Bad())
+            return false;
+        if (type == kRar5EndHeader)
+            return fields.Next() & kRar5NextVolume;
+        if (dataSize > quint64(std::numeric_limits<qint64>::max() - headerStart - qint64(headerSize)))
+            return false;
+        at = headerStart + qint64(headerSize) + qint64(dataSize);
+    }
+    return false;
+}
+} // namespace
+
+bool RarVolumeContinues(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(kRar5SfxSearch);
+    const qint64 rar5 = head.indexOf(QByteArray(kRar5Signature, kRar5SignatureSize));
+    if (rar5 >= 0)
+        return Rar5SaysNextVolume(file, rar5 + kRar5SignatureSize);
+    const qint64 rar4 = head.indexOf(QByteArray(kRar4Signature, kRar4SignatureSize));
+    return rar4 >= 0 && Rar4SaysNextVolume(file, rar4 + kRar4SignatureSize);
+}
+
+QSet<QByteArray> Rar5EncryptedNames(const QString &path)
+{
+    QSet<QByteArray> names;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    const qint64 signature = file.read(kRar5SfxSearch).indexOf(QByteArray(kRar5Signature, kRar5SignatureSize));
+    if (signature < 0)
+        return names;
+    qint64 at = signature + kRar5SignatureSize;
+    while (file.seek(at + 4)) {
+        const QByteArray sizeBytes = file.read(3);
+        VintReader sizeReader(sizeBytes);
+        const quint64 headerSize = sizeReader.Next();
+        if (sizeReader.Bad() || headerSize == 0 || headerSize > quint64(kRar5HeaderLimit))
+            break;
+        const qint64 headerStart = at + 4 + sizeReader.Pos();
+        file.seek(headerStart);
+        const QByteArray header = file.read(qint64(headerSize));
+        if (header.size() != qsizetype(headerSize))
+            break;
+        VintReader fields(header);
+        const quint64 type = fields.Next();
+        const quint64 flags = fields.Next();
+        const quint64 extraSize = flags & kRar5HasExtra ? fields.Next() : 0;
+        const quint64 dataSize = flags & kRar5HasData ? fields.Next() : 0;
+        if (fields.Bad() || extraSize > headerSize)
+            break;
+        if (type == kRar5FileHeader && extraSize > 0) {
+            const quint64 fileFlags = fields.Next();
+            fields.Next(); // unpacked size
+            fields.Next(); // attributes
+            fields.Pass((fileFlags & kRar5FileHasTime ? 4 : 0) + (fileFlags & kRar5FileHasCrc ? 4 : 0));
+            fields.Next(); // compression
+            fields.Next(); // host
+            const QByteArray name = fields.Take(fields.Next());
+            if (!fields.Bad() && Rar5ExtraSaysEncrypted(header, qsizetype(headerSize - extraSize)))
+                names.insert(name);
+        }
+        if (dataSize > quint64(std::numeric_limits<qint64>::max() - headerStart - qint64(headerSize)))
+            break;
+        at = headerStart + qint64(headerSize) + qint64(dataSize);
+    }
+    return names;
+}
+
 void SupportLibarchiveListedFormats(archive *a)
 {
     archive_read_support_format_7zip(a);
@@ -469,6 +771,7 @@ void SupportLibarchiveListedFormats(archive *a)
     archive_read_support_format_rar(a);
     archive_read_support_format_rar5(a);
     archive_read_support_format_tar(a);
-    // Not xar: libarchive's reader loops for ever on a link named twice (its test suite's
-    // test_read_format_xar_doublelink.xar).
+    // libarchive's xar reader loops for ever on a link named twice (its test suite's
+    // test_read_format_xar_doublelink.xar): the walk's child is ended when it stalls.
+    archive_read_support_format_xar(a);
 }

@@ -185,8 +185,9 @@ void ReadArjFound(const QString &path, ArchiveFile &file, qint64 mainHeader, Lis
 }
 
 // A self-extracting program (.exe, .com): an ARJ archive behind its code stays ARJ; else a
-// ZIP archive, found from its end, or an LZH archive behind the code. Neither: the ARJ
-// reader's own outcome (its ZIP attempt and its "Invalid header ID" row).
+// ZIP archive, found from its end, an LZH archive behind the code, or a 7z or RAR archive
+// libarchive finds there. None: the ARJ reader's own outcome (its ZIP attempt and its
+// "Invalid header ID" row).
 void ReadSelfExtractor(const QString &path, ListingRun &run)
 {
     if (run.spec.isEmpty())
@@ -201,6 +202,11 @@ void ReadSelfExtractor(const QString &path, ListingRun &run)
             run.BeginTable(KindLzh, RowLayout::Standard);
             run.ShowList();
             ReadLzhEntries(file, lzh, run);
+            return;
+        }
+        // 7z and RAR self-extractors: libarchive finds the archive behind the code.
+        if (LibarchiveRecognises(path)) {
+            ReadLibarchiveArchive(path, run);
             return;
         }
     }
@@ -257,6 +263,7 @@ const ReaderChoice kReaders[] = {
     {"txz", ReadLibarchiveArchive, false},
     {"tzst", ReadLibarchiveArchive, false},
     {"x", ReadSelfExtractor, false}, // and the X68000
+    {"xar", ReadLibarchiveArchive, false},
     {"xz", ReadLibarchiveSingle, false},
     {"zip", ReadZipArchive, false},
     {"zoo", ReadZooArchive, false},

@@ -7,7 +7,9 @@
 #include "listing/archivefile.h"
 #include "listing/entries.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class EntryReport;
 class ListingRun;
@@ -81,6 +83,13 @@ struct archive;
 void SupportLibarchiveListedFormats(archive *a);
 // Whether libarchive takes the file for an archive of a kind it reads (no single files).
 bool LibarchiveRecognises(const QString &path);
+// The volumes of the RAR volume set the file belongs to, first to last ("x.part1.rar",
+// "x.part2.rar" ...; "x.rar", "x.r00" ...), or the file alone.
+QStringList RarVolumeSet(const QString &path);
+// Whether the RAR archive's end says that another volume follows it.
+bool RarVolumeContinues(const QString &path);
+// The names of a RAR 5 archive's encrypted files, which libarchive 3.6 does not tell.
+QSet<QByteArray> Rar5EncryptedNames(const QString &path);
 
 // The dispatcher's step for each extension (listarchive.cpp): the reader with what comes
 // before and after it.

@@ -1,6 +1,6 @@
 // TAR archives: a sequence of 512-byte blocks. Each member has a header block, followed
 // by its data rounded up to whole blocks. Members are stored, not compressed, so a row
-// shows the same size twice. A block whose checksum does not hold is no header: the walk
+// shows the same size twice: the file's size, which for a sparse member counts its holes. A block whose checksum does not hold is no header: the walk
 // passes it and tries the next block, as tar programs skip to the next header.
 //
 // Header block (numbers are octal digits ended by a blank or NUL):
@@ -22,6 +22,12 @@
 //      329    8 device major
 //      337    8 device minor
 //      345  155 name prefix (POSIX ustar only; old GNU keeps access times here)
+//
+// Old GNU tar's sparse member ('S') keeps its map of holes where ustar has the prefix:
+//
+//      386   96 four (offset, length) pairs of 12-byte numbers: where the stored data go
+//      482    1 set when blocks that continue the map follow the header
+//      483   12 the file's real size (the size field counts only the stored data)
 
 #include "listing/archivefile.h"
 #include "listing/headerhelpers.h"
@@ -61,6 +67,9 @@ constexpr char kDirectory = '5';
 constexpr char kGnuSparse = 'S';
 constexpr qint64 kGnuIsExtendedOffset = 482;
 constexpr qint64 kSparseBlockIsExtendedOffset = 504;
+constexpr qint64 kGnuRealSizeOffset = 483;
+// Solaris tar's access control list for the member after it: data that are no file.
+constexpr char kSolarisAcl = 'A';
 
 // Long names and pax values larger than this are not names but damage.
 constexpr qint64 kMetaDataLimit = 1 << 20;
@@ -74,11 +83,11 @@ QByteArray Field(const uchar *block, qint64 offset, qint64 size)
     return QByteArray(start, length);
 }
 
-// The size field: octal digits, or a big-endian binary number when the first byte has its
+// A 12-byte size: octal digits, or a big-endian binary number when the first byte has its
 // top bit set (GNU tar for sizes of 8 GiB and more). A negative binary size counts as 0.
-quint64 SizeValue(const uchar *block)
+quint64 SizeValue(const uchar *block, qint64 offset = kSizeOffset)
 {
-    const uchar *field = block + kSizeOffset;
+    const uchar *field = block + offset;
     if (field[0] & 0x80) {
         if (field[0] & 0x40)
             return 0;
@@ -153,6 +162,7 @@ bool IsZeroBlock(const uchar *block, qint64 length)
 class DamagedBlocks {
 public:
     void Zero() { m_afterEnd = true; }
+    bool AfterEnd() const { return m_afterEnd; }
     void Bad(qint64 offset)
     {
         if (m_afterEnd || m_inDamage)
@@ -266,6 +276,27 @@ qint64 PassSparseExtensions(TarSource &source, qint64 h)
     }
 }
 
+// The size of the file a member holds. A sparse member stores only the data between its
+// holes (pax 1.0 also its map, as text before them), and says the file's real size apart:
+// old GNU tar in the header, pax 0.0 and 0.1 as GNU.sparse.size, pax 1.0 as
+// GNU.sparse.realsize. A real size smaller than the data stored is damage; the row keeps
+// the stored size then.
+quint64 FileSize(const uchar *block, char type, quint64 stored,
+                 const QMap<QByteArray, QByteArray> &pax)
+{
+    quint64 real = 0;
+    if (type == kGnuSparse) {
+        real = SizeValue(block, kGnuRealSizeOffset);
+    } else {
+        const QByteArray text = pax.value("GNU.sparse.realsize", pax.value("GNU.sparse.size"));
+        bool ok = false;
+        real = text.toULongLong(&ok);
+        if (!ok)
+            real = 0;
+    }
+    return qMax(real, stored);
+}
+
 // The entry of a member's header block, named by the metadata blocks before it.
 ArchiveEntry MemberEntry(const uchar *block, char type, quint64 size, const QByteArray &longName,
                          const QMap<QByteArray, QByteArray> &pax)
@@ -322,8 +353,9 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
         qint64 got = 0;
         const uchar *block = source.Read(kBlock, got);
         if (got < kBlock) {
-            // A last piece shorter than a block: padding when it is all zero bytes.
-            if (IsZeroBlock(block, got))
+            // A last piece shorter than a block: padding when it is all zero bytes, and
+            // trailing bytes when it follows the end marker.
+            if (IsZeroBlock(block, got) || damage.AfterEnd())
                 break;
             Fail(QStringLiteral("The TAR archive is cut short: the header at offset %1 is "
                                 "incomplete (the file ends %2 bytes after it starts). The "
@@ -371,6 +403,9 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
             // 'K' names the link target of the next member, which the listing does not show.
             // The padding up to the next block may be missing at the very end.
             source.Skip(quint64((kBlock - qint64(size) % kBlock) % kBlock));
+        } else if (type == kSolarisAcl) {
+            // The facts read before it still belong to the member after it.
+            SkipData(source, h, size);
         } else {
             QMap<QByteArray, QByteArray> pax = paxGlobal;
             for (auto it = paxLocal.cbegin(); it != paxLocal.cend(); ++it)
@@ -382,8 +417,9 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
                     size = paxSize;
             }
             const bool sparseExtended = type == kGnuSparse && block[kGnuIsExtendedOffset] != 0;
-            if (size > 0)
-                report.AddEntry(MemberEntry(block, type, size, longName, pax));
+            const quint64 fileSize = FileSize(block, type, size, pax);
+            if (fileSize > 0)
+                report.AddEntry(MemberEntry(block, type, fileSize, longName, pax));
             longName.clear();
             paxLocal.clear();
             if (sparseExtended)

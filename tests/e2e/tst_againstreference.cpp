@@ -199,7 +199,7 @@ private Q_SLOTS:
     void newKinds_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"7z", "tar.xz", "tbz2", "tar.zst", "cpio", "iso", "cab", "rar5", "xz"})
+        for (const char *kind : {"7z", "tar.xz", "tbz2", "tar.zst", "cpio", "iso", "cab", "rar5", "xz", "xar"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
     void newKinds()
@@ -226,6 +226,7 @@ private Q_SLOTS:
                                         : kind == QLatin1String("tbz2") ? QStringList{QStringLiteral("-j")}
                                         : kind == QLatin1String("tar.zst") ? QStringList{QStringLiteral("--zstd")}
                                         : kind == QLatin1String("cpio") ? QStringList{QStringLiteral("--format"), QStringLiteral("newc")}
+                                        : kind == QLatin1String("xar") ? QStringList{QStringLiteral("--format"), QStringLiteral("xar")}
                                                                          : QStringList{QStringLiteral("--format"), QStringLiteral("iso9660")};
             made = RunTool(QStringLiteral("bsdtar"), QStringList{QStringLiteral("-cf"), archive} + options
                                                          + QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}, source);
@@ -266,6 +267,124 @@ private Q_SLOTS:
         const QByteArray said = run.out + run.err;
         QVERIFY2(said.contains("secret.txt is encrypted: a password is needed"), said);
         QVERIFY2(!said.contains("Error 5"), said);
+    }
+
+    // 7z and RAR members libarchive cannot decrypt: unar takes them with the password, and
+    // without it, with a wrong one, or where neither can decrypt, the job says which and why.
+    void encryptedNewKinds_data()
+    {
+        QTest::addColumn<QString>("fixture"); // "7z" made here, or a file of tests/data
+        QTest::addColumn<QByteArray>("input"); // the password line; empty: no --password-stdin
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("written");
+        const QStringList both{QStringLiteral("plain.txt = 706c61696e0a"), QStringLiteral("secret.txt = 7365637265740a")};
+        QTest::newRow("7z, the password") << "7z" << QByteArray("key\n") << 0 << QString() << both;
+        QTest::newRow("7z, no password") << "7z" << QByteArray() << 1
+                                         << "secret.txt is encrypted: a password is needed"
+                                         << QStringList{QStringLiteral("plain.txt = 706c61696e0a")};
+        QTest::newRow("7z, a wrong password") << "7z" << QByteArray("lock\n") << 1
+                                              << "The password is wrong for secret.txt"
+                                              << QStringList{QStringLiteral("plain.txt = 706c61696e0a")};
+        QTest::newRow("RAR 5, not decryptable")
+            << "libarchive/rar5-encrypted.rar" << QByteArray("key\n") << 1
+            << "rar5-encrypted.rar: this archive's encryption is not supported (encrypted: b.txt, d.txt)"
+            << QStringList{QStringLiteral("a.txt = 546869732069732066726f6d20612e747874"),
+                           QStringLiteral("c.txt = 546869732069732066726f6d20632e747874")};
+    }
+    void encryptedNewKinds()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QStringList, written);
+        REQUIRE_TOOL("unar");
+        QTemporaryDir dir;
+        QString archive = kData + QLatin1Char('/') + fixture;
+        if (fixture == QLatin1String("7z")) {
+            REQUIRE_TOOL("7zz");
+            archive = dir.filePath(QStringLiteral("locked.7z"));
+            WriteFile(dir.filePath(QStringLiteral("plain.txt")), "plain\n");
+            WriteFile(dir.filePath(QStringLiteral("secret.txt")), "secret\n");
+            QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), archive, QStringLiteral("plain.txt")}, dir.path()), 0);
+            QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-pkey"), archive,
+                                                     QStringLiteral("secret.txt")}, dir.path()), 0);
+        }
+        QStringList arguments{QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("out")), archive};
+        if (!input.isEmpty())
+            arguments << QStringLiteral("--password-stdin");
+        const ZarvelRun run = RunZarvelHeadless(arguments, input);
+        const QByteArray said = run.out + run.err;
+        QVERIFY2(run.status == status, said);
+        if (!message.isEmpty())
+            QVERIFY2(said.contains(message.toUtf8()), said);
+        QCOMPARE(Tree(dir.filePath(QStringLiteral("out"))), written);
+    }
+
+    // A RAR volume set comes out whole, as unar takes it out, whichever way its volumes
+    // are named; without its last volume the file that goes on there fails, and says so.
+    void rarVolumeSet_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("naming"); // "part": as stored; "r00": x.rar, x.r00 ...
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("part1, part2 ...") << "rar4-set" << "part" << true;
+        QTest::newRow(".rar, .r00 ...") << "rar4-set" << "r00" << true;
+        QTest::newRow("the last volume missing") << "rar4-set" << "part" << false;
+        // unar cannot read this one: libarchive alone takes it out, volume after volume.
+        QTest::newRow("RAR 5, solid") << "rar5-solid-set" << "part" << true;
+    }
+    void rarVolumeSet()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, naming);
+        QFETCH(bool, whole);
+        REQUIRE_TOOL("unar");
+        QTemporaryDir dir;
+        const QDir stored(kData + QStringLiteral("/libarchive/volumes"));
+        const QStringList volumes = stored.entryList({set + QStringLiteral(".part*.rar")}, QDir::Files, QDir::Name);
+        QVERIFY(volumes.size() > 3);
+        QStringList names;
+        for (int i = 0; i < volumes.size(); ++i) {
+            names << (naming == QLatin1String("part") ? volumes.at(i)
+                      : i == 0                        ? QStringLiteral("x.rar")
+                                                      : QStringLiteral("x.r%1").arg(i - 1, 2, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(stored.filePath(volumes.at(i)), dir.filePath(names.last())));
+        }
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        QDir().mkpath(expected);
+        if (set == QLatin1String("rar4-set")) {
+            Reference(QStringLiteral("unar"), dir.filePath(names.first()), expected);
+            QCOMPARE(Tree(expected).size(), 2);
+        } else {
+            // The sizes libarchive's own test of this set expects.
+            const QList<QPair<const char *, int>> files{{"cebula.txt", 814}, {"elf-Linux-ARMv7-ls", 90808}, {"test.bin", 1200},
+                                                        {"test1.bin", 4096}, {"test2.bin", 4096}, {"test3.bin", 4096},
+                                                        {"test4.bin", 4096}, {"test5.bin", 4096}, {"test6.bin", 4096}};
+            const QString written = dir.filePath(QStringLiteral("zarvel"));
+            const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, dir.filePath(names.first())});
+            QVERIFY2(run.status == 0, run.out + run.err);
+            QStringList sizes;
+            QStringList wanted;
+            for (const auto &file : files) {
+                wanted << QStringLiteral("%1 %2").arg(QLatin1String(file.first)).arg(file.second);
+                sizes << QStringLiteral("%1 %2").arg(QLatin1String(file.first)).arg(QFileInfo(written + QLatin1Char('/') + QLatin1String(file.first)).size());
+            }
+            QCOMPARE(sizes, wanted);
+            return;
+        }
+        if (!whole)
+            QVERIFY(QFile::remove(dir.filePath(names.last())));
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, dir.filePath(names.first())});
+        if (whole) {
+            QVERIFY2(run.status == 0, run.out + run.err);
+            QCOMPARE(Tree(written), Tree(expected));
+        } else {
+            QCOMPARE(run.status, 1);
+            QVERIFY2((run.out + run.err).contains("The volume set is incomplete"), run.out + run.err);
+        }
     }
 
     // Naming every row of a TAR writes those rows only: its empty members have no row.

@@ -828,6 +828,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fromProgress"); // else after a while, from the cancel question itself
         QTest::newRow("tar.gz, from the progress callback") << "tar" << true;
         QTest::newRow("arc through unar, while it runs") << "arc" << false;
+        // Reaching the last member of a solid 7z decodes the members before it: that is
+        // told as bytes of the archive read, and Cancel then ends it before the member starts.
+        QTest::newRow("solid 7z, on the way to a late member") << "7zz" << true;
     }
 
     void cancel()
@@ -836,9 +839,25 @@ private Q_SLOTS:
         QFETCH(bool, fromProgress);
         NEED_TOOL("arc");
         NEED_TOOL("unar");
+        NEED_TOOL("7zz");
         const QString folder = temp.path() + QStringLiteral("/big%1").arg(++runs);
         QStringList files;
-        {
+        const bool solid = tool == QLatin1String("7zz");
+        if (solid) {
+            // Words in an order of their own, which LZMA decodes slower than repeated lines.
+            QDir().mkpath(folder);
+            quint32 seed = 1;
+            for (int f = 0; f < 3; ++f) {
+                files << QStringLiteral("big%1.txt").arg(f);
+                QByteArray text;
+                text.reserve(16 << 20);
+                while (text.size() < (12 << 20)) {
+                    seed = seed * 1103515245u + 12345u;
+                    text += "word" + QByteArray::number((seed >> 8) % 50000) + ((seed >> 4) % 12 ? " " : "\n");
+                }
+                WriteFile(folder + QLatin1Char('/') + files.last(), text);
+            }
+        } else {
             // Much text that packs small and takes a while to unpack: 256 MB in one file for
             // the TAR; eight files of 15 MB for unar (which takes no ARC entry of 16 MiB or more).
             QDir().mkpath(folder);
@@ -852,8 +871,11 @@ private Q_SLOTS:
                     big.write(block);
             }
         }
-        const QString archive = folder + (tool == QLatin1String("arc") ? "/big.arc" : "/big.tar.gz");
-        if (tool == QLatin1String("arc"))
+        const QString archive = folder + (tool == QLatin1String("arc") ? "/big.arc" : solid ? "/big.7z" : "/big.tar.gz");
+        if (solid)
+            QCOMPARE(RunTool(QStringLiteral("7zz"), QStringList{QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-mx1"),
+                                                                QStringLiteral("-ms=on"), archive} + files, folder), 0);
+        else if (tool == QLatin1String("arc"))
             QCOMPARE(RunTool(QStringLiteral("arc"), QStringList{QStringLiteral("a"), archive} + files, folder), 0);
         else
             QCOMPARE(RunTool(QStringLiteral("tar"), QStringList{QStringLiteral("-czf"), archive} + files, folder), 0);
@@ -868,18 +890,24 @@ private Q_SLOTS:
         UnpackRequest request;
         request.archivePath = archive;
         request.workFolder = work;
+        if (solid)
+            request.names = {files.last().toUtf8()};
         const UnpackResult result = UnpackArchive(
             request,
             [&] { return cancel || (!fromProgress && clock.elapsed() > 300); },
             [&](const QString &name) {
                 started << name;
-                cancel = fromProgress;
+                cancel = fromProgress && (!solid || name.contains(QLatin1String("% of the archive read")));
             });
         QVERIFY2(result.cancelled, qPrintable(result.error + " | " + result.failed.join(", ")));
         QVERIFY(!result.ok);
         QCOMPARE(result.written, 0);
-        if (fromProgress)
+        if (solid) {
+            static const QRegularExpression reading(QStringLiteral("^(passing members|big2.txt): [0-9]+% of the archive read$"));
+            QVERIFY2(!started.isEmpty() && reading.match(started.last()).hasMatch(), qPrintable(started.join(" | ")));
+        } else if (fromProgress) {
             QCOMPARE(started, QStringList{QStringLiteral("big0.txt")});
+        }
         // No half file, and nothing of the tool's own folder left behind.
         QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -21,9 +22,11 @@
 namespace {
 // Every extension that chooses a reader: the named ones, the expand format (a "_" in
 // the extension), the LZH family ("lz" in it), ARJ volumes and self-extracting programs,
-// and a TAR archive compressed as a whole.
-const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar", "gz",
-                                   "z",   "sit", "ex_", "lzs", "a01", "exe", "tgz"};
+// a TAR archive compressed as a whole, the kinds listed through libarchive (which bids
+// on the content whatever the extension: "7z" stands for them all) and a single file it
+// decompresses, and a name that says nothing, listed by its first bytes.
+const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar", "gz", "z",
+                                   "sit", "ex_", "lzs", "a01", "exe", "tgz", "7z",  "xz",  "bin"};
 
 // Discards the listing; only what the readers do to memory matters here. The row text
 // of each entry is still made, as the printed listing makes it.
@@ -56,6 +59,23 @@ QString WorkFolder()
     return folder->path();
 }
 
+// The kinds listed through libarchive are read in a child process, whose sanitizer reports
+// libFuzzer does not see. scripts/fuzz.sh has the sanitizers write their reports into the
+// folder ZARVEL_FUZZ_REPORTS names: a report there (the parent's own crash ends the run
+// before this) stops the run here, so that libFuzzer keeps the input.
+void StopOnChildReport()
+{
+    static const QString reports = qEnvironmentVariable("ZARVEL_FUZZ_REPORTS");
+    if (reports.isEmpty())
+        return;
+    const QStringList found = QDir(reports).entryList(QDir::Files);
+    if (found.isEmpty())
+        return;
+    std::fprintf(stderr, "a child process of the listing wrote a sanitizer report: %s/%s\n",
+                 qPrintable(reports), qPrintable(found.first()));
+    std::abort();
+}
+
 bool WriteInput(const QString &path, const uint8_t *data, size_t size)
 {
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
@@ -78,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ListingState state;
         ListArchive({fileName, folder, true}, sink, state);
         QFile::remove(path);
+        StopOnChildReport();
     }
     return 0;
 }

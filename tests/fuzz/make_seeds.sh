@@ -31,3 +31,19 @@ cp HELLO.TXT HELLO.EXE && mscompress HELLO.EXE && mv HELLO.EXE_ seed.ex_
 
 rm -f "$seeds"/seed*
 for f in seed*; do cp "$f" "$seeds/$f"; chmod 644 "$seeds/$f"; done
+
+# The kinds listed through libarchive, each holding the same two files.
+rm -f "$seeds"/la-*
+7zz a -bso0 la-lzma2.7z HELLO.TXT docs/NOTES.TXT
+7zz a -bso0 -ms=on -m0=PPMd la-ppmd.7z HELLO.TXT docs/NOTES.TXT
+7zz a -bso0 -pseed la-aes.7z HELLO.TXT docs/NOTES.TXT
+bsdtar -cf la.cpio --format newc HELLO.TXT docs
+bsdtar -cf la.iso --format iso9660 --options 'iso9660:!pad' HELLO.TXT docs
+bsdtar -cf la.xar --format xar HELLO.TXT docs
+bsdtar -cf la.ar --format ar HELLO.TXT docs/NOTES.TXT
+bsdtar -cJf la.txz HELLO.TXT docs
+bsdtar -cjf la.tbz2 HELLO.TXT docs
+bsdtar --zstd -cf la.tzst HELLO.TXT docs
+xz -c HELLO.TXT > la.xz
+gcab -c -z la.cab HELLO.TXT docs/NOTES.TXT
+for f in la*; do cp "$f" "$seeds/$f"; chmod 644 "$seeds/$f"; done

@@ -109,6 +109,8 @@ private:
                 options = {QStringLiteral("--format"), QStringLiteral("newc")};
             else if (kind == QLatin1String("iso"))
                 options = {QStringLiteral("--format"), QStringLiteral("iso9660")};
+            else if (kind == QLatin1String("xar"))
+                options = {QStringLiteral("--format"), QStringLiteral("xar")};
             else if (kind == QLatin1String("ar"))
                 options = {QStringLiteral("--format"), QStringLiteral("ar"), QStringLiteral("a.txt"),
                            QStringLiteral("sub/deep/c.txt")};
@@ -152,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("ar") << "ar" << "ar";
         QTest::newRow("deb") << "deb" << "ar";
         QTest::newRow("cab") << "cab" << "CAB";
+        QTest::newRow("xar") << "xar" << "xar";
     }
 
     void kinds()
@@ -219,14 +222,162 @@ private Q_SLOTS:
         QVERIFY(listed.state.Entries.at(1).MethodText.startsWith(QLatin1String("RAR")));
     }
 
-    // A few hostile bytes that make libarchive ask for gigabytes: the listing runs apart
-    // with bounded memory and ends with a message, as for any damage.
+    // Encrypted members carry the bit encrypted ZIP members carry; an archive whose names
+    // are encrypted too cannot be listed, and says why.
+    void encryption_data()
+    {
+        QTest::addColumn<QString>("fixture"); // a file of tests/data, or "7z ..." made here
+        QTest::addColumn<QStringList>("encrypted");
+        QTest::addColumn<QStringList>("plain");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("7z, data") << "7z -p" << QStringList{"a.txt", "sub/b.dat"} << QStringList{} << QString();
+        QTest::newRow("7z, one member") << "7z partly" << QStringList{"sub/b.dat"} << QStringList{"a.txt"} << QString();
+        QTest::newRow("7z, names too") << "7z -mhe" << QStringList{} << QStringList{}
+                                       << "made.7z: this archive's encryption is not supported";
+        QTest::newRow("RAR 4") << "libarchive/rar4-encrypted.rar" << QStringList{"b.txt", "d.txt"}
+                               << QStringList{"a.txt", "c.txt"} << QString();
+        // libarchive 3.6 does not tell: the reader finds the encryption record itself.
+        QTest::newRow("RAR 5") << "libarchive/rar5-encrypted.rar" << QStringList{"b.txt", "d.txt"}
+                               << QStringList{"a.txt", "c.txt"} << QString();
+    }
+    void encryption()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, encrypted);
+        QFETCH(QStringList, plain);
+        QFETCH(QString, message);
+        QString archive = QStringLiteral(ZARVEL_TEST_DATA "/") + fixture;
+        if (fixture.startsWith(QLatin1String("7z"))) {
+            REQUIRE_TOOL("7zz");
+            archive = work.path() + QStringLiteral("/made.7z");
+            QFile::remove(archive);
+            const QStringList add{QStringLiteral("a"), QStringLiteral("-bso0"), archive};
+            if (fixture == QLatin1String("7z partly")) {
+                QCOMPARE(RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("a.txt")}, source), 0);
+                QCOMPARE(RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("-pkey"), QStringLiteral("sub/b.dat")}, source), 0);
+            } else {
+                const QStringList options = fixture == QLatin1String("7z -mhe")
+                                                ? QStringList{QStringLiteral("-pkey"), QStringLiteral("-mhe=on")}
+                                                : QStringList{QStringLiteral("-pkey")};
+                QCOMPARE(RunTool(QStringLiteral("7zz"), add + options + QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.dat")}, source), 0);
+            }
+        }
+        Listed listed;
+        ListFile(archive, listed.sink, listed.state);
+        QStringList flagged;
+        QStringList unflagged;
+        for (int k = 1; k < listed.state.Entries.size(); ++k) {
+            const ArchiveEntry &entry = listed.state.Entries.at(k);
+            (entry.Flags & 0x0001 ? flagged : unflagged) << QString::fromUtf8(entry.StoredName);
+        }
+        flagged.sort();
+        unflagged.sort();
+        QCOMPARE(flagged, encrypted);
+        QCOMPARE(unflagged, plain);
+        if (message.isEmpty()) {
+            QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        } else {
+            QCOMPARE(listed.sink.messages.size(), 1);
+            QVERIFY2(listed.sink.messages.at(0).text.contains(message), qPrintable(listed.sink.messages.at(0).text));
+        }
+    }
+
+    // A 7z or RAR archive behind a self-extractor's code lists as the archive itself.
+    void selfExtractors_data()
+    {
+        QTest::addColumn<QString>("fixture"); // "7z" made here, or a file of tests/data
+        QTest::newRow("7z") << "7z";
+        QTest::newRow("RAR 4") << "libarchive/rar4.rar";
+        QTest::newRow("RAR 5") << "libarchive/rar5.rar";
+    }
+    void selfExtractors()
+    {
+        QFETCH(QString, fixture);
+        const QString archive = fixture == QLatin1String("7z") ? Make(fixture) : QStringLiteral(ZARVEL_TEST_DATA "/") + fixture;
+        QVERIFY(!archive.isEmpty());
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // libarchive looks for a 7z archive from 0x27000 on in a program that begins "MZ".
+        QByteArray program = "MZ" + QByteArray(0x28000 - 2, '\0');
+        const QString exe = work.path() + QStringLiteral("/setup.exe");
+        WriteFile(exe, program + file.readAll());
+        Listed listed;
+        ListFile(exe, listed.sink, listed.state);
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        QCOMPARE(listed.state.Entries.at(0).Kind, qint16(KindLibarchive));
+        QCOMPARE(ListedFiles(listed.state), BsdtarFiles(archive));
+    }
+
+    // A RAR volume set lists as one archive, whichever volume is chosen, under both ways of
+    // naming volumes; a volume whose set is incomplete lists what it holds.
+    void volumeSets_data()
+    {
+        QTest::addColumn<QString>("set");      // the volumes' names in tests/data/libarchive/volumes
+        QTest::addColumn<QString>("naming");   // "part": as stored; "r00": renamed x.rar, x.r00 ...
+        QTest::addColumn<int>("chosen");       // the volume listed, from 0
+        QTest::addColumn<QStringList>("files");
+        // What unar and lsar list of the RAR 4 set; the RAR 5 set is what libarchive's own
+        // test of it expects.
+        const QStringList rar4{"LibarchiveAddingTest.html 20111", "LibarchiveAddingTest2.html 20111"};
+        const QStringList rar5{"cebula.txt 814", "elf-Linux-ARMv7-ls 90808", "test.bin 1200", "test1.bin 4096",
+                               "test2.bin 4096", "test3.bin 4096", "test4.bin 4096", "test5.bin 4096", "test6.bin 4096"};
+        QTest::newRow("RAR 4, part1") << "rar4-set" << "part" << 0 << rar4;
+        QTest::newRow("RAR 4, part3") << "rar4-set" << "part" << 2 << rar4;
+        QTest::newRow("RAR 4, .rar") << "rar4-set" << "r00" << 0 << rar4;
+        QTest::newRow("RAR 4, .r02") << "rar4-set" << "r00" << 3 << rar4;
+        QTest::newRow("RAR 5 solid, part01") << "rar5-solid-set" << "part" << 0 << rar5;
+    }
+    void volumeSets()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, naming);
+        QFETCH(int, chosen);
+        QFETCH(QStringList, files);
+        const QDir stored(QStringLiteral(ZARVEL_TEST_DATA "/libarchive/volumes"));
+        const QStringList volumes = stored.entryList({set + QStringLiteral(".part*.rar")}, QDir::Files, QDir::Name);
+        QVERIFY(volumes.size() > 3);
+        QTemporaryDir dir;
+        QStringList names;
+        for (int i = 0; i < volumes.size(); ++i) {
+            names << (naming == QLatin1String("part") ? volumes.at(i)
+                      : i == 0                        ? QStringLiteral("x.rar")
+                                                      : QStringLiteral("x.r%1").arg(i - 1, 2, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(stored.filePath(volumes.at(i)), dir.filePath(names.last())));
+        }
+        Listed listed;
+        ListFile(dir.filePath(names.at(chosen)), listed.sink, listed.state);
+        QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
+        QCOMPARE(ListedFiles(listed.state), files);
+
+        // Without its last volume the set is cut short: the files before the cut are listed.
+        QVERIFY(QFile::remove(dir.filePath(names.last())));
+        Listed cut;
+        ListFile(dir.filePath(names.at(0)), cut.sink, cut.state);
+        QVERIFY(cut.state.RowCount() <= listed.state.RowCount());
+        QCOMPARE(cut.sink.messages.size(), 1);
+        QVERIFY2(cut.sink.messages.at(0).text.contains(QLatin1String("The volume set is incomplete")),
+                 qPrintable(cut.sink.messages.at(0).text));
+    }
+
+    // A few hostile bytes that make libarchive ask for gigabytes, or loop for ever: the
+    // listing runs apart with bounded memory, is ended when it stalls, and ends with a
+    // message, as for any damage.
+    void hostileArchive_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("7z asking for gigabytes") << "folders-oom.7z" << "";
+        QTest::newRow("xar looping") << "xar-doublelink.xar" << "made no progress";
+    }
     void hostileArchive()
     {
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
         Listed listed;
-        ListFile(QStringLiteral(ZARVEL_TEST_DATA "/libarchive/folders-oom.7z"), listed.sink, listed.state);
+        ListFile(QStringLiteral(ZARVEL_TEST_DATA "/libarchive/") + fixture, listed.sink, listed.state);
         QCOMPARE(listed.state.RowCount(), 0);
-        QVERIFY(!listed.sink.messages.isEmpty());
+        QCOMPARE(listed.sink.messages.size(), 1);
+        QVERIFY2(listed.sink.messages.at(0).text.contains(message), qPrintable(listed.sink.messages.at(0).text));
     }
 
     // A name the reader table does not know is tried by its first bytes: an archive lists

@@ -94,6 +94,9 @@ private Q_SLOTS:
     void damagedHeaderPassed_data();
     void damagedHeaderPassed();
     void oldGnuSparseMap();
+    void sparseRealSize_data();
+    void sparseRealSize();
+    void solarisAclIsNoRow();
     void base256Size();
     void damaged_data();
     void damaged();
@@ -198,10 +201,9 @@ void TestTarReader::longNames()
     QVERIFY(l.sink.messages.isEmpty());
     QString backslashed = folders;
     backslashed.replace('/', '\\');
-    // A sparse member stores its map of holes with the data.
-    const quint64 stored = l.state.Entries.value(1).PackedSize;
-    QVERIFY(format == "pax-sparse" ? stored > 5 && stored < 8192 : stored == 5);
-    QCOMPARE(l.sink.rows, (QStringList{Row("a-file-name-that-is-long.text", stored, backslashed),
+    // A sparse member's row shows the file's size, holes included.
+    const quint64 size = format == "pax-sparse" ? (1 << 20) + 5 : 5;
+    QCOMPARE(l.sink.rows, (QStringList{Row("a-file-name-that-is-long.text", size, backslashed),
                                        Row("after.txt", 5, " ")}));
     QCOMPARE(l.state.Entries[1].StoredName, longPath.toUtf8());
     QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 2"));
@@ -312,6 +314,78 @@ void TestTarReader::oldGnuSparseMap()
     QCOMPARE(l.state.Entries[2].StoredName, QByteArray("after.txt"));
 }
 
+void TestTarReader::sparseRealSize_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // The real size in the header; nine pieces of data need map blocks after it.
+    QTest::newRow("old GNU") << QStringList{"--format=gnu"};
+    // The real size as GNU.sparse.size, the map in the pax header.
+    QTest::newRow("pax 0.0") << QStringList{"--format=posix", "--sparse-version=0.0"};
+    QTest::newRow("pax 0.1") << QStringList{"--format=posix", "--sparse-version=0.1"};
+    // The real size as GNU.sparse.realsize, the map as text before the data.
+    QTest::newRow("pax 1.0") << QStringList{"--format=posix", "--sparse-version=1.0"};
+}
+
+// A sparse member's row shows the size of the file it holds, as bsdtar -tv does, not the
+// bytes stored between its holes; a file that is all hole stores none and is still a row.
+void TestTarReader::sparseRealSize()
+{
+    REQUIRE_TOOL("tar");
+    REQUIRE_TOOL("bsdtar");
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        QFile holes(dir.filePath("holes.img"));
+        QVERIFY(holes.open(QIODevice::WriteOnly));
+        for (int i = 1; i <= 9; ++i) {
+            QVERIFY(holes.seek(qint64(i) * 65536));
+            holes.write("data");
+        }
+        QVERIFY(holes.resize(700000));
+        QFile allHole(dir.filePath("allhole.img"));
+        QVERIFY(allHole.open(QIODevice::WriteOnly));
+        QVERIFY(allHole.resize(3 << 20));
+    }
+    WriteFile(dir.filePath("after.txt"), "after");
+    QCOMPARE(RunTool("tar", options + QStringList{"--sparse", "-cf", "t.tar", "holes.img",
+                                                  "allhole.img", "after.txt"},
+                     dir.path()),
+             0);
+    QByteArray bsdtar;
+    QCOMPARE(RunTool("bsdtar", {"-tvf", "t.tar"}, dir.path(), &bsdtar), 0);
+    QStringList expected;
+    quint64 total = 0;
+    for (const QByteArray &line : bsdtar.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 9)
+            continue;
+        expected << Row(QString::fromUtf8(fields.last()), fields[4].toULongLong(), " ");
+        total += fields[4].toULongLong();
+    }
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(total, quint64(700000 + (3 << 20) + 5));
+
+    Listed l;
+    ListFile(dir.filePath("t.tar"), l.sink, l.state);
+    QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
+    QCOMPARE(l.sink.rows, expected);
+    QCOMPARE(l.sink.labels[3], "Unpacked Size: " + GroupedNumber(total) + " Bytes");
+}
+
+// Solaris tar stores a file's access control list as an 'A' member before it: its data
+// are no file, and the member after it is listed under its own header.
+void TestTarReader::solarisAclIsNoRow()
+{
+    const QByteArray acl = "user::rw-,group::r--,mask:r--,other:r--,user:1000:rwx:1000\n";
+    Listed l;
+    ListBytes(Member("acl.txt", acl.repeated(12), 'A') + Member("acl.txt", "payload")
+                  + Member("next.txt", "next") + EndOfArchive(),
+              l);
+    QVERIFY(l.sink.messages.isEmpty());
+    QCOMPARE(l.sink.rows, (QStringList{Row("acl.txt", 7, " "), Row("next.txt", 4, " ")}));
+}
+
 void TestTarReader::base256Size()
 {
     // GNU tar writes sizes of 8 GiB and more in base 256; any size may be written so.
@@ -355,6 +429,9 @@ void TestTarReader::damaged_data()
         << good + QByteArray(512, '\0') + QByteArray(512, '\n') << 1 << "";
     // Padding after the archive that is not a whole block is no damage.
     QTest::newRow("short zero tail") << good + EndOfArchive() + QByteArray(100, '\0') << 1 << "";
+    // Nor are a few bytes of junk after the end marker.
+    QTest::newRow("short junk tail")
+        << good + EndOfArchive() + QByteArray("8J\xa0\0\0", 5) << 1 << "";
     // The last member's data without its padding: every byte is there.
     QTest::newRow("missing padding") << good + Member("tail.txt", "tail").left(516) << 2 << "";
 }
