@@ -44,7 +44,9 @@ FindBox::FindBox(QWidget *parent) : QDialog(parent)
                                        "against the whole stored name."));
     Regex = new QCheckBox(QStringLiteral("Regular expression"), this);
     FindButton = new QPushButton(QStringLiteral("Find"), this);
-    FindButton->setDefault(true);
+    // Return in the pattern starts a search; as the dialog's default button it would also
+    // click this one, which stops a running search.
+    FindButton->setAutoDefault(false);
     m_in = new QLabel(this);
     m_in->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Hits = new QTreeWidget(this);
@@ -122,7 +124,7 @@ void FindBox::StartSearch()
     // "--" first: a pattern or folder that begins with "-" is no option.
     arguments << QStringLiteral("--") << pattern << m_folder;
     PrepareChild(m_process);
-    m_process.start(QCoreApplication::applicationFilePath(), arguments);
+    m_process.start(m_program.isEmpty() ? QCoreApplication::applicationFilePath() : m_program, arguments);
     if (!m_process.waitForStarted(5000))
         return;
     RegisterChild(m_process.processId());
@@ -225,4 +227,11 @@ void FindBox::closeEvent(QCloseEvent *event)
 {
     StopSearch();
     QDialog::closeEvent(event);
+}
+
+void FindBox::reject()
+{
+    // Escape hides the box: nothing searches on unseen.
+    StopSearch();
+    QDialog::reject();
 }

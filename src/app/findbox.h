@@ -21,6 +21,9 @@ public:
     explicit FindBox(QWidget *parent = nullptr);
     ~FindBox() override;
 
+    // The program that searches: this program itself unless another zarvel32 is named (a
+    // test's window is no zarvel32).
+    void SetProgram(const QString &program) { m_program = program; }
     // The folder searched (with the folders below it); shown in the box.
     void SetFolder(const QString &folder);
     QString Folder() const { return m_folder; }
@@ -42,6 +45,9 @@ Q_SIGNALS:
     // the archives inside it for a hit in an inner archive; `entry` the stored name.
     void Chosen(const QString &archive, const QString &entry);
 
+public Q_SLOTS:
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -52,6 +58,7 @@ private:
     void HitActivated(QTreeWidgetItem *item);
 
     QString m_folder;
+    QString m_program;
     QLabel *m_in = nullptr;
     QProcess m_process;
     QByteArray m_pending;

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtTest>
@@ -163,7 +164,7 @@ class TestWindowLive : public QObject {
             env.insert(QStringLiteral("TMPDIR"), tempDir);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(kProgram, {archive});
+        program.start(kProgram, archive.isEmpty() ? QStringList() : QStringList{archive});
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
         QVERIFY2(!WaitForWindow(QStringLiteral("^%1$").arg(kMainTitle), 20000).isEmpty(), "the window never appeared");
     }
@@ -237,6 +238,72 @@ with open(sys.argv[1], 'wb') as out:
         QVERIFY2(ended, "the program did not end after Yes");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Ctrl+F opens "Find in archives" on the source folder; Return searches (the hits show
+    // in the box) and a double click on a hit lists its archive in the window.
+    void findBoxFindsAndOpens()
+    {
+        const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
+        if (zip.isEmpty())
+            QSKIP("zip is not installed");
+        const QString folder = home.filePath(QStringLiteral("collection"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/src/GAMES")));
+        {
+            QFile game(folder + QStringLiteral("/src/GAMES/GAME.EXE"));
+            QVERIFY(game.open(QIODevice::WriteOnly));
+            game.write("game\n");
+        }
+        QProcess maker;
+        maker.setWorkingDirectory(folder + QStringLiteral("/src"));
+        maker.start(zip, {QStringLiteral("-qr"), folder + QStringLiteral("/games.zip"), QStringLiteral(".")});
+        QVERIFY(maker.waitForFinished(30000));
+        QCOMPARE(maker.exitCode(), 0);
+        QVERIFY(QFile::copy(folder + QStringLiteral("/games.zip"), folder + QStringLiteral("/more.zip")));
+
+        // The window starts on the collection's folder with no listing.
+        {
+            QSettings ini(display.IniPath(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Last Directory/SourceD"), folder);
+        }
+        QProcess program;
+        Start(program, QString());
+        QVERIFY(Share(kListArea, QStringLiteral("ffffff")) < 0.2);
+        const QByteArray main = WaitForWindow(QStringLiteral("^%1$").arg(kMainTitle), 5000);
+        Keys(main, QStringLiteral("ctrl+f"));
+        const QByteArray box = WaitForWindow(QStringLiteral("^Find in archives$"), 5000);
+        QVERIFY2(!box.isEmpty(), "Ctrl+F opened no find box");
+        Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(box), QStringLiteral("type"),
+             QStringLiteral("game.exe")});
+        Keys(box, QStringLiteral("Return"));
+        // The hits are text on the white list of the box: it is white no more where they stand.
+        QElapsedTimer clock;
+        clock.start();
+        double white = 1;
+        do {
+            QThread::msleep(200);
+            QByteArray out;
+            display.RunScript(QStringLiteral("whiteshare.py"),
+                              {QStringLiteral("Find in archives"), QStringLiteral("14"), QStringLiteral("80"),
+                               QStringLiteral("500"), QStringLiteral("30"), QStringLiteral("ffffff")},
+                              &out);
+            white = out.isEmpty() ? 1 : out.toDouble();
+        } while (white > 0.97 && clock.elapsed() < 20000);
+        QVERIFY2(white <= 0.97, "no hits showed in the box");
+
+        // The second hit: more.zip, listed in the window with its row selected.
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(box), QStringLiteral("60"),
+             QStringLiteral("98"), QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        clock.restart();
+        while (Share(kListArea, QStringLiteral("ffffff")) < 0.3 && clock.elapsed() < 10000)
+            QThread::msleep(100);
+        QVERIFY2(clock.elapsed() < 10000, "the chosen hit's archive was not listed");
+        QCOMPARE(display.RunScript(QStringLiteral("wmclose.py"), {QStringLiteral("Find in archives")}), 0);
+        QCOMPARE(display.RunScript(QStringLiteral("wmclose.py"), {kMainTitle}), 0);
+        const bool ended = program.waitForFinished(10000);
+        Stop(program);
+        QVERIFY2(ended, "the program did not end at the close");
     }
 
     // View of a large ARJ entry, cancelled while arj writes it: arj stops at once, the view
