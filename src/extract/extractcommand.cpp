@@ -80,6 +80,18 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         return ExpandJob(options, context).restored.size() == 1 ? 0 : 1;
     }
 
+    // A libarchive kind taken whole is read once, by the unpacking (see ExtractJob).
+    if (wanted.isEmpty() && ReadThroughLibarchive(archive.absoluteFilePath())) {
+        if (CheckDestination(destination, host) != DestinationResult::Accepted)
+            return 1;
+        ExtractOptions options;
+        options.archivePath = archive.absoluteFilePath();
+        options.includePath = includePath;
+        options.password = command.password;
+        options.wholeArchive = true;
+        options.destination = destination;
+        return ExtractJob(options, context).success ? 0 : 1;
+    }
     CommandSink sink;
     ListArchive({archive.fileName(), archive.absolutePath(), true}, sink, Listing());
     const ListingState &state = Listing();

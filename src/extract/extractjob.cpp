@@ -481,7 +481,8 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
     if (state.EntryCount == 1)
         request.singleName = state.Entries.at(1).FullName();
     request.singleFile = state.RowCount() == 1 && state.Entries.at(1).Layout == RowLayout::SingleFile;
-    if (!state.Entries.isEmpty() && state.EntryCount > 0)
+    // A libarchive kind taken whole is not listed first (ChooseRoad): its kind stands alone.
+    if (!state.Entries.isEmpty() && (state.EntryCount > 0 || state.Entries.at(0).Kind == KindLibarchive))
         request.listedKind = state.Entries.at(0).Kind;
     const qint16 kind = state.Entries.isEmpty() ? qint16(KindUnknown) : state.Entries.at(0).Kind;
     if (all && !request.singleFile) {
@@ -842,6 +843,16 @@ bool ChooseRoad(const ExtractOptions &options, const JobContext &context, Extrac
     if (options.wholeArchive) {
         // What the listing finds decides; the name only where nothing could be read.
         QuietSink sink;
+        if (!options.listedNow && ReadThroughLibarchive(options.archivePath)) {
+            // libarchive's unpacking walks the archive as its listing would, and says what
+            // the listing would say of damage: a listing first would only read it twice.
+            reread.Entries = {ArchiveEntry()};
+            reread.Entries[0].Kind = KindLibarchive;
+            road.state = &reread;
+            road.unpack = true;
+            road.zip = false;
+            return archiveInfo.isFile() || (Refuse(host, outcome, ResString(108) + CrLf + options.archivePath + CrLf), false);
+        }
         if (!options.listedNow) {
             // Read off the host's thread: a large compressed archive takes seconds.
             if (!ListWhileLive({archiveInfo.fileName(), archiveInfo.absolutePath(), true}, sink, reread, context)) {

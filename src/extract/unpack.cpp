@@ -1257,9 +1257,12 @@ bool HandOn(UnpackContext &context)
     QSet<QByteArray> left;
     if (!context.wanted.isEmpty()) {
         left = context.wanted;
-    } else if (!context.request.promised.isEmpty() || result.error.isEmpty()) {
+    } else if (!context.request.promised.isEmpty() || result.error.isEmpty()
+               || (!context.done.isEmpty() && !context.request.singleFile)) {
         // Every entry met (an archive read to its end meets them all), and every entry the
-        // listing showed that was not met under another spelling.
+        // listing showed that was not met under another spelling. An archive taken whole
+        // without a listing keeps what was written before the damage: the next unpacker is
+        // given the entries met and not written, not the whole archive from nothing.
         left = context.seen;
         left.unite(UnseenPromised(context));
     } else {

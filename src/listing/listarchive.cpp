@@ -8,6 +8,7 @@
 #include "listing/rows.h"
 #include "platform/pathutils.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <new>
@@ -597,6 +598,18 @@ bool ListsInChild(const QString &path)
     if (extension.contains(QLatin1Char('_')) || extension.contains(QLatin1String("lz")))
         return false;
     return OwnStepByContent(path) == nullptr;
+}
+
+bool ReadThroughLibarchive(const QString &path)
+{
+    const ReaderChoice *choice = ChoiceFor(path);
+    if (!choice || choice->step != ReadLibarchiveArchive)
+        return false;
+    // A RAR archive's listing says more than libarchive's walk: which volumes of a set are
+    // missing, and which RAR 5 members are encrypted.
+    // A file of no bytes is no archive, which its listing says and libarchive would not.
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.read(4) != QByteArrayLiteral("Rar!");
 }
 
 bool NamesProgram(const QString &path)

@@ -74,6 +74,10 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
 // kinds read here). Such a listing forks: a program with threads lists these on one thread
 // while no other is busy.
 bool ListsInChild(const QString &path);
+// Whether the reader table gives the name to libarchive as an archive of members (7z, CAB,
+// ISO, cpio, ar, xar and TARs in other compressions; not RAR): its listing is libarchive's
+// own walk, the one its unpacking makes again.
+bool ReadThroughLibarchive(const QString &path);
 // Whether the name is that of a program that may carry an archive (a self-extractor's name).
 bool NamesProgram(const QString &path);
 

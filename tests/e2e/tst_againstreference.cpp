@@ -250,6 +250,56 @@ private Q_SLOTS:
         QCOMPARE(Tree(written), Tree(expected));
     }
 
+    // A 7z or compressed TAR taken whole is read once, by the unpacking: a copy cut short
+    // still gives every file before the cut (as bsdtar writes them) and fails; a file of
+    // no bytes under such a name is no archive, and a text is none either.
+    void newKindsTakenWholeWhenDamaged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("keptBytes"); // -1: a file of no bytes; -2: a text
+        QTest::newRow("tar.xz cut in the middle") << "tar.xz" << 60000;
+        QTest::newRow("tar.zst cut in the middle") << "tar.zst" << 60000;
+        QTest::newRow("7z of no bytes") << "7z" << -1;
+        QTest::newRow("a text named tar.xz") << "tar.xz" << -2;
+    }
+    void newKindsTakenWholeWhenDamaged()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, keptBytes);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("made.") + kind);
+        if (keptBytes >= 0) {
+            // Files that do not compress much, so that the cut falls among them.
+            const QString source = dir.filePath(QStringLiteral("src"));
+            quint32 seed = 7;
+            for (int i = 0; i < 300; ++i) {
+                QByteArray bytes;
+                for (int j = 0; j < 600; ++j)
+                    bytes += char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
+                WriteFile(source + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), bytes);
+            }
+            const QString option = kind == QLatin1String("tar.xz") ? QStringLiteral("-J") : QStringLiteral("--zstd");
+            QCOMPARE(RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-cf"), archive, option, QStringLiteral(".")}, source), 0);
+            QVERIFY(QFile::resize(archive, keptBytes));
+        } else {
+            WriteFile(archive, keptBytes == -1 ? QByteArray() : QByteArray("just a text\n"));
+        }
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        QDir().mkpath(expected);
+        Reference(QStringLiteral("bsdtar"), archive, expected);
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, QStringLiteral("--include-path"), archive});
+        QVERIFY2(run.status == 1, qPrintable(run.out + run.err));
+        // bsdtar leaves the member the cut went through half written; Zarvel leaves it out.
+        const QStringList got = Tree(written);
+        const QStringList reference = Tree(expected);
+        for (const QString &file : got)
+            QVERIFY2(reference.contains(file), qPrintable(file));
+        QVERIFY2(got.size() + 1 >= reference.size(), qPrintable(QStringLiteral("%1 of %2").arg(got.size()).arg(reference.size())));
+        if (keptBytes >= 0)
+            QVERIFY2(got.size() >= 10, qPrintable(got.join(QLatin1Char('\n'))));
+    }
+
     // An encrypted ZIP and no password: the job says that a password is needed, and for
     // which file, not unzip's bare exit code.
     void encryptedZipWithoutPassword()
