@@ -118,7 +118,9 @@ void AppendSizeText(QString &text, quint64 n)
     char16_t buffer[32];
     char16_t *const end = buffer + 32;
     char16_t *start = PutGrouped(end, n);
-    if (end - start <= 10) {
+    // A size that fills its 10 characters or more gets one blank before it: two sizes side
+    // by side ("99,000,001" twice) would otherwise read as one number.
+    if (end - start < 10) {
         while (end - start < 10)
             *--start = u' ';
     } else {

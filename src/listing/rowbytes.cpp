@@ -5,7 +5,8 @@
 #include <ctime>
 
 namespace {
-// Sizes stand right-aligned in 10 characters; a longer one gets one blank before it.
+// Sizes stand right-aligned in 10 characters; one that fills them or is longer gets one
+// blank before it.
 constexpr int kSizeWidth = 10;
 // The most bytes a row takes besides its texts (sizes, date, time, tabs and blanks).
 constexpr qsizetype kRowFrame = 128;
@@ -84,7 +85,7 @@ public:
         const qsizetype length = end - start;
         for (qsizetype i = length; i < kSizeWidth; ++i)
             Put(' ');
-        if (length > kSizeWidth)
+        if (length >= kSizeWidth)
             Put(' ');
         Put(start, length);
     }

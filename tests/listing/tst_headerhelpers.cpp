@@ -16,7 +16,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << quint64(0) << QStringLiteral("         0");
         QTest::newRow("thousands") << quint64(1234567) << QStringLiteral(" 1,234,567");
-        QTest::newRow("exactly ten") << quint64(12345678) << QStringLiteral("12,345,678");
+        QTest::newRow("exactly ten") << quint64(12345678) << QStringLiteral(" 12,345,678");
         QTest::newRow("eleven gets a blank") << quint64(123456789)
                                              << QStringLiteral(" 123,456,789");
         // Sizes are unsigned 32-bit in the headers and totals are 64-bit.

@@ -74,6 +74,10 @@ private Q_SLOTS:
         QTest::newRow("TAR")
             << Entry(RowLayout::Tar, "docs/readme.md", 10, 0, "Bad Checksum", StampForm::Unix) << quint64(0)
             << "readme.md\t        10        10   Bad Checksum docs\\";
+        // Two sizes that fill their fields stay two numbers.
+        QTest::newRow("TAR size of ten characters")
+            << Entry(RowLayout::Tar, "big.bin", 99000001, 0, "None", StampForm::Unix) << quint64(0)
+            << "big.bin\t\t 99,000,001 99,000,001   None  ";
         ArchiveEntry gzip = Entry(RowLayout::SingleFile, "notes.txt", 40, 100, "GZIP", StampForm::None);
         QTest::newRow("single GZIP file")
             << gzip << quint64(62) << "notes.txt\t        62       100   GZIP\t ";
