@@ -86,30 +86,11 @@ bool LocalTime(qint64 seconds, std::tm &out)
 }
 } // namespace
 
-namespace {
-// The digits of n with a comma between groups of three, written backwards from `end`;
-// returns where they start.
-char16_t *PutGrouped(char16_t *end, quint64 n)
-{
-    int group = 0;
-    do {
-        if (group == 3) {
-            *--end = u',';
-            group = 0;
-        }
-        *--end = char16_t(u'0' + n % 10);
-        n /= 10;
-        ++group;
-    } while (n > 0);
-    return end;
-}
-} // namespace
-
 QString GroupedNumber(quint64 n)
 {
     char16_t buffer[32];
     char16_t *const end = buffer + 32;
-    const char16_t *start = PutGrouped(end, n);
+    const char16_t *start = PutGroupedDigits(end, n);
     return QString(reinterpret_cast<const QChar *>(start), qsizetype(end - start));
 }
 
@@ -117,15 +98,9 @@ void AppendSizeText(QString &text, quint64 n)
 {
     char16_t buffer[32];
     char16_t *const end = buffer + 32;
-    char16_t *start = PutGrouped(end, n);
-    // A size that fills its 10 characters or more gets one blank before it: two sizes side
-    // by side ("99,000,001" twice) would otherwise read as one number.
-    if (end - start < 10) {
-        while (end - start < 10)
-            *--start = u' ';
-    } else {
+    char16_t *start = PutGroupedDigits(end, n);
+    for (int blanks = SizeColumnBlanks(end - start); blanks > 0; --blanks)
         *--start = u' ';
-    }
     text.append(reinterpret_cast<const QChar *>(start), qsizetype(end - start));
 }
 

@@ -19,6 +19,32 @@ void AppendSizeText(QString &text, quint64 n);
 // n with thousands separators ("#,##0").
 QString GroupedNumber(quint64 n);
 
+// The digits of n with a comma between groups of three, written backwards from `end` (room
+// for 26 characters); returns where they start. For the size texts of every output.
+template <typename Char>
+Char *PutGroupedDigits(Char *end, quint64 n)
+{
+    int group = 0;
+    do {
+        if (group == 3) {
+            *--end = Char(',');
+            group = 0;
+        }
+        *--end = Char('0' + n % 10);
+        n /= 10;
+        ++group;
+    } while (n > 0);
+    return end;
+}
+
+// The blanks before a size text of `length` characters in the size column: right-aligned in
+// 10 characters; one that fills them or is longer gets one blank, so that two sizes side by
+// side ("99,000,001" twice) never read as one number.
+constexpr int SizeColumnBlanks(qsizetype length)
+{
+    return length < 10 ? int(10 - length) : 1;
+}
+
 // month-day-year of a DOS date word; the year shows as two digits (2000 as 00).
 QString DosDateText(quint16 date);
 // hours:minutes:seconds of a DOS time word.

@@ -1,13 +1,11 @@
 #include "listing/rowbytes.h"
+#include "listing/headerhelpers.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 namespace {
-// Sizes stand right-aligned in 10 characters; one that fills them or is longer gets one
-// blank before it.
-constexpr int kSizeWidth = 10;
 // The most bytes a row takes besides its texts (sizes, date, time, tabs and blanks).
 constexpr qsizetype kRowFrame = 128;
 
@@ -66,26 +64,14 @@ public:
         Put(separator);
         TwoDigits(c);
     }
-    // The size grouped by commas, right-aligned in 10 characters.
+    // The size grouped by commas, in the size column (headerhelpers.h).
     void Size(quint64 n)
     {
         char digits[32];
         char *const end = digits + sizeof digits;
-        char *start = end;
-        int group = 0;
-        do {
-            if (group == 3) {
-                *--start = ',';
-                group = 0;
-            }
-            *--start = char('0' + n % 10);
-            n /= 10;
-            ++group;
-        } while (n > 0);
+        const char *start = PutGroupedDigits(end, n);
         const qsizetype length = end - start;
-        for (qsizetype i = length; i < kSizeWidth; ++i)
-            Put(' ');
-        if (length >= kSizeWidth)
+        for (int blanks = SizeColumnBlanks(length); blanks > 0; --blanks)
             Put(' ');
         Put(start, length);
     }
