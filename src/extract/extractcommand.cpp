@@ -80,37 +80,30 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         return ExpandJob(options, context).restored.size() == 1 ? 0 : 1;
     }
 
-    // A libarchive kind taken whole is read once, by the unpacking (see ExtractJob).
-    if (wanted.isEmpty() && ReadThroughLibarchive(archive.absoluteFilePath())) {
-        if (CheckDestination(destination, host) != DestinationResult::Accepted)
-            return 1;
-        ExtractOptions options;
-        options.archivePath = archive.absoluteFilePath();
-        options.includePath = includePath;
-        options.password = command.password;
-        options.wholeArchive = true;
-        options.destination = destination;
-        return ExtractJob(options, context).success ? 0 : 1;
-    }
+    // A libarchive kind taken whole is read once, by the unpacking (see ExtractJob): the job
+    // is not given a listing.
+    const bool readOnce = wanted.isEmpty() && ReadThroughLibarchive(archive.absoluteFilePath());
     CommandSink sink;
-    ListArchive({archive.fileName(), archive.absolutePath(), true}, sink, Listing());
     const ListingState &state = Listing();
-    // An archive read cleanly that shows no row holds only empty members (a TAR of folders,
-    // links and empty files): taken whole, it gives them.
-    const bool emptyMembers = state.EntryCount == 0 && !sink.troubled && !state.Entries.isEmpty() && wanted.isEmpty();
-    if (state.EntryCount == 0 && !emptyMembers) {
-        Error(QStringLiteral("No entries were read from ") + archive.filePath());
-        return 1;
+    if (!readOnce) {
+        ListArchive({archive.fileName(), archive.absolutePath(), true}, sink, Listing());
+        // An archive read cleanly that shows no row holds only empty members (a TAR of
+        // folders, links and empty files): taken whole, it gives them.
+        const bool emptyMembers = state.EntryCount == 0 && !sink.troubled && !state.Entries.isEmpty() && wanted.isEmpty();
+        if (state.EntryCount == 0 && !emptyMembers) {
+            Error(QStringLiteral("No entries were read from ") + archive.filePath());
+            return 1;
+        }
     }
     ExtractOptions options;
     options.archivePath = archive.absoluteFilePath();
-    options.rowCount = state.RowCount();
+    options.rowCount = readOnce ? 0 : state.RowCount();
     options.includePath = includePath;
     options.password = command.password;
     int missing = 0;
     if (wanted.isEmpty()) {
         options.wholeArchive = true;
-        options.listedNow = true;
+        options.listedNow = !readOnce;
         options.listedClean = !sink.troubled;
     } else {
         QHash<QString, QList<int>> rowsByName;

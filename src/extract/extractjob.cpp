@@ -840,19 +840,17 @@ bool ChooseRoad(const ExtractOptions &options, const JobContext &context, Extrac
     road.zip = Listing().ZipListed;
     road.unpack = !road.zip && !Listing().Entries.isEmpty() && Listing().Entries.at(0).Kind != KindArj;
     road.state = &Listing();
-    if (options.wholeArchive) {
+    if (options.wholeArchive && !options.listedNow && ReadThroughLibarchive(options.archivePath)) {
+        // libarchive's unpacking walks the archive as its listing would, and says what the
+        // listing would say of damage: a listing first would only read it twice.
+        reread.Entries = {ArchiveEntry()};
+        reread.Entries[0].Kind = KindLibarchive;
+        road.state = &reread;
+        road.unpack = true;
+        road.zip = false;
+    } else if (options.wholeArchive) {
         // What the listing finds decides; the name only where nothing could be read.
         QuietSink sink;
-        if (!options.listedNow && ReadThroughLibarchive(options.archivePath)) {
-            // libarchive's unpacking walks the archive as its listing would, and says what
-            // the listing would say of damage: a listing first would only read it twice.
-            reread.Entries = {ArchiveEntry()};
-            reread.Entries[0].Kind = KindLibarchive;
-            road.state = &reread;
-            road.unpack = true;
-            road.zip = false;
-            return archiveInfo.isFile() || (Refuse(host, outcome, ResString(108) + CrLf + options.archivePath + CrLf), false);
-        }
         if (!options.listedNow) {
             // Read off the host's thread: a large compressed archive takes seconds.
             if (!ListWhileLive({archiveInfo.fileName(), archiveInfo.absolutePath(), true}, sink, reread, context)) {
