@@ -80,9 +80,9 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         return ExpandJob(options, context).restored.size() == 1 ? 0 : 1;
     }
 
-    // A libarchive kind taken whole is read once, by the unpacking (see ExtractJob): the job
-    // is not given a listing.
-    const bool readOnce = wanted.isEmpty() && ReadThroughLibarchive(archive.absoluteFilePath());
+    // A libarchive kind or a compressed TAR taken whole is read once, by the unpacking (see
+    // ExtractJob): the job is not given a listing.
+    const bool readOnce = wanted.isEmpty() && ReadOnceKind(archive.absoluteFilePath()) != KindUnknown;
     CommandSink sink;
     const ListingState &state = Listing();
     if (!readOnce) {

@@ -166,6 +166,7 @@ struct RunState {
     QString failureLine;     // the first failing run's result line
     PlaceReport placed;      // summed over the runs
     bool cancelled = false;
+    QStringList rooted;      // names the unpacking met that began with "/"
 };
 
 void AddPlaced(RunState &state, const PlaceReport &report)
@@ -372,7 +373,7 @@ bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen)
 }
 
 void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
-                   const QString &work, const ListingState &state, RunState &run);
+                   const QString &work, const ListingState &state, RunState &run, bool readOnce = false);
 
 // unzip could not decode a method: the program unpacks the same entries itself, into a work
 // folder of its own, so that nothing unzip wrote is placed.
@@ -469,7 +470,7 @@ QByteArray UnpackName(QByteArray stored, qint16 kind)
 // Every other kind (and a ZIP with a password, or with names in an old code page that unzip
 // would not find): unpacked in the program into the work folder, then placed.
 void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
-                   const QString &work, const ListingState &state, RunState &run)
+                   const QString &work, const ListingState &state, RunState &run, bool readOnce)
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     UnpackRequest request;
@@ -481,8 +482,8 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
     if (state.EntryCount == 1)
         request.singleName = state.Entries.at(1).FullName();
     request.singleFile = state.RowCount() == 1 && state.Entries.at(1).Layout == RowLayout::SingleFile;
-    // A libarchive kind taken whole is not listed first (ChooseRoad): its kind stands alone.
-    if (!state.Entries.isEmpty() && (state.EntryCount > 0 || state.Entries.at(0).Kind == KindLibarchive))
+    // A kind taken whole without a listing first (ChooseRoad) has its kind alone.
+    if (!state.Entries.isEmpty() && (state.EntryCount > 0 || readOnce))
         request.listedKind = state.Entries.at(0).Kind;
     const qint16 kind = state.Entries.isEmpty() ? qint16(KindUnknown) : state.Entries.at(0).Kind;
     if (all && !request.singleFile) {
@@ -513,6 +514,7 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
         return;
     }
     run.placed.refused += result.refused;
+    run.rooted = result.rooted;
     if (!result.skipped.isEmpty()) {
         // Devices, fifos and sockets are never made: each is named, and the job is no success.
         run.placed.errors += result.skipped.size();
@@ -829,6 +831,7 @@ void Refuse(JobHost &host, ExtractOutcome &outcome, const QString &text)
 struct Road {
     bool zip = false;
     bool unpack = false;
+    bool readOnce = false; // taken whole by the unpacking without a listing first
     const ListingState *state = nullptr;
 };
 
@@ -840,14 +843,16 @@ bool ChooseRoad(const ExtractOptions &options, const JobContext &context, Extrac
     road.zip = Listing().ZipListed;
     road.unpack = !road.zip && !Listing().Entries.isEmpty() && Listing().Entries.at(0).Kind != KindArj;
     road.state = &Listing();
-    if (options.wholeArchive && !options.listedNow && ReadThroughLibarchive(options.archivePath)) {
+    const ArchiveKind readOnce = options.wholeArchive && !options.listedNow ? ReadOnceKind(options.archivePath) : KindUnknown;
+    if (readOnce != KindUnknown) {
         // libarchive's unpacking walks the archive as its listing would, and says what the
         // listing would say of damage: a listing first would only read it twice.
         reread.Entries = {ArchiveEntry()};
-        reread.Entries[0].Kind = KindLibarchive;
+        reread.Entries[0].Kind = readOnce;
         road.state = &reread;
         road.unpack = true;
         road.zip = false;
+        road.readOnce = true;
     } else if (options.wholeArchive) {
         // What the listing finds decides; the name only where nothing could be read.
         QuietSink sink;
@@ -970,7 +975,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     RunState run;
     outcome.started = true;
     if (unpack)
-        RunUnpackRoad(options, context, chosen, all, work, *state, run);
+        RunUnpackRoad(options, context, chosen, all, work, *state, run, road.readOnce);
     else if (zip)
         RunZipRoad(options, context, chosen, all, work, *state, run);
     else
@@ -990,6 +995,9 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     QStringList names;
     for (const Chosen &c : std::as_const(chosen))
         names << c.name;
+    // Read once, the archive named its entries only to the unpacking.
+    if (road.readOnce)
+        names = run.rooted;
     if (const QStringList rooted = RootedNames(names); !rooted.isEmpty())
         host.ShowMessage(NamesText(QStringLiteral(" These names began with \"/\"; they were extracted below the "
                                                   "destination without it: "),

@@ -1371,6 +1371,11 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         if (!damage.isEmpty())
             result.error += QStringLiteral(" (%1)").arg(damage.join(QStringLiteral("; ")));
     }
+    for (const QByteArray &key : std::as_const(context.done)) {
+        if (key.startsWith('/'))
+            result.rooted << NameText(key);
+    }
+    result.rooted.sort();
     result.refused.removeDuplicates();
     result.skipped.removeDuplicates();
     result.ok = !result.cancelled && result.error.isEmpty() && result.failed.isEmpty() && result.refused.isEmpty();

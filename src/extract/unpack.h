@@ -52,6 +52,7 @@ struct UnpackResult {
     QStringList failed;       // entries not written: "name: reason"
     QStringList refused;      // entries refused for their paths (absolute, "..", drive letter, through a link)
     QStringList skipped;      // devices, fifos and sockets, never written: "name: what it is"
+    QStringList rooted;       // entries written whose stored names began with "/" (written without it)
     QString error;            // the archive-level error (damaged, wrong password, tool missing ...)
 };
 

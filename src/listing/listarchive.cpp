@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -600,16 +601,24 @@ bool ListsInChild(const QString &path)
     return OwnStepByContent(path) == nullptr;
 }
 
-bool ReadThroughLibarchive(const QString &path)
+ArchiveKind ReadOnceKind(const QString &path)
 {
     const ReaderChoice *choice = ChoiceFor(path);
-    if (!choice || choice->step != ReadLibarchiveArchive)
-        return false;
-    // A RAR archive's listing says more than libarchive's walk: which volumes of a set are
-    // missing, and which RAR 5 members are encrypted.
-    // A file of no bytes is no archive, which its listing says and libarchive would not.
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.read(4) != QByteArrayLiteral("Rar!");
+    if (!choice || (choice->step != ReadLibarchiveArchive && choice->step != ReadCompressedTar))
+        return KindUnknown;
+    try {
+        const ArchiveFile file(path);
+        // A file of no bytes is no archive, which its listing says and an unpacking would not.
+        if (file.size() == 0)
+            return KindUnknown;
+        if (choice->step == ReadCompressedTar)
+            return StartsAsCompressedTar(file) ? KindTar : KindUnknown;
+        // A RAR archive's listing says more than libarchive's walk: which volumes of a set
+        // are missing, and which RAR 5 members are encrypted.
+        return file.has(0, 4) && std::memcmp(file.data(), "Rar!", 4) == 0 ? KindUnknown : KindLibarchive;
+    } catch (const ListingError &) {
+        return KindUnknown; // the listing says why the file cannot be read
+    }
 }
 
 bool NamesProgram(const QString &path)

@@ -74,10 +74,13 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
 // kinds read here). Such a listing forks: a program with threads lists these on one thread
 // while no other is busy.
 bool ListsInChild(const QString &path);
-// Whether the reader table gives the name to libarchive as an archive of members (7z, CAB,
-// ISO, cpio, ar, xar and TARs in other compressions; not RAR): its listing is libarchive's
-// own walk, the one its unpacking makes again.
-bool ReadThroughLibarchive(const QString &path);
+// The kind of listing that an unpacking of the whole archive at `path` would only repeat:
+// KindLibarchive where the reader table gives the name to libarchive as an archive of
+// members (7z, CAB, ISO, cpio, ar, xar and TARs in other compressions; not RAR), whose
+// listing is libarchive's own walk; KindTar for a TAR in gzip or compress, whose listing
+// decodes the whole stream that the unpacking decodes again. KindUnknown: the listing says
+// more than the unpacking would, or the file is no such archive.
+ArchiveKind ReadOnceKind(const QString &path);
 // Whether the name is that of a program that may carry an archive (a self-extractor's name).
 bool NamesProgram(const QString &path);
 

@@ -259,6 +259,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("keptBytes"); // -1: a file of no bytes; -2: a text
         QTest::newRow("tar.xz cut in the middle") << "tar.xz" << 60000;
         QTest::newRow("tar.zst cut in the middle") << "tar.zst" << 60000;
+        QTest::newRow("tar.gz cut in the middle") << "tar.gz" << 60000;
+        QTest::newRow("tar.Z cut in the middle") << "tar.Z" << 60000;
         QTest::newRow("7z of no bytes") << "7z" << -1;
         QTest::newRow("a text named tar.xz") << "tar.xz" << -2;
     }
@@ -278,7 +280,11 @@ private Q_SLOTS:
                     bytes += char('a' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
                 WriteFile(source + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), bytes);
             }
-            const QString option = kind == QLatin1String("tar.xz") ? QStringLiteral("-J") : QStringLiteral("--zstd");
+            const QHash<QString, QString> options{{QStringLiteral("tar.xz"), QStringLiteral("-J")},
+                                                  {QStringLiteral("tar.zst"), QStringLiteral("--zstd")},
+                                                  {QStringLiteral("tar.gz"), QStringLiteral("-z")},
+                                                  {QStringLiteral("tar.Z"), QStringLiteral("-Z")}};
+            const QString option = options.value(kind);
             QCOMPARE(RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-cf"), archive, option, QStringLiteral(".")}, source), 0);
             QVERIFY(QFile::resize(archive, keptBytes));
         } else {

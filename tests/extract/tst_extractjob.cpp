@@ -374,25 +374,45 @@ private Q_SLOTS:
             QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(blocker + QStringLiteral("/kept.txt")), QByteArray("kept"));
     }
 
-    // Stored absolute paths, ".." and a link that points out: nothing lands outside.
-    void hostileZip()
+    // Stored absolute paths, ".." and a link that points out: nothing lands outside. A ZIP
+    // goes by its listing; a compressed TAR taken whole is read once, by the unpacking, which
+    // must name what the listing would have named.
+    void hostileArchive_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("zip") << "zip"
+                             << "import zipfile,sys\n"
+                                "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                "z.writestr('good.txt','good')\n"
+                                "z.writestr('../evil.txt','evil')\n"
+                                "i=zipfile.ZipInfo('/tmp/zarvel-abs-evil.txt');z.writestr(i,'evil')\n"
+                                "l=zipfile.ZipInfo('lnk');l.create_system=3;l.external_attr=(0o120777<<16);z.writestr(l,sys.argv[2])\n"
+                                "z.writestr('lnk/through.txt','evil')\n"
+                                "z.close()\n";
+        QTest::newRow("tar.gz") << "tar.gz"
+                                << "import tarfile,io,sys\n"
+                                   "t=tarfile.open(sys.argv[1],'w:gz',format=tarfile.GNU_FORMAT)\n"
+                                   "def add(n,d):\n"
+                                   "  i=tarfile.TarInfo(n);i.size=len(d);t.addfile(i,io.BytesIO(d))\n"
+                                   "add('good.txt',b'good')\n"
+                                   "add('../evil.txt',b'evil')\n"
+                                   "add('/tmp/zarvel-abs-evil.txt',b'evil')\n"
+                                   "l=tarfile.TarInfo('lnk');l.type=tarfile.SYMTYPE;l.linkname=sys.argv[2];t.addfile(l)\n"
+                                   "add('lnk/through.txt',b'evil')\n"
+                                   "t.close()\n";
+    }
+    void hostileArchive()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, script);
         REQUIRE_TOOL("python3");
-        const QString outside = work.path() + QStringLiteral("/outside");
+        const QString outside = work.path() + QStringLiteral("/outside-") + kind;
         QDir().mkpath(outside);
-        const QString archive = work.path() + QStringLiteral("/hostile.zip");
-        const QString script = QStringLiteral(
-            "import zipfile,sys\n"
-            "z=zipfile.ZipFile(sys.argv[1],'w')\n"
-            "z.writestr('good.txt','good')\n"
-            "z.writestr('../evil.txt','evil')\n"
-            "i=zipfile.ZipInfo('/tmp/zarvel-abs-evil.txt');z.writestr(i,'evil')\n"
-            "l=zipfile.ZipInfo('lnk');l.create_system=3;l.external_attr=(0o120777<<16);z.writestr(l,sys.argv[2])\n"
-            "z.writestr('lnk/through.txt','evil')\n"
-            "z.close()\n");
+        const QString archive = work.path() + QStringLiteral("/hostile.") + kind;
         QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, outside}, work.path()), 0);
 
-        const QString dest = Dest(QStringLiteral("hostile"));
+        const QString dest = Dest(QStringLiteral("hostile-") + kind);
         const ExtractOutcome outcome = Run(archive, {}, true, dest, true);
         QVERIFY(!outcome.success);
         QVERIFY(QDir(outside).isEmpty());
