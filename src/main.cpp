@@ -1,11 +1,16 @@
 #include "commandline.h"
-#include "app/frmzarvel.h"
+#include "extract/extractcommand.h"
+#include "jobs/addcommand.h"
 #include "jobs/jobfolder.h"
+#include "listing/findcommand.h"
 #include "listing/listcommand.h"
+#include "platform/installplaces.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <dlfcn.h>
 
 namespace {
 // The arguments as the application object would give them, read before there is one.
@@ -22,22 +27,22 @@ void Print(std::FILE *stream, const QString &text)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
-int RunWindow(int argc, char *argv[], const QString &archive)
+// The window is a module beside the program's helpers (see windowmain.cpp), loaded only here.
+int RunWindow(int &argc, char *argv[], const QString &archive)
 {
     InstallStopSignals();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Zarvel32"));
-    // Ties the window to the installed menu entry, whose icon the desktop then shows.
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvane.Zarvel"));
-    frmZarvel window(archive);
-    // The window may have been closed while it was starting.
-    if (window.Unloaded())
-        return 0;
-    window.show();
-    const int status = app.exec();
-    WaitWhileStopping();
-    return status;
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString module = HelperFolderOf(QFileInfo(program).absolutePath()) + QStringLiteral("zarvel32-window.so");
+    void *handle = ::dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
+    using Entry = int (*)(int &, char **, const QString &);
+    const auto entry = handle ? reinterpret_cast<Entry>(::dlsym(handle, "ZarvelRunWindow")) : nullptr;
+    if (!entry) {
+        Print(stderr, QStringLiteral("zarvel32: the window cannot be opened: ") + QString::fromLocal8Bit(::dlerror())
+                          + QLatin1Char('\n'));
+        return 1;
+    }
+    // The module stays loaded to the end: Qt's clean-up at exit runs code of it.
+    return entry(argc, argv, archive);
 }
 } // namespace
 
@@ -62,7 +67,8 @@ int main(int argc, char *argv[])
         break;
     }
 
-    InstallStopSignals();
+    // Listing and finding make no job folders, which the watcher is there to remove.
+    InstallStopSignals(line.mode != CommandMode::List && line.mode != CommandMode::Find);
     QCoreApplication app(argc, argv);
     if (line.passwordStdin) {
         const QByteArray password = PasswordLine();

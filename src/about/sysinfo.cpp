@@ -6,19 +6,11 @@
 #include <sys/utsname.h>
 
 namespace {
-// The marker and the version follow each other in the program file as one string.
-[[gnu::used]] const char kVersionMarker[] = "ZVVERSION:" ZARVEL_VERSION;
-
 bool IsVersionChar(char c)
 {
     return (c >= '0' && c <= '9') || c == '.';
 }
 } // namespace
-
-const char *VersionMarker()
-{
-    return kVersionMarker;
-}
 
 QString FileVersionText(const QString &path)
 {

@@ -20,5 +20,3 @@ qint64 TotalMemoryKb();
 // "65,536 KB Total": the KB count with thousands separators.
 QString MemoryText(qint64 kb);
 
-// Keeps the version marker in the program file.
-const char *VersionMarker();

@@ -878,9 +878,9 @@ bool JobCancelRaised()
     return gCancelRaised;
 }
 
-void InstallStopSignals()
+void InstallStopSignals(bool startWatcher)
 {
-    {
+    if (startWatcher) {
         Registry &registry = TheRegistry();
         const std::lock_guard<std::mutex> guard(registry.lock);
         StartWatcher(registry);

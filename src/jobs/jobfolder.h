@@ -104,8 +104,9 @@ bool JobCancelRaised();
 // SIGTERM, SIGINT and SIGHUP stop every running job's process group, remove the job
 // folders and work folders, and then end this process as the signal would, whatever the
 // program is doing (a thread of its own does it). Also starts the watcher that removes them
-// should this process be killed outright. Call first thing in main.
-void InstallStopSignals();
+// should this process be killed outright, unless `startWatcher` is false (a mode that makes
+// no job folders; the first folder made would start it). Call first thing in main.
+void InstallStopSignals(bool startWatcher = true);
 // Once a stop signal came, the program ends by it: a caller about to end on its own waits
 // here instead.
 void WaitWhileStopping();

@@ -3,6 +3,7 @@
 #include "about/frmabout.h"
 #include "about/sysinfo.h"
 #include "app/controls.h"
+#include "platform/versionmarker.h"
 #include "tools.h"
 
 #include <QTemporaryDir>
