@@ -1,10 +1,12 @@
 #include "app/findbox.h"
 #include "jobs/jobfolder.h"
+#include "listing/findcommand.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -157,8 +159,8 @@ void FindBox::ReadHits()
         const int tab = line.indexOf('\t');
         if (tab < 0)
             continue;
-        const QString archive = QString::fromUtf8(line.left(tab));
-        const QString entry = QString::fromUtf8(line.mid(tab + 1));
+        const QString archive = QFile::decodeName(HitFieldText(line.left(tab)));
+        const QString entry = QString::fromUtf8(HitFieldText(line.mid(tab + 1)));
         if (archive != m_lastArchive) {
             m_lastArchive = archive;
             ++m_archives;

@@ -147,13 +147,13 @@ public:
         if (noArchive && !file.named)
             return result;
         if (sink.NotListedTold())
-            result.messages += display + ": this kind of file cannot be listed\n";
+            result.messages += HitField(display) + ": this kind of file cannot be listed\n";
         for (const QString &problem : std::as_const(sink.problems))
-            result.messages += display + ": " + problem.toLocal8Bit() + '\n';
+            result.messages += HitField(display) + ": " + problem.toLocal8Bit() + '\n';
 
         QVector<Lines> pieces;
         for (const Lines &hit : std::as_const(sink.hits)) {
-            pieces.append({hit.index, display + '\t' + hit.text + '\n'});
+            pieces.append({hit.index, HitField(display) + '\t' + HitField(hit.text) + '\n'});
             ++result.found;
         }
         if (!sink.inside.isEmpty() && !state.Entries.isEmpty())
@@ -200,7 +200,7 @@ private:
         const std::unique_ptr<ArchiveFile> file = MemberArchive(outer, outerKind, place, m_budget, problem);
         if (!file) {
             if (!problem.isEmpty())
-                result.messages += inner + ": " + problem.toLocal8Bit() + '\n';
+                result.messages += HitField(inner) + ": " + problem.toLocal8Bit() + '\n';
             return QByteArray();
         }
         const InnerKind kind = InnerKindOfName(place.name);
@@ -208,14 +208,14 @@ private:
         try {
             WalkInner(*file, kind, walk);
         } catch (const ListingError &error) {
-            result.messages += inner + ": " + error.text().toLocal8Bit() + '\n';
+            result.messages += HitField(inner) + ": " + error.text().toLocal8Bit() + '\n';
         } catch (const std::bad_alloc &) {
-            result.messages += inner + ": out of memory\n";
+            result.messages += HitField(inner) + ": out of memory\n";
         }
         result.entries += walk.count;
         QVector<Lines> pieces;
         for (const Lines &hit : std::as_const(walk.hits)) {
-            pieces.append({hit.index, inner + '\t' + hit.text + '\n'});
+            pieces.append({hit.index, HitField(inner) + '\t' + HitField(hit.text) + '\n'});
             ++result.found;
         }
         for (const MemberPlace &member : walk.Places())
@@ -393,4 +393,70 @@ int RunFindCommand(const FindCommandOptions &options)
     QVector<CollectionFile> files = CollectionFiles(options.paths, complete);
     Search search(options, std::move(files));
     return search.Run();
+}
+
+QByteArray HitField(const QByteArray &text)
+{
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || c == 0x7F; });
+    if (!control && !text.startsWith("$'"))
+        return text;
+    QByteArray field("$'");
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            field += "\\\\";
+            break;
+        case '\'':
+            field += "\\'";
+            break;
+        case '\t':
+            field += "\\t";
+            break;
+        case '\n':
+            field += "\\n";
+            break;
+        case '\r':
+            field += "\\r";
+            break;
+        default:
+            if (uchar(c) < 0x20 || c == 0x7F) {
+                field += '\\';
+                field += char('0' + ((uchar(c) >> 6) & 7));
+                field += char('0' + ((uchar(c) >> 3) & 7));
+                field += char('0' + (uchar(c) & 7));
+            } else {
+                field += c;
+            }
+        }
+    }
+    return field + '\'';
+}
+
+QByteArray HitFieldText(const QByteArray &field)
+{
+    if (field.size() < 3 || !field.startsWith("$'") || !field.endsWith('\''))
+        return field;
+    QByteArray text;
+    const qsizetype end = field.size() - 1;
+    for (qsizetype i = 2; i < end; ++i) {
+        const char c = field.at(i);
+        if (c != '\\' || i + 1 >= end) {
+            text += c;
+            continue;
+        }
+        const char next = field.at(++i);
+        if (next == 't') {
+            text += '\t';
+        } else if (next == 'n') {
+            text += '\n';
+        } else if (next == 'r') {
+            text += '\r';
+        } else if (next >= '0' && next <= '7' && i + 2 < end) {
+            text += char(((next - '0') << 6) | ((field.at(i + 1) - '0') << 3) | (field.at(i + 2) - '0'));
+            i += 2;
+        } else {
+            text += next; // \\ and \'
+        }
+    }
+    return text;
 }

@@ -5,6 +5,7 @@
 // memory, when it is stored or deflated and small; its line names it after its holder,
 // "outer.zip//inner.arj", up to `depth` levels in.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,3 +25,12 @@ QString FindPatternProblem(const FindCommandOptions &options);
 // Damaged archives are named on standard error and the others are searched. Returns 0 when
 // something was found, 1 when nothing was.
 int RunFindCommand(const FindCommandOptions &options);
+
+// A field of a hit's line as it is printed. A line break or a tab in a stored name (or in a
+// file's path) would make two lines, or a third field, of one hit: a text holding a control
+// character, or one that begins as a quoted one does, is printed quoted as a shell's $'...',
+// with \\, \', \t, \n, \r and \ooo (octal) for the other control characters. Every other
+// text stands as it is, backslashes of DOS names included.
+QByteArray HitField(const QByteArray &text);
+// The text of a field as HitField printed it.
+QByteArray HitFieldText(const QByteArray &field);

@@ -3,6 +3,7 @@
 // searched with one worker and with several; and the patterns themselves.
 
 #include "listingfixtures.h"
+#include "listing/findcommand.h"
 #include "listing/namepattern.h"
 
 #include <QTemporaryDir>
@@ -288,6 +289,41 @@ private Q_SLOTS:
         QVERIFY(run.out.startsWith("overlap/many.zip//i000.zip\tbig.dat\noverlap/many.zip//i001.zip\tbig.dat\n"));
         QVERIFY2(run.out.count('\n') < 300, qPrintable(QString::number(run.out.count('\n'))));
         QVERIFY2(run.err.count("not looked into") == 1, run.err.constData());
+    }
+
+    // A stored name (or a folder's name) holding a line break or a tab makes no second line
+    // and no third field: such a field is printed quoted, and reads back as it was. A DOS
+    // name's backslashes stand as they are.
+    void fieldsOfOneLine()
+    {
+        const QByteArray forged("game.exe\n/etc/passwd\tgame.exe");
+        const QByteArray tabbed("a\tgame.exe");
+        const QByteArray dos("DOCS\\GAME.EXE");
+        const QString folder = collection->dir.filePath(QStringLiteral("odd\nfolder"));
+        QVERIFY(QDir().mkpath(folder));
+        WriteFile(folder + QStringLiteral("/names.zip"), StoredZip({{forged, "a"}, {tabbed, "b"}, {dos, "c"}},
+                                                                   {{forged, 0}, {tabbed, 1}, {dos, 2}}));
+        const ZarvelRun run = RunZarvelHeadless({"--find", "*game.exe", "odd\nfolder"}, QByteArray(), collection->dir.path());
+        QDir(folder).removeRecursively();
+        QCOMPARE(run.status, 0);
+        const QList<QByteArray> lines = run.out.split('\n');
+        QCOMPARE(lines.size(), 4); // three hits and the end of the last line
+        const QList<QByteArray> names{forged, tabbed, dos};
+        for (int i = 0; i < 3; ++i) {
+            const QList<QByteArray> fields = lines.at(i).split('\t');
+            QCOMPARE(fields.size(), 2);
+            QCOMPARE(HitFieldText(fields.at(0)), QByteArray("odd\nfolder/names.zip"));
+            QCOMPARE(HitFieldText(fields.at(1)), names.at(i));
+        }
+        QCOMPARE(lines.at(0), QByteArray("$'odd\\nfolder/names.zip'\t$'game.exe\\n/etc/passwd\\tgame.exe'"));
+        QCOMPARE(lines.at(2), QByteArray("$'odd\\nfolder/names.zip'\tDOCS\\GAME.EXE"));
+        // Every byte comes back, and a plain name that looks quoted is quoted.
+        QByteArray every;
+        for (int c = 1; c < 256; ++c)
+            every += char(c);
+        for (const QByteArray &text : {every, QByteArray("$'x'"), QByteArray("it's \\ \\n")})
+            QCOMPARE(HitFieldText(HitField(text)), text);
+        QCOMPARE(HitField("it's \\ \\n"), QByteArray("it's \\ \\n"));
     }
 
     // One block per archive, each what --list prints for that archive alone, a blank line
