@@ -107,14 +107,20 @@ quint64 SizeValue(const uchar *block, qint64 offset = kSizeOffset)
 // accepted.
 bool ChecksumHolds(const uchar *block, quint64 stored)
 {
-    qint64 unsignedSum = 0;
-    qint64 signedSum = 0;
-    for (qint64 i = 0; i < kBlock; ++i) {
-        const bool inField = i >= kChecksumOffset && i < kChecksumOffset + kChecksumSize;
-        const uchar b = inField ? uchar(' ') : block[i];
-        unsignedSum += b;
-        signedSum += qint8(b);
+    // Summed in one plain pass that the compiler turns into vector adds: every header of a
+    // large TAR goes through here. A signed sum is the unsigned one less 256 for each byte
+    // of 128 or more.
+    quint32 unsignedSum = 0;
+    quint32 highBytes = 0;
+    for (int i = 0; i < int(kBlock); ++i) {
+        unsignedSum += block[i];
+        highBytes += block[i] >> 7;
     }
+    for (int i = int(kChecksumOffset); i < int(kChecksumOffset + kChecksumSize); ++i) {
+        unsignedSum += uchar(' ') - block[i];
+        highBytes -= block[i] >> 7;
+    }
+    const qint64 signedSum = qint64(unsignedSum) - 256 * qint64(highBytes);
     return stored == quint64(unsignedSum) || quint64(signedSum) == stored;
 }
 
