@@ -98,6 +98,8 @@ private Q_SLOTS:
     void sparseRealSize();
     void solarisAclIsNoRow();
     void base256Size();
+    void checksumSums_data();
+    void checksumSums();
     void damaged_data();
     void damaged();
 };
@@ -405,6 +407,37 @@ void TestTarReader::base256Size()
     QCOMPARE(big.sink.labels[2], "Packed Size: " + GroupedNumber(huge + 1) + " Bytes");
     QCOMPARE(big.sink.messages.size(), 1);
     QVERIFY(big.sink.messages[0].text.contains("cut short"));
+}
+
+void TestTarReader::checksumSums_data()
+{
+    QTest::addColumn<int>("change"); // 0: the unsigned sum stored, 1: the signed one, 2: a sum off by one
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("unsigned sum") << 0 << true;
+    QTest::newRow("signed sum (old tar programs)") << 1 << true;
+    QTest::newRow("neither") << 2 << false;
+}
+
+// A header's checksum holds as the sum of its bytes taken unsigned or, as some old tar
+// programs added them, signed; bytes of 128 and more in the name make the two differ.
+void TestTarReader::checksumSums()
+{
+    QFETCH(int, change);
+    QFETCH(bool, listed);
+    QByteArray header = TarHeader("caf\xE9-\xFF\x80.txt", OctalSize(1));
+    int unsignedSum = 0;
+    int signedSum = 0;
+    for (int i = 0; i < 512; ++i) {
+        const char c = i >= 148 && i < 156 ? ' ' : header.at(i);
+        unsignedSum += uchar(c);
+        signedSum += qint8(c);
+    }
+    QVERIFY(signedSum != unsignedSum);
+    const int stored = change == 0 ? unsignedSum : change == 1 ? signedSum : unsignedSum + 1;
+    header.replace(148, 7, QByteArray::number(stored, 8).rightJustified(6, '0') + '\0');
+    Listed l;
+    ListBytes(header + QByteArray("x").leftJustified(512, '\0') + EndOfArchive(), l);
+    QCOMPARE(l.state.EntryCount, listed ? 1 : 0);
 }
 
 void TestTarReader::damaged_data()
