@@ -3,6 +3,22 @@
 #include "listing/rows.h"
 
 #include <cstring>
+#include <sys/mman.h>
+
+namespace {
+constexpr quintptr kHugePage = quintptr(2) << 20;
+
+// Asks for the whole 2 MB pages inside [begin, begin + bytes) to be huge pages. Tens of MB in
+// 4 KB pages are thousands of page faults, each a trap into the kernel; they cost as much as
+// reading the entries that fill them.
+void AskHugePages(const void *begin, quintptr bytes)
+{
+    const quintptr from = (quintptr(begin) + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr to = (quintptr(begin) + bytes) & ~(kHugePage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+} // namespace
 
 ListingState &Listing()
 {
@@ -114,9 +130,11 @@ void ArchiveEntry::SetTexts(const QString &method, const QString &folder, const 
 }
 
 namespace {
-// Room for some 2,000 names of 30 bytes; a name longer than an eighth of it keeps its own.
-constexpr qsizetype kPoolBlock = 64 * 1024;
-constexpr qsizetype kPooledNameMax = kPoolBlock / 8;
+// The first block holds some 2,000 names of 30 bytes; each next one is twice as large, up
+// to blocks of whole huge pages. A name longer than an eighth of the first keeps its own.
+constexpr qsizetype kFirstBlock = 64 * 1024;
+constexpr qsizetype kLargestBlock = 4 * 1024 * 1024;
+constexpr qsizetype kPooledNameMax = kFirstBlock / 8;
 } // namespace
 
 QByteArray NamePool::Keep(const QByteArray &name)
@@ -134,9 +152,12 @@ QByteArray NamePool::Keep(QByteArrayView bytes)
         return bytes.toByteArray();
     if (size + 1 > m_room) {
         // The names already kept hold the old block; it goes with the last of them.
-        m_block = QByteArray(kPoolBlock, Qt::Uninitialized);
+        const qsizetype blockSize = m_block.isNull() ? kFirstBlock : qMin(m_block.size() * 2, kLargestBlock);
+        m_block = QByteArray(blockSize, Qt::Uninitialized);
         m_start = m_free = m_block.data();
-        m_room = kPoolBlock;
+        m_room = blockSize;
+        if (blockSize == kLargestBlock)
+            AskHugePages(m_start, quintptr(blockSize));
     }
     char *at = m_free;
     memcpy(at, bytes.data(), size_t(size));
@@ -174,6 +195,12 @@ QString ArchiveEntry::TimeText() const
         break;
     }
     return QString();
+}
+
+void ReserveEntries(QVector<ArchiveEntry> &entries, qsizetype count)
+{
+    entries.reserve(count);
+    AskHugePages(entries.constData(), quintptr(count) * sizeof(ArchiveEntry));
 }
 
 QString ArchiveNameLabel(const QString &archivePath)

@@ -158,6 +158,10 @@ struct ListingState {
     QString ListedPath; // the full path of the archive last listed, case kept
 };
 
+// Makes room for `count` entries in `entries`, which is empty. A large table asks for its
+// memory in huge pages where the system gives them on request.
+void ReserveEntries(QVector<ArchiveEntry> &entries, qsizetype count);
+
 // The session's listing state, shared by the window and the jobs.
 ListingState &Listing();
 

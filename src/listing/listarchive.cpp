@@ -447,7 +447,7 @@ void ListingRun::BeginTable(ArchiveKind kind, RowLayout layout, int expectedEntr
 {
     state.Entries.clear();
     if (m_keepEntries)
-        state.Entries.reserve(qBound(1, expectedEntries + 1, kMaxReservedEntries));
+        ReserveEntries(state.Entries, qBound(1, expectedEntries + 1, kMaxReservedEntries));
     ArchiveEntry head;
     head.Kind = kind;
     head.Layout = layout;
