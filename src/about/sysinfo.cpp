@@ -19,7 +19,12 @@ QString FileVersionText(const QString &path)
         return {};
     // Built from two pieces, so that the search text itself is not found as a marker.
     const QByteArray needle = QByteArray("ZVVER") + QByteArray("SION:");
-    const QByteArray data = file.readAll();
+    // Mapped rather than read: a program built with its debugging data runs to tens of MB,
+    // read at every start for the splash, and the marker lies in the data near its start.
+    const qint64 size = file.size();
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray data = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size)
+                                   : file.readAll();
     for (qsizetype at = data.indexOf(needle); at >= 0; at = data.indexOf(needle, at + 1)) {
         qsizetype end = at + needle.size();
         while (end < data.size() && IsVersionChar(data.at(end)))

@@ -159,7 +159,7 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
     SetStatusLineColor(true);
     m_jobHost->SetBusy(true);
     m_jobHost->ShowProgress(QStringLiteral("  Extracting from  \" ") + QFileInfo(listing.ListedPath).fileName()
-                            + QStringLiteral(" \"  ") + entry.Name.trimmed());
+                            + QStringLiteral(" \"  ") + entry.Name().trimmed());
     QCoreApplication::processEvents();
     ViewEntry described;
     described.stored = entry.StoredName;
@@ -197,10 +197,10 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
         viewer->Cmd_Save->hide();
         return nullptr;
     }
-    QString path = entry.Path.trimmed();
+    QString path = entry.Path().trimmed();
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('\\');
-    shownName = path + entry.Name.trimmed();
+    shownName = path + entry.Name().trimmed();
     viewer->TargetFile = shownName;
     return viewer;
 }

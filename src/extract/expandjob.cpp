@@ -223,7 +223,7 @@ void ReadExpandedName(const QString &path)
     entry.Layout = RowLayout::Expanded;
     entry.Coding = NameCoding::Utf8;
     entry.StoredName = expanded.toUtf8();
-    entry.Name = expanded;
+    entry.SetName(expanded);
 }
 
 bool FileExists(const QString &path)

@@ -106,7 +106,7 @@ void ReadArcEntries(const ArchiveFile &file, EntryReport &report)
         entry.PackedSize = packed;
         entry.UnpackedSize = method == kOldStoredMethod ? packed : file.u32le(at + kOriginalOffset);
         entry.Method = method;
-        entry.MethodText = MethodText(method);
+        entry.SetMethodText(MethodText(method));
         entry.Crc = file.u16le(at + kCrcOffset);
         entry.StampKind = StampForm::Dos;
         entry.Stamp = (qint64(file.u16le(at + kDateOffset)) << 16) | file.u16le(at + kTimeOffset);

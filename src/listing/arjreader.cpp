@@ -204,7 +204,7 @@ void ReadArjEntries(const ArchiveFile &file, qint64 mainHeader, EntryReport &rep
         entry.PackedSize = file.u32le(pos + kPackedOffset);
         entry.UnpackedSize = file.u32le(pos + kOriginalOffset);
         entry.Method = method;
-        entry.MethodText = MethodText(method);
+        entry.SetMethodText(MethodText(method));
         entry.Crc = file.u32le(pos + kCrcOffset);
         if (unixHost) {
             entry.StampKind = StampForm::Unix;

@@ -22,6 +22,8 @@ public:
     void AddEntry(const ArchiveEntry &entry, const ListingState &state, const RowFields &fields) override;
     void AddNote(const QString &text) override { Keep(Report::Note, text); }
     bool KeepsEntries() const override { return m_keepsEntries; }
+    // The replay makes the fields from the table where its target uses them.
+    bool UsesRowFields() const override { return false; }
     void ExtractFilesUnavailable() override { Keep(Report::ExtractFilesUnavailable); }
     void Totals(const ListingState &) override { Keep(Report::Totals); }
     void NotThisFormat(NotFormat format) override { Keep(Report::NotThisFormat, QString(), qint64(format)); }

@@ -6,7 +6,9 @@
 // name (raw bytes and decoded), whether an entry is a folder, its sizes and method.
 
 #include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QVector>
 
@@ -52,6 +54,15 @@ enum class StampForm : quint8 {
 // Mac Roman: the names of Macintosh archives (StuffIt).
 enum class NameCoding : quint8 { Cp437, Utf8, MacRoman };
 
+// The texts an entry keeps besides its stored name: the method column, and the folder and
+// name columns where they are not made from the stored name. Entries share them: a million
+// entries of one archive have a few methods and folders between them.
+struct EntryTexts : QSharedData {
+    QString method;
+    QString folder; // null: made from the stored name
+    QString name;   // null: made from the stored name
+};
+
 struct ArchiveEntry {
     qint16 Kind = 0;         // meaningful in element 0 only
     qint16 Method = 0;       // the format's method number
@@ -65,32 +76,68 @@ struct ArchiveEntry {
     quint64 PackedSize = 0;
     quint64 UnpackedSize = 0;
     qint64 Stamp = 0;        // see StampKind
-    // The name column's text: the name shaped to the DOS set (folders left off); the
-    // formats other than ZIP and the expand format keep a tab after names under 8
-    // characters, as their rows have always had it.
-    // At most 12 characters, the length of the fixed field that held it.
-    QString Name;
-    // The folder column: the folders of the stored name, backslash-separated and ending in
-    // "\" (a single blank when there is none); StuffIt rows add "data" or "resource". At
-    // most 132 characters, the length of the fixed field that held it (ListingState keeps
-    // longer ones whole).
-    QString Path;
-    QString MethodText;      // the method column ("Deflated", "-lh5-", "Bad Checksum" ...)
-    QByteArray StoredName;   // the name exactly as stored in the archive, directory included
+    // The name exactly as stored in the archive, directory included. The names of a listed
+    // table share large blocks (NamePool) instead of one block each.
+    QByteArray StoredName;
 
     // The stored name decoded (Coding), folders included and their separators as stored:
     // "docs/a very long file name.txt". The name to extract to and to show in full.
     QString FullName() const;
-    // Name without the tab some formats keep after short names.
+    // The name column's text: the name shaped to the DOS set (folders left off); the
+    // formats other than ZIP and the expand format keep a tab after names under 8
+    // characters, as their rows have always had it.
+    // At most 12 characters, the length of the fixed field that held it.
+    QString Name() const;
+    // Name without the tab some formats keep after short names, uncut.
     QString ShapedName() const;
+    // The folder column: the folders of the stored name, backslash-separated and ending in
+    // "\" (a single blank when there is none); StuffIt rows add "data" or "resource". At
+    // most 132 characters, the length of the fixed field that held it.
+    QString Path() const;
+    // The same column whole.
+    QString Folder() const;
+    // ShapedName and Folder, made in one pass over the stored name.
+    void NameAndFolder(QString &name, QString &folder) const;
+    // The method column ("Deflated", "-lh5-", "Bad Checksum" ...).
+    const QString &MethodText() const;
     // The texts of the date and time columns; empty when the entry has no time.
     QString DateText() const;
     QString TimeText() const;
+
+    void SetMethodText(const QString &text);
+    // A folder column of the reader's own instead of the stored name's folders.
+    void SetPath(const QString &folder);
+    // A name column of the caller's own, kept as given.
+    void SetName(const QString &name);
+    // Whether the folder column is the reader's own (SetPath).
+    bool HasOwnFolder() const { return m_texts && !m_texts->folder.isNull(); }
+
+private:
+    void SetTexts(const QString &method, const QString &folder, const QString &name);
+
+    QExplicitlySharedDataPointer<EntryTexts> m_texts; // none: no method, both columns made
 };
 
-// Sets Name and Path the way their fixed fields keep them (cut at 12 and 132 characters),
-// for a table made by hand (the expand job names its one entry so).
+// Sets the name and folder columns the way their fixed fields kept them (cut at 12 and 132
+// characters), for a table made by hand (the expand job names its one entry so).
 void SetEntryName(ArchiveEntry &entry, const QString &name, const QString &path);
+
+// Keeps the stored names of one table in large shared blocks: a name costs its bytes and a
+// NUL, not an allocation of its own. A block lives as long as any name in it, so entries
+// copied out of the table (the jobs copy them) stay whole after the table is gone.
+class NamePool {
+public:
+    // The bytes as a QByteArray that shares the pool's current block; long names, and names
+    // already in that block, are returned as they are.
+    QByteArray Keep(const QByteArray &name);
+    QByteArray Keep(QByteArrayView bytes);
+
+private:
+    QByteArray m_block; // the block being filled; the names in it hold it too
+    const char *m_start = nullptr; // its bytes
+    char *m_free = nullptr;
+    qsizetype m_room = 0;
+};
 
 // The listing's part of the session state.
 struct ListingState {
@@ -105,13 +152,15 @@ struct ListingState {
     quint64 ArchiveSize = 0; // bytes of the file listed (the size a single-file row shows)
     RowLayout Layout = RowLayout::Standard; // of the rows listed
     bool UnpackedKnown = true; // every entry listed says its unpacked size
-    // The folder columns longer than Path keeps, whole, by entry index.
-    QHash<int, QString> LongFolders;
     bool ZipListed = false;
     QString ListedName; // the file-spec text at the last listing (trimmed, lower case)
     QString ListedDir;  // the source directory of the last listing
     QString ListedPath; // the full path of the archive last listed, case kept
 };
+
+// Makes room for `count` entries in `entries`, which is empty. A large table asks for its
+// memory in huge pages where the system gives them on request.
+void ReserveEntries(QVector<ArchiveEntry> &entries, qsizetype count);
 
 // The session's listing state, shared by the window and the jobs.
 ListingState &Listing();

@@ -78,11 +78,11 @@ void ReadExpandedFile(const ArchiveFile &file, const QString &path, EntryReport 
     ArchiveEntry entry;
     entry.Layout = RowLayout::Expanded;
     // The folder column shows the folder of the file itself.
-    entry.Path = dir;
+    entry.SetPath(dir);
     entry.PackedSize = quint64(file.size());
     entry.UnpackedSize = expanded.length;
     entry.UnpackedKnown = expanded.compressed;
-    entry.MethodText = QStringLiteral("LZW");
+    entry.SetMethodText(QStringLiteral("LZW"));
     entry.StampKind = StampForm::Unix;
     entry.Stamp = QFileInfo(path).lastModified().toSecsSinceEpoch();
     entry.StoredName = QFile::encodeName(FileNamePart(expanded.path));

@@ -146,7 +146,7 @@ ArchiveKind ReadSingleFile(const ArchiveFile &file, SingleKind kind, const QStri
             entry.StoredName = facts.storedName;
             entry.Coding = UnixHostCoding(entry.StoredName);
         }
-        entry.MethodText = facts.methodText;
+        entry.SetMethodText(facts.methodText);
         archiveKind = KindZip;
         entry.Method = 8;
         entry.PackedSize = quint64(length - facts.dataStart - kGzipTrailerSize);
@@ -160,7 +160,7 @@ ArchiveKind ReadSingleFile(const ArchiveFile &file, SingleKind kind, const QStri
         entry.UnpackedKnown = false;
         switch (kind) {
         case SingleKind::Pack:
-            entry.MethodText = QStringLiteral("Packed");
+            entry.SetMethodText(QStringLiteral("Packed"));
             entry.Method = 1;
             if (!file.has(kPackSizeOffset, 4)) {
                 throw ListingError(
@@ -171,16 +171,16 @@ ArchiveKind ReadSingleFile(const ArchiveFile &file, SingleKind kind, const QStri
             entry.UnpackedKnown = true;
             break;
         case SingleKind::Compress:
-            entry.MethodText = QStringLiteral("Unix Compressed");
+            entry.SetMethodText(QStringLiteral("Unix Compressed"));
             entry.Method = 0;
             break;
         case SingleKind::ScoLzh:
-            entry.MethodText = QStringLiteral("SCO LZH Compress");
+            entry.SetMethodText(QStringLiteral("SCO LZH Compress"));
             entry.Method = 2;
             entry.PackedSize = quint64(length - 2);
             break;
         default:
-            entry.MethodText = QStringLiteral("Unknown");
+            entry.SetMethodText(QStringLiteral("Unknown"));
             archiveKind = KindUnknown;
             break;
         }

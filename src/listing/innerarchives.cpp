@@ -288,8 +288,8 @@ std::unique_ptr<ArchiveFile> MemberArchive(const ArchiveFile &outer, InnerKind o
         break;
     case InnerKind::Lzh:
         start = place.dataEnd - packed;
-        stored = e.MethodText == QLatin1String("-lh0-") || e.MethodText == QLatin1String("-lz4-")
-                 || e.MethodText == QLatin1String("-pm0-");
+        stored = e.MethodText() == QLatin1String("-lh0-") || e.MethodText() == QLatin1String("-lz4-")
+                 || e.MethodText() == QLatin1String("-pm0-");
         crc16 = true;
         break;
     case InnerKind::Arc:

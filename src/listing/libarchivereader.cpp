@@ -181,9 +181,9 @@ ArchiveEntry EntryOf(archive *a, archive_entry *member, const QSet<QByteArray> &
     if (archive_entry_is_encrypted(member)
         || ((format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5 && rar5Encrypted.contains(entry.StoredName)))
         entry.Flags |= kEncryptedEntry;
-    entry.MethodText = filter == ARCHIVE_FILTER_NONE
-                           ? FormatText(format)
-                           : QString::fromLatin1(archive_filter_name(a, 0)) + QLatin1Char('/') + FormatText(format);
+    entry.SetMethodText(filter == ARCHIVE_FILTER_NONE
+                            ? FormatText(format)
+                            : QString::fromLatin1(archive_filter_name(a, 0)) + QLatin1Char('/') + FormatText(format));
     return entry;
 }
 } // namespace
@@ -226,7 +226,7 @@ void Send(int fd, char tag, const QByteArray &body)
 void PackRow(QDataStream &out, const ArchiveEntry &entry)
 {
     out << entry.StoredName << entry.IsDirectory << entry.UnpackedKnown << entry.UnpackedSize << entry.PackedSize
-        << quint8(entry.StampKind) << entry.Stamp << entry.MethodText << entry.Flags;
+        << quint8(entry.StampKind) << entry.Stamp << entry.MethodText() << entry.Flags;
 }
 
 ArchiveEntry UnpackRow(QDataStream &in)
@@ -235,9 +235,11 @@ ArchiveEntry UnpackRow(QDataStream &in)
     entry.Layout = RowLayout::Standard;
     entry.Coding = NameCoding::Utf8;
     quint8 stamp = 0;
+    QString method;
     in >> entry.StoredName >> entry.IsDirectory >> entry.UnpackedKnown >> entry.UnpackedSize >> entry.PackedSize >> stamp
-        >> entry.Stamp >> entry.MethodText >> entry.Flags;
+        >> entry.Stamp >> method >> entry.Flags;
     entry.StampKind = StampForm(stamp);
+    entry.SetMethodText(method);
     return entry;
 }
 
@@ -489,7 +491,7 @@ void ReadLibarchiveSingle(const QString &path, ListingRun &run)
     entry.Stamp = info.lastModified().toSecsSinceEpoch();
     entry.PackedSize = quint64(info.size());
     entry.UnpackedKnown = false;
-    entry.MethodText = QString::fromLatin1(filter);
+    entry.SetMethodText(QString::fromLatin1(filter));
     run.AddEntry(std::move(entry));
 }
 

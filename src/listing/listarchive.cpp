@@ -437,7 +437,8 @@ void ReadZipArchive(const QString &path, ListingRun &run)
 }
 
 ListingRun::ListingRun(ListingSink &sink, ListingState &state, QString spec, ListingControl *control)
-    : sink(sink), state(state), spec(std::move(spec)), m_control(control), m_keepEntries(sink.KeepsEntries())
+    : sink(sink), state(state), spec(std::move(spec)), m_control(control), m_keepEntries(sink.KeepsEntries()),
+      m_usesFields(sink.UsesRowFields())
 {
 }
 
@@ -447,12 +448,11 @@ void ListingRun::BeginTable(ArchiveKind kind, RowLayout layout, int expectedEntr
 {
     state.Entries.clear();
     if (m_keepEntries)
-        state.Entries.reserve(qBound(1, expectedEntries + 1, kMaxReservedEntries));
+        ReserveEntries(state.Entries, qBound(1, expectedEntries + 1, kMaxReservedEntries));
     ArchiveEntry head;
     head.Kind = kind;
     head.Layout = layout;
     state.Entries.append(head);
-    state.LongFolders.clear();
     state.EntryCount = 0;
     state.PackedTotal = 0;
     state.UnpackedTotal = 0;
@@ -469,19 +469,6 @@ void ListingRun::ShowList()
 
 void ListingRun::AddEntry(ArchiveEntry entry)
 {
-    RowFields fields;
-    if (entry.Path.isNull()) {
-        SplitEntryPath(entry.StoredName, fields.folder, fields.name, entry.Coding);
-    } else {
-        fields.name = ShapedNameOf(entry.StoredName, entry.Coding);
-        fields.folder = entry.Path;
-    }
-    // The entry keeps the name and folder as the fixed fields of 12 and 132 characters did.
-    entry.Name = NameText(entry.Layout, fields.name).left(12);
-    entry.Path = fields.folder.left(132);
-    if (m_keepEntries && fields.folder.size() > 132)
-        state.LongFolders.insert(int(state.Entries.size()), fields.folder);
-
     state.PackedTotal += entry.PackedSize;
     // A TAR member is stored: its size counts as packed and as unpacked.
     state.UnpackedTotal += entry.Layout == RowLayout::Tar ? entry.PackedSize : entry.UnpackedSize;
@@ -494,22 +481,21 @@ void ListingRun::AddEntry(ArchiveEntry entry)
         CheckStop();
     }
 
+    // The name and folder columns are made from the stored name when they are shown: the
+    // table keeps only the stored name, in the table's blocks of names.
     if (m_keepEntries) {
-        // A million entries keep a few folders and methods between them: each text is
-        // kept once and shared, not once an entry.
-        if (entry.Path == m_lastPath)
-            entry.Path = m_lastPath;
-        else
-            m_lastPath = entry.Path;
-        if (entry.MethodText == m_lastMethod)
-            entry.MethodText = m_lastMethod;
-        else
-            m_lastMethod = entry.MethodText;
+        entry.StoredName = m_names.Keep(entry.StoredName);
         state.Entries.append(std::move(entry));
-        sink.AddEntry(state.Entries.last(), state, fields);
+        const ArchiveEntry &kept = state.Entries.last();
+        sink.AddEntry(kept, state, m_usesFields ? EntryFields(kept) : RowFields());
     } else {
-        sink.AddEntry(entry, state, fields);
+        sink.AddEntry(entry, state, m_usesFields ? EntryFields(entry) : RowFields());
     }
+}
+
+QByteArray ListingRun::KeepName(QByteArrayView bytes)
+{
+    return m_keepEntries ? m_names.Keep(bytes) : bytes.toByteArray();
 }
 
 void ListingRun::Passed(qint64 offset)

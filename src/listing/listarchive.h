@@ -18,6 +18,9 @@ public:
     virtual void AddEntry(ArchiveEntry entry) = 0;
     // A row without an entry, such as "Invalid header ID".
     virtual void AddNote(const QString &text) = 0;
+    // The bytes of a stored name as the report keeps them (a table shares blocks of names);
+    // a reader that has the name's bytes in view fills StoredName from here.
+    virtual QByteArray KeepName(QByteArrayView bytes) { return bytes.toByteArray(); }
     // Tells that the bytes before `offset` will not be read again (their memory may go); a
     // negative offset only tells that the reader is still at work (a stop is heard there).
     virtual void Passed(qint64 offset) { Q_UNUSED(offset) }
@@ -44,6 +47,7 @@ public:
     // The shaped name, the totals, the table and the list: the steps of every entry.
     void AddEntry(ArchiveEntry entry) override;
     void AddNote(const QString &text) override { sink.AddNote(text); }
+    QByteArray KeepName(QByteArrayView bytes) override;
     void Passed(qint64 offset) override;
     // Reports the totals of the entries listed.
     void WriteTotals();
@@ -60,10 +64,10 @@ private:
 
     ArchiveFile *m_file = nullptr;
     ListingControl *m_control = nullptr;
-    QString m_lastPath;   // the folder text the last entry kept, shared with the next in it
-    QString m_lastMethod; // the same for the method text
+    NamePool m_names; // the stored names of the table
     bool m_listShown = false;
     bool m_keepEntries = true;
+    bool m_usesFields = true; // the sink's answer
 };
 
 // Lists the file named by the request's spec in its source directory.

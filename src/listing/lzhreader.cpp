@@ -419,7 +419,7 @@ void ReadLzhEntries(const ArchiveFile &file, qint64 start, EntryReport &report)
             entry.StampKind = StampForm::Dos;
             entry.Stamp = (qint64(header.dosDate) << 16) | header.dosTime;
         }
-        entry.MethodText = QString::fromLatin1(header.method);
+        entry.SetMethodText(QString::fromLatin1(header.method));
         entry.PackedSize = header.packed;
         entry.UnpackedSize = header.original;
         entry.Method = MethodCodeOf(header.method);

@@ -166,14 +166,14 @@ void AppendRowUtf8(QByteArray &out, const ArchiveEntry &e, const RowFields &fiel
         return;
     }
     }
-    Writer w(out, (fields.name.size() + e.MethodText.size() + fields.folder.size()) * 3 + kRowFrame);
+    Writer w(out, (fields.name.size() + e.MethodText().size() + fields.folder.size()) * 3 + kRowFrame);
     PutNameColumn(w, e.Layout, fields.name);
     if (e.Layout == RowLayout::Tar) {
         // TAR members are stored: the size twice, then whether the header's checksum holds.
         w.Size(e.PackedSize);
         w.Size(e.PackedSize);
         w.Put("   ", 3);
-        w.Put(e.MethodText);
+        w.Put(e.MethodText());
         w.Put(' ');
         w.Put(fields.folder);
         return;
@@ -185,7 +185,7 @@ void AppendRowUtf8(QByteArray &out, const ArchiveEntry &e, const RowFields &fiel
     w.Put('\t');
     w.Time(e);
     w.Put("  ", 2);
-    w.Put(e.MethodText);
+    w.Put(e.MethodText());
     w.Put('\t');
     w.Put(fields.folder);
 }

@@ -15,7 +15,7 @@ void AppendStandardColumns(QString &row, const ArchiveEntry &e, const QString &f
     row += QLatin1Char('\t');
     row += e.TimeText();
     row += QLatin1String("  ");
-    row += e.MethodText;
+    row += e.MethodText();
     row += QLatin1Char('\t');
     row += folder;
 }
@@ -26,7 +26,7 @@ void AppendTarColumns(QString &row, const ArchiveEntry &e, const QString &folder
     AppendSizeText(row, e.PackedSize);
     AppendSizeText(row, e.PackedSize);
     row += QLatin1String("   ");
-    row += e.MethodText;
+    row += e.MethodText();
     row += QLatin1Char(' ');
     row += folder;
 }
@@ -47,7 +47,7 @@ void AppendSingleFileColumns(QString &row, const ArchiveEntry &e, const QString 
     row += QLatin1Char(' ');
     row += e.TimeText();
     row += QLatin1Char(' ');
-    row += e.MethodText;
+    row += e.MethodText();
     row += QLatin1Char('\t');
     row += folder;
 }
@@ -62,7 +62,7 @@ void AppendForkColumns(QString &row, const ArchiveEntry &e, const QString &folde
     AppendSizeText(row, e.PackedSize);
     AppendSizeText(row, e.UnpackedSize);
     row += data ? QLatin1String("   ") : QLatin1String("\t\t\t");
-    row += e.MethodText;
+    row += e.MethodText();
     row += QLatin1Char('\t');
     row += folder;
 }
@@ -79,7 +79,7 @@ void AppendExpandedRow(QString &row, const ArchiveEntry &e, const QString &name,
     text += QLatin1Char(' ');
     text += e.TimeText();
     text += QLatin1Char(' ');
-    text += e.MethodText;
+    text += e.MethodText();
     text += QLatin1Char('\t');
     text += folder;
     row += text.toLower();
@@ -165,10 +165,16 @@ void AppendRowText(QString &row, const ArchiveEntry &e, const RowFields &fields,
     }
 }
 
+RowFields EntryFields(const ArchiveEntry &entry)
+{
+    RowFields fields;
+    entry.NameAndFolder(fields.name, fields.folder);
+    return fields;
+}
+
 RowFields FieldsOf(const ListingState &state, int index)
 {
-    const ArchiveEntry &e = state.Entries.at(index);
-    return {e.ShapedName(), state.LongFolders.value(index, e.Path)};
+    return EntryFields(state.Entries.at(index));
 }
 
 QString RowText(const ListingState &state, int index)
@@ -183,7 +189,7 @@ QStringList RowColumns(const ArchiveEntry &e, const RowFields &fields, quint64 a
 {
     QStringList columns(ColumnCount);
     columns[ColumnName] = fields.name;
-    columns[ColumnMethod] = e.MethodText;
+    columns[ColumnMethod] = e.MethodText();
     columns[ColumnFolder] = fields.folder;
     switch (e.Layout) {
     case RowLayout::Arj:

@@ -26,6 +26,8 @@ struct RowFields {
     QString name;
     QString folder;
 };
+// Those of an entry.
+RowFields EntryFields(const ArchiveEntry &entry);
 // Those of entry `index` (1 and up) of the table.
 RowFields FieldsOf(const ListingState &state, int index);
 

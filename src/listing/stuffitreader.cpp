@@ -146,18 +146,18 @@ void ReportStuffItFile(const StuffItFile &file, EntryReport &report)
     dataFork.Layout = RowLayout::DataFork;
     dataFork.StoredName = file.storedName;
     dataFork.Coding = NameCoding::MacRoman;
-    dataFork.Path = file.folderPath + QLatin1String("data");
+    dataFork.SetPath(file.folderPath + QLatin1String("data"));
     dataFork.PackedSize = file.dataPacked;
     dataFork.UnpackedSize = file.dataLength;
     dataFork.Method = qint16(file.dataMethod);
-    dataFork.MethodText = StuffItMethodText(file.dataMethod, file.dataEncrypted);
+    dataFork.SetMethodText(StuffItMethodText(file.dataMethod, file.dataEncrypted));
     ArchiveEntry resourceFork = dataFork;
     resourceFork.Layout = RowLayout::ResourceFork;
-    resourceFork.Path = file.folderPath + QLatin1String("resource");
+    resourceFork.SetPath(file.folderPath + QLatin1String("resource"));
     resourceFork.PackedSize = file.resourcePacked;
     resourceFork.UnpackedSize = file.resourceLength;
     resourceFork.Method = qint16(file.resourceMethod);
-    resourceFork.MethodText = StuffItMethodText(file.resourceMethod, file.resourceEncrypted);
+    resourceFork.SetMethodText(StuffItMethodText(file.resourceMethod, file.resourceEncrypted));
     report.AddEntry(std::move(dataFork));
     report.AddEntry(std::move(resourceFork));
 }

@@ -336,7 +336,7 @@ ArchiveEntry MemberEntry(const uchar *block, char type, quint64 size, const QByt
     entry.PackedSize = size;
     entry.Crc = quint32(StoredChecksum(block));
     // Only headers whose checksum holds are listed.
-    entry.MethodText = QStringLiteral("None");
+    entry.SetMethodText(QStringLiteral("None"));
     entry.StampKind = StampForm::Unix;
     entry.Stamp = qint64(
         OctalValue(QByteArray(reinterpret_cast<const char *>(block + kMtimeOffset), kMtimeSize)));

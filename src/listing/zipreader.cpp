@@ -238,7 +238,8 @@ void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryRepor
 
         ArchiveEntry entry;
         entry.Layout = RowLayout::Zip;
-        entry.StoredName = file.bytes(pos + kHeaderSize, nameLength);
+        entry.StoredName = report.KeepName(
+            QByteArrayView(reinterpret_cast<const char *>(file.data()) + pos + kHeaderSize, nameLength));
         // Names are code page 437 unless flagged as UTF-8; UNIX zip programs store the
         // UTF-8 bytes of their file names without the flag.
         if (flags & kUtf8Flag)
@@ -254,7 +255,7 @@ void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryRepor
         entry.PackedSize = packed;
         entry.UnpackedSize = unpacked;
         entry.Method = qint16(method);
-        entry.MethodText = MethodText(method, flags);
+        entry.SetMethodText(MethodText(method, flags));
         entry.Flags = qint16(flags);
         entry.Crc = file.u32le(pos + kCrcOffset);
         entry.StampKind = StampForm::Dos;

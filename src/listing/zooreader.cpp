@@ -134,7 +134,7 @@ void ReadZooEntries(const ArchiveFile &file, EntryReport &report)
         entry.PackedSize = file.u32le(at + kEntryStoredOffset);
         entry.UnpackedSize = file.u32le(at + kEntryOriginalOffset);
         entry.Method = method;
-        entry.MethodText = MethodText(method);
+        entry.SetMethodText(MethodText(method));
         entry.Crc = file.u16le(at + kEntryCrcOffset);
         entry.StampKind = StampForm::Dos;
         entry.Stamp = (qint64(file.u16le(at + kEntryDateOffset)) << 16)

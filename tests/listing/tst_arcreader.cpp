@@ -102,12 +102,12 @@ private Q_SLOTS:
         ListFile(DataPath("arc/crushed.pak"), listed.sink, listed.state);
         const ArchiveEntry &e = listed.state.Entries[3];
         QCOMPARE(e.Method, qint16(11));
-        QCOMPARE(e.Name, QStringLiteral("DISTILL.DOC"));
+        QCOMPARE(e.Name(), QStringLiteral("DISTILL.DOC"));
         QCOMPARE(e.PackedSize, quint64(91));
         QCOMPARE(e.UnpackedSize, quint64(4000));
         QCOMPARE(e.Crc, quint32(0xE2DF));
         QCOMPARE(e.StoredName, QByteArray("DISTILL.DOC"));
-        QCOMPARE(listed.state.Entries[1].Name, QStringLiteral("CRUSH.TXT"));
+        QCOMPARE(listed.state.Entries[1].Name(), QStringLiteral("CRUSH.TXT"));
     }
 
     // Damaged files: the rows before the damage stay, the totals count them, a message

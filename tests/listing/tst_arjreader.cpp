@@ -191,17 +191,17 @@ private Q_SLOTS:
         ListFile(fx.Path(QStringLiteral("plain.arj")), sink, state);
         QCOMPARE(state.Entries.size(), 5);
         const ArchiveEntry &a = state.Entries.at(1);
-        QCOMPARE(a.Name, QStringLiteral("a.txt\t")); // short names keep the row's tab
-        QCOMPARE(a.Path, QStringLiteral(" "));
+        QCOMPARE(a.Name(), QStringLiteral("a.txt\t")); // short names keep the row's tab
+        QCOMPARE(a.Path(), QStringLiteral(" "));
         QCOMPARE(a.StoredName, QByteArray("a.txt"));
         QCOMPARE(a.Method, qint16(0));
         QCOMPARE(a.PackedSize, quint64(6));
         QCOMPARE(a.Crc, Crc32Of("hello\n"));
         const ArchiveEntry &longName = state.Entries.at(2);
-        QCOMPARE(longName.Name, QStringLiteral("long_name_wi")); // 12 characters
+        QCOMPARE(longName.Name(), QStringLiteral("long_name_wi")); // 12 characters
         QCOMPARE(longName.StoredName, QByteArray("long name with blanks.text"));
         const ArchiveEntry &readme = state.Entries.at(4);
-        QCOMPARE(readme.Path, QStringLiteral("sub\\deep\\"));
+        QCOMPARE(readme.Path(), QStringLiteral("sub\\deep\\"));
         QCOMPARE(readme.StoredName, QByteArray("sub/deep/README"));
         QCOMPARE(readme.UnpackedSize, quint64(1492));
     }
@@ -233,7 +233,7 @@ private Q_SLOTS:
             QVERIFY2(sink.messages.isEmpty(), qPrintable(volume));
             QCOMPARE(state.Entries.at(0).Kind, qint16(KindArj));
             for (int i = 1; i < state.Entries.size(); ++i) {
-                names << state.Entries.at(i).Name.trimmed();
+                names << state.Entries.at(i).Name().trimmed();
                 packedSum += state.Entries.at(i).PackedSize;
             }
         }

@@ -159,8 +159,8 @@ void TestCompressedTarReader::sameAsPlainTar()
         const ArchiveEntry &got = l.state.Entries[i];
         const ArchiveEntry &want = golden.state.Entries[i];
         QCOMPARE(got.StoredName, want.StoredName);
-        QCOMPARE(got.Name, want.Name);
-        QCOMPARE(got.Path, want.Path);
+        QCOMPARE(got.Name(), want.Name());
+        QCOMPARE(got.Path(), want.Path());
         QCOMPARE(got.PackedSize, want.PackedSize);
         QCOMPARE(got.Crc, want.Crc);
     }

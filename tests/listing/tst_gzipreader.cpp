@@ -229,7 +229,7 @@ void TestGzipReader::compressGolden()
     QCOMPARE(l.sink.Transcript(), expected);
     QCOMPARE(l.state.Entries[0].Kind, qint16(KindPacked));
     QCOMPARE(l.state.Entries[1].Method, qint16(0));
-    QCOMPARE(l.state.Entries[1].Name, QStringLiteral("data\t"));
+    QCOMPARE(l.state.Entries[1].Name(), QStringLiteral("data\t"));
 }
 
 void TestGzipReader::otherMagic_data()
@@ -363,8 +363,8 @@ void TestGzipReader::expandFormat()
                                        + DirColumn(temp.path()))
                                           .toLower()});
     QCOMPARE(l.state.Entries[0].Kind, qint16(KindExpanded));
-    QCOMPARE(l.state.Entries[1].Name, expanded);
-    QCOMPARE(l.state.Entries[1].Path, DirColumn(temp.path()).left(132));
+    QCOMPARE(l.state.Entries[1].Name(), expanded);
+    QCOMPARE(l.state.Entries[1].Path(), DirColumn(temp.path()).left(132));
     // The totals are this file's, not those of the listing before.
     QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 1"));
     QCOMPARE(l.sink.labels[2], "Packed Size: " + GroupedNumber(quint64(length)) + " Bytes");

@@ -178,8 +178,8 @@ private Q_SLOTS:
         for (const QString &file : expected)
             total += file.section(QLatin1Char(' '), -1).toULongLong();
         QCOMPARE(listed.state.UnpackedTotal, total);
-        QVERIFY2(listed.state.Entries.at(1).MethodText.startsWith(method),
-                 qPrintable(listed.state.Entries.at(1).MethodText));
+        QVERIFY2(listed.state.Entries.at(1).MethodText().startsWith(method),
+                 qPrintable(listed.state.Entries.at(1).MethodText()));
         QCOMPARE(listed.sink.rows.size(), listed.state.RowCount());
 
         // Cut in half, and with bytes of its middle overwritten: the rows read before the
@@ -219,7 +219,7 @@ private Q_SLOTS:
         ListFile(archive, listed.sink, listed.state);
         QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
         QCOMPARE(ListedFiles(listed.state), BsdtarFiles(archive));
-        QVERIFY(listed.state.Entries.at(1).MethodText.startsWith(QLatin1String("RAR")));
+        QVERIFY(listed.state.Entries.at(1).MethodText().startsWith(QLatin1String("RAR")));
     }
 
     // Encrypted members carry the bit encrypted ZIP members carry; an archive whose names
@@ -450,7 +450,7 @@ private Q_SLOTS:
         QVERIFY2(listed.sink.messages.isEmpty(), qPrintable(listed.sink.messages.value(0).text));
         QCOMPARE(listed.state.RowCount(), 1);
         QCOMPARE(listed.state.Entries.at(1).StoredName, QByteArray("b.dat"));
-        QCOMPARE(listed.state.Entries.at(1).MethodText, method);
+        QCOMPARE(listed.state.Entries.at(1).MethodText(), method);
         QCOMPARE(listed.state.Entries.at(1).PackedSize, quint64(packed.size()));
 
         // Plain text under such a name is no compressed file.

@@ -134,6 +134,46 @@ private Q_SLOTS:
         QCOMPARE(state.EntryCount, directState.EntryCount);
     }
 
+    // The table keeps its stored names in shared blocks. An entry copied out of it (the
+    // jobs copy them) keeps its name after the table is listed anew, and writing to a copy's
+    // name leaves the table's own as it was.
+    void entriesOutliveTheirTable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("zip, then arj") << "zip" << "arj";
+        QTest::newRow("arj, then zip") << "arj" << "zip";
+    }
+    void entriesOutliveTheirTable()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, other);
+        TestSink sink;
+        ListingState state;
+        ListFile(samples->CopyAs(kind, QStringLiteral("first.") + kind), sink, state);
+        QCOMPARE(state.RowCount(), SampleFiles().size());
+        QVector<ArchiveEntry> copies;
+        for (int k = 1; k < state.Entries.size(); ++k)
+            copies.append(state.Entries.at(k));
+
+        ArchiveEntry changed = state.Entries.at(1);
+        changed.StoredName[0] = '#';
+        QCOMPARE(state.Entries.at(1).StoredName, SampleFiles().at(0).toUtf8());
+        QCOMPARE(changed.StoredName.mid(1), SampleFiles().at(0).toUtf8().mid(1));
+
+        // Another listing into the same state, and one more, whose names take the memory
+        // the first one gave back.
+        ListFile(samples->CopyAs(other, QStringLiteral("second.") + other), sink, state);
+        ListFile(samples->CopyAs(kind, QStringLiteral("third.") + kind), sink, state);
+        state.Entries.clear();
+        QStringList names;
+        for (const ArchiveEntry &entry : copies) {
+            QVERIFY(entry.StoredName.constData()[entry.StoredName.size()] == '\0');
+            names << entry.FullName();
+        }
+        QCOMPARE(names, SampleFiles());
+    }
+
     // A stop asked for ends the reading at its next entry or piece, told as Stopped only.
     void stopEndsTheReading_data()
     {

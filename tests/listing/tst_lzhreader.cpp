@@ -97,8 +97,8 @@ private Q_SLOTS:
         QCOMPARE(e[1].Method, qint16(5));
         QCOMPARE(e[2].Method, qint16(9)); // -lhd-
         QCOMPARE(e[3].StoredName, QByteArray("sub\\b.dat"));
-        QCOMPARE(e[3].Path, QStringLiteral("sub\\"));
-        QCOMPARE(e[3].Name, QStringLiteral("b.dat\t"));
+        QCOMPARE(e[3].Path(), QStringLiteral("sub\\"));
+        QCOMPARE(e[3].Name(), QStringLiteral("b.dat\t"));
         QCOMPARE(e[4].UnpackedSize, quint64(3000));
     }
 
@@ -287,7 +287,7 @@ private Q_SLOTS:
         ListBytes(Level2(Ext(0x01, "x.txt") + Ext(0x02, dirName) + Le16(0), "x") + '\0', "u.lzh",
                   listed);
         QCOMPARE(listed.sink.rows.size(), 1);
-        QCOMPARE(listed.state.Entries[1].Path, QStringLiteral("Grüße\\"));
+        QCOMPARE(listed.state.Entries[1].Path(), QStringLiteral("Grüße\\"));
     }
 
     // Files of 4 GB and more keep their sizes in the 0x42 extension; the step to the next

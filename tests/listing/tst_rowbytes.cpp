@@ -53,7 +53,7 @@ private Q_SLOTS:
             e.Coding = NameCoding(coding);
             e.PackedSize = size;
             e.UnpackedSize = size * 3 + 1;
-            e.MethodText = method;
+            e.SetMethodText(method);
             e.StampKind = StampForm(stamp);
             e.Stamp = e.StampKind == StampForm::Dos ? kDosStamp : 981173106;
             RowFields fields;

@@ -19,7 +19,7 @@ ArchiveEntry Entry(RowLayout layout, const QByteArray &stored, quint64 packed, q
     e.StoredName = stored;
     e.PackedSize = packed;
     e.UnpackedSize = unpacked;
-    e.MethodText = method;
+    e.SetMethodText(method);
     e.StampKind = stamp;
     e.Stamp = stamp == StampForm::Dos ? kDosStamp : 981173106; // 2001-02-03 04:05:06 UTC
     return e;
@@ -29,11 +29,11 @@ ArchiveEntry Entry(RowLayout layout, const QByteArray &stored, quint64 packed, q
 QString Row(ArchiveEntry e, quint64 archiveSize = 0)
 {
     RowFields fields;
-    if (e.Path.isNull())
+    if (!e.HasOwnFolder())
         SplitEntryPath(e.StoredName, fields.folder, fields.name, e.Coding);
     else {
         fields.name = ShapedNameOf(e.StoredName, e.Coding);
-        fields.folder = e.Path;
+        fields.folder = e.Path();
     }
     QString row;
     AppendRowText(row, e, fields, archiveSize);
@@ -87,17 +87,17 @@ private Q_SLOTS:
             << compress << quint64(10)
             << "old\t\t        10" + QString(11, '\t') + " 02-03-01 04:05:06 Unix Compressed\t ";
         ArchiveEntry data = Entry(RowLayout::DataFork, "Outer/Read Me", 13, 20, "None", StampForm::None);
-        data.Path = QStringLiteral("Outer\\data");
+        data.SetPath(QStringLiteral("Outer\\data"));
         QTest::newRow("StuffIt data fork")
             << data << quint64(0) << "Read_Me\t\t        13        20   None\tOuter\\data";
         ArchiveEntry resource = data;
         resource.Layout = RowLayout::ResourceFork;
-        resource.Path = QStringLiteral("Outer\\resource");
-        resource.MethodText = QStringLiteral("LZW");
+        resource.SetPath(QStringLiteral("Outer\\resource"));
+        resource.SetMethodText(QStringLiteral("LZW"));
         QTest::newRow("StuffIt resource fork")
             << resource << quint64(0) << "Read_Me\t        13        20\t\t\tLZW\tOuter\\resource";
         ArchiveEntry expanded = Entry(RowLayout::Expanded, "SETUP.EXE", 3000, 9000, "LZW", StampForm::Unix);
-        expanded.Path = QStringLiteral("tmp\\Disk1\\");
+        expanded.SetPath(QStringLiteral("tmp\\Disk1\\"));
         QTest::newRow("expand format, all lower case")
             << expanded << quint64(3000)
             << "setup.exe\t     3,000" + QString(13, '\t') + "02-03-01 04:05:06 lzw\ttmp\\disk1\\";

@@ -166,11 +166,11 @@ void TestStuffItReader::nestedFoldersGolden()
     QCOMPARE(l.state.Entries.size(), 9);
     QCOMPARE(l.state.Entries[0].Kind, qint16(KindStuffIt));
     const ArchiveEntry &pictureResource = l.state.Entries[4];
-    QCOMPARE(pictureResource.Name, QStringLiteral("Picture.pict"));
-    QCOMPARE(pictureResource.Path, QStringLiteral("Outer_Fo\\Inner\\resource"));
+    QCOMPARE(pictureResource.Name(), QStringLiteral("Picture.pict"));
+    QCOMPARE(pictureResource.Path(), QStringLiteral("Outer_Fo\\Inner\\resource"));
     QCOMPARE(pictureResource.PackedSize, quint64(2));
     QCOMPARE(pictureResource.StoredName, QByteArray("Outer Folder/Inner/Picture.pict"));
-    QCOMPARE(l.state.Entries[1].Name, QStringLiteral("Read_Me\t"));
+    QCOMPARE(l.state.Entries[1].Name(), QStringLiteral("Read_Me\t"));
 }
 
 void TestStuffItReader::methodTexts_data()
@@ -224,7 +224,7 @@ void TestStuffItReader::deepNesting()
     QVERIFY(l.sink.rows[0].endsWith("\t" + folders + "data"));
     QVERIFY(l.sink.rows[2].endsWith("\tdata"));
     QVERIFY(!l.sink.rows[2].contains("F0"));
-    QCOMPARE(l.state.Entries[1].Path, (folders + "data").left(132));
+    QCOMPARE(l.state.Entries[1].Path(), (folders + "data").left(132));
     QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 2"));
 }
 
@@ -350,7 +350,7 @@ void TestStuffItReader::stuffIt5EncryptedEmptyDataFork()
     QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
     QCOMPARE(l.sink.rows.size(), 4);
     QCOMPARE(l.state.Entries[1].FullName(), QStringLiteral("Locked"));
-    QCOMPARE(l.state.Entries[2].MethodText, QStringLiteral("Password"));
+    QCOMPARE(l.state.Entries[2].MethodText(), QStringLiteral("Password"));
     QCOMPARE(l.state.Entries[2].UnpackedSize, quint64(6));
     QCOMPARE(l.state.Entries[3].FullName(), QStringLiteral("Open"));
     QCOMPARE(l.state.Entries[3].UnpackedSize, quint64(5));

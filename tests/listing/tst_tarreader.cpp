@@ -144,14 +144,14 @@ void TestTarReader::realTarGolden()
     QCOMPARE(l.state.Entries.size(), 6);
     QCOMPARE(l.state.Entries[0].Kind, qint16(KindTar));
     const ArchiveEntry &readme = l.state.Entries[2];
-    QCOMPARE(readme.Name, QStringLiteral("readme.md"));
-    QCOMPARE(readme.Path, QStringLiteral("docs\\"));
+    QCOMPARE(readme.Name(), QStringLiteral("readme.md"));
+    QCOMPARE(readme.Path(), QStringLiteral("docs\\"));
     QCOMPARE(readme.PackedSize, quint64(10));
     QCOMPARE(readme.UnpackedSize, quint64(0));
     QCOMPARE(readme.StoredName, QByteArray("docs/readme.md"));
     const QByteArray archive = ReadAll(dir.filePath("t.tar"));
     QCOMPARE(readme.Crc, quint32(OctalValue(archive.mid(2048 + 148, 8))));
-    QCOMPARE(l.state.Entries[3].Name, QStringLiteral("a_b_c\t"));
+    QCOMPARE(l.state.Entries[3].Name(), QStringLiteral("a_b_c\t"));
 }
 
 void TestTarReader::longNames_data()

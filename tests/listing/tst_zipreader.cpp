@@ -226,15 +226,15 @@ private Q_SLOTS:
         QCOMPARE(state.Entries.size(), 3);
         QCOMPARE(state.Entries.at(0).Kind, qint16(KindZip));
         const ArchiveEntry &a = state.Entries.at(1);
-        QCOMPARE(a.Name, QStringLiteral("Read_Me.txt")); // no tabs in ZIP names
-        QCOMPARE(a.Path, QStringLiteral("docs\\"));
+        QCOMPARE(a.Name(), QStringLiteral("Read_Me.txt")); // no tabs in ZIP names
+        QCOMPARE(a.Path(), QStringLiteral("docs\\"));
         QCOMPARE(a.StoredName, QByteArray("docs/Read Me.txt"));
         QCOMPARE(a.Flags, qint16(0x0806));
         QCOMPARE(a.Method, qint16(6));
         QCOMPARE(a.Crc, quint32(0x89ABCDEF));
         QCOMPARE(a.PackedSize, quint64(10));
         QCOMPARE(a.UnpackedSize, quint64(20));
-        QCOMPARE(state.Entries.at(2).Name, QStringLiteral("x"));
+        QCOMPARE(state.Entries.at(2).Name(), QStringLiteral("x"));
         QVERIFY(state.ZipListed);
     }
 

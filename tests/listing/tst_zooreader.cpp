@@ -61,12 +61,12 @@ private Q_SLOTS:
         const QVector<ArchiveEntry> &e = listed.state.Entries;
         QCOMPARE(e[0].Kind, qint16(KindZoo));
         QCOMPARE(e[2].StoredName, QByteArray("docs/manual/A long name.text"));
-        QCOMPARE(e[2].Path, QStringLiteral("docs\\manual\\"));
-        QCOMPARE(e[2].Name, QStringLiteral("A_long_name."));
+        QCOMPARE(e[2].Path(), QStringLiteral("docs\\manual\\"));
+        QCOMPARE(e[2].Name(), QStringLiteral("A_long_name."));
         QCOMPARE(e[3].Method, qint16(2));
         QCOMPARE(e[3].PackedSize, quint64(23));
         QCOMPARE(e[3].UnpackedSize, quint64(77));
-        QCOMPARE(e[4].Name, QStringLiteral("PROG.C\t"));
+        QCOMPARE(e[4].Name(), QStringLiteral("PROG.C\t"));
     }
 
     // Damaged archives: the rows before the damage stay, the totals count them, and a
