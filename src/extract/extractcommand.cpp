@@ -30,6 +30,8 @@ void Error(const QString &text)
 // A listing without a screen; its messages go to standard error.
 class CommandSink : public ListingSink {
 public:
+    // The job reads the entry table; no row is shown.
+    bool UsesRowFields() const override { return false; }
     void NotThisFormat(NotFormat format) override
     {
         troubled = true;

@@ -44,6 +44,7 @@ constexpr int kZipNamesByName = 400;
 // Nothing of it is shown.
 class QuietSink : public ListingSink {
 public:
+    bool UsesRowFields() const override { return false; }
     void NotThisFormat(NotFormat) override { troubled = true; }
     void Damaged(const QString &, qint64) override { troubled = true; }
     bool troubled = false;

@@ -59,6 +59,8 @@ public:
     FindSink(const NamePattern &pattern, bool lookInside) : m_pattern(pattern), m_lookInside(lookInside) {}
 
     bool KeepsEntries() const override { return false; }
+    // Only the stored names are matched: the rows' columns are never made.
+    bool UsesRowFields() const override { return false; }
     void NotListed() override { m_notListed = true; }
     void AddEntry(const ArchiveEntry &entry, const ListingState &, const RowFields &) override
     {
