@@ -993,13 +993,15 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
         outcome.cancelled = true;
         return outcome;
     }
-    QStringList names;
-    for (const Chosen &c : std::as_const(chosen))
-        names << c.name;
-    // Read once, the archive named its entries only to the unpacking.
-    if (road.readOnce)
-        names = run.rooted;
-    if (const QStringList rooted = RootedNames(names); !rooted.isEmpty())
+    // Read once, the archive named its entries only to the unpacking, which tells the rooted ones.
+    QStringList rooted = run.rooted;
+    if (!road.readOnce) {
+        QStringList names;
+        for (const Chosen &c : std::as_const(chosen))
+            names << c.name;
+        rooted = RootedNames(names);
+    }
+    if (!rooted.isEmpty())
         host.ShowMessage(NamesText(QStringLiteral(" These names began with \"/\"; they were extracted below the "
                                                   "destination without it: "),
                                    rooted),
