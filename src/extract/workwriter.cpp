@@ -142,7 +142,9 @@ int WorkWriter::ParentFolder(const QList<QByteArray> &levels, bool create, Step 
         const QByteArray &level = folders.at(i);
         int next = ::openat(folder, level.constData(), kFolderFlags);
         if (next < 0 && errno == ENOENT && create) {
-            if (::mkdirat(folder, level.constData(), S_IRWXU) == 0 || errno == EEXIST)
+            // A folder the archive stores no entry for gets what an archiver gives it: full
+            // rights less the umask. The private work folder keeps others out meanwhile.
+            if (::mkdirat(folder, level.constData(), 0777) == 0 || errno == EEXIST)
                 next = ::openat(folder, level.constData(), kFolderFlags);
         }
         if (next < 0) {

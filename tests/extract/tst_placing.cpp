@@ -249,6 +249,42 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(dest + QStringLiteral("dir/ln")).isSymLink());
     }
 
+    // A folder the archive holds files in but stores no entry for is made as an archiver
+    // makes it: full rights less the umask, not the work folder's owner-only rights.
+    void folderNotStored_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("umask");
+        for (const int mask : {022, 077}) {
+            for (const char *road : {"tar", "tar.gz", "zip"})
+                QTest::addRow("%s, umask %03o", road, mask) << QString::fromLatin1(road) << mask;
+        }
+    }
+    void folderNotStored()
+    {
+        QFETCH(QString, road);
+        QFETCH(int, umask);
+        const QString src = work.path() + QStringLiteral("/src%1").arg(++made);
+        BuildTree(src, {QStringLiteral("dir/sub/f.txt=f")});
+        const QString archive = work.path() + QStringLiteral("/archive%1.").arg(made) + road;
+        const QStringList arguments = road == QLatin1String("zip")
+                                          ? QStringList{QStringLiteral("-q"), QStringLiteral("-D"), archive,
+                                                        QStringLiteral("dir/sub/f.txt")}
+                                          : QStringList{road == QLatin1String("tar") ? QStringLiteral("-cf")
+                                                                                     : QStringLiteral("-czf"),
+                                                        archive, QStringLiteral("dir/sub/f.txt")};
+        QCOMPARE(RunTool(road == QLatin1String("zip") ? QStringLiteral("zip") : QStringLiteral("bsdtar"), arguments, src), 0);
+        const QString dest = Destination(QStringLiteral("unstored-") + QString::number(made));
+        {
+            const Umask set(mode_t(umask & 0777));
+            const ExtractOutcome outcome = Extract(archive, dest);
+            QVERIFY2(outcome.success, qPrintable(outcome.message));
+        }
+        QCOMPARE(ModeOf(dest + QStringLiteral("dir")), mode_t(0777 & ~umask));
+        QCOMPARE(ModeOf(dest + QStringLiteral("dir/sub")), mode_t(0777 & ~umask));
+        QCOMPARE(ModeOf(dest + QStringLiteral("dir/sub/f.txt")), mode_t(0644 & ~umask));
+    }
+
     // A file of the archive where the destination holds a folder, and the reverse: named for
     // what they are, never as paths that lead outside; what stood there stays. A name with
     // control bytes is shown with their numbers, never as a line of its own.
