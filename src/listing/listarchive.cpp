@@ -422,11 +422,11 @@ QString CutZipText(const QString &name, qint64 size, const ZipWalk &walk)
         text += QStringLiteral(" The data of \"%1\" are cut.").arg(member);
     }
     if (walk.entries == 0)
-        text += QStringLiteral(" No file before the cut is whole.");
+        text += QStringLiteral(" No entry before the cut is whole.");
     else if (walk.entries == 1)
-        text += QStringLiteral(" The one file before the cut is listed.");
+        text += QStringLiteral(" The one entry before the cut is listed.");
     else
-        text += QStringLiteral(" The %1 files before the cut are listed.").arg(walk.entries);
+        text += QStringLiteral(" The %1 entries before the cut are listed.").arg(walk.entries);
     return text;
 }
 
