@@ -737,6 +737,9 @@ void frmZarvel::closeEvent(QCloseEvent *event)
         if (answer == AnswerYes && m_jobActive) {
             m_closeAfterJob = true;
             Command4_Click();
+        } else if (answer == AnswerYes) {
+            // The job ended by itself while the question was up.
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         }
         return;
     }

@@ -325,6 +325,7 @@ private:
     // The controls a running job has locked, each with whether it was enabled of its own.
     QHash<QWidget *, bool> m_jobLocked;
     bool m_closeAfterJob = false; // the user chose to stop the running job and close
+    bool m_cancelPending = false; // Cancel was pressed during the job: reported at its end
 };
 
 // The main window of this run (the jobs and dialogs reach it through here).

@@ -1,6 +1,7 @@
 // The window's side of the archive jobs: Continue's "Archive Files" work, "Self Ext",
 // Cancel and "Enter Password", and the context every job of the window runs with.
 
+#include "app/findbox.h"
 #include "app/frmzarvel.h"
 #include "app/messages.h"
 #include "jobs/destination.h"
@@ -107,6 +108,10 @@ frmZarvel::JobScope::JobScope(frmZarvel &window) : m_window(window), m_owner(!wi
     if (!m_owner)
         return;
     window.m_jobActive = true;
+    // A Cancel pressed before this job (with no job running) does not stop it.
+    window.m_cancelPending = false;
+    Session().CancelRequested = false;
+    ClearJobCancel();
     // Everything whose change would alter the running job or the listing it reads: the
     // buttons that start a job, the option frames (with the volume size and the password
     // button), the source and destination, the archive name and the option boxes. The
@@ -133,6 +138,12 @@ frmZarvel::JobScope::~JobScope()
     for (auto it = locked.cbegin(); it != locked.cend(); ++it)
         it.key()->setEnabled(it.value());
     m_window.m_jobActive = false;
+    // The cancel is reported once the job has stopped and removed what it made; not when
+    // the window closes after it.
+    if (std::exchange(m_window.m_cancelPending, false)) {
+        Session().CancelRequested = !m_window.m_closeAfterJob;
+        EndCancelledJob(m_window.Job(), QString(), QString());
+    }
     if (m_window.m_closeAfterJob) {
         m_window.m_closeAfterJob = false;
         QMetaObject::invokeMethod(&m_window, &QWidget::close, Qt::QueuedConnection);
@@ -156,14 +167,23 @@ void frmZarvel::Command1_Click()
 
 void frmZarvel::Command4_Click()
 {
-    SessionState &session = Session();
-    session.CancelRequested = true;
-    // Every process of the job is stopped before the report is shown: while the box waits,
-    // nothing of the job may go on.
+    // Every program of the job is stopped before anything is shown, and the latch tells
+    // the job's own loops (the in-program unpacking and its child, unar, lhasa, gzip, the
+    // listing's reader) to stop at their next look.
     RaiseJobCancel();
     CancelJob();
     CancelPkunzip();
     CancelView();
+    if (Finder)
+        Finder->StopSearch();
+    if (m_jobActive) {
+        // The job's wait loop runs below this handler: a box shown here would hold it while
+        // the work went on. The job ends first, removing what it made, and its scope then
+        // reports the cancel.
+        m_cancelPending = true;
+        return;
+    }
+    Session().CancelRequested = true;
     EndCancelledJob(Job(), QString(), QString());
 }
 

@@ -286,7 +286,7 @@ ExpandOutcome ExpandJob(const ExpandOptions &options, const JobContext &context)
                 continue;
             host.SetStatus(QStringLiteral(" Extracting ") + name);
             host.ProcessEvents();
-            if (context.cancelRequested) {
+            if (context.Cancelled()) {
                 EndCancelledJob(context, QString(), QString());
                 outcome.stopped = true;
                 return outcome;

@@ -366,7 +366,7 @@ ArchiveJobResult RunArchivePlan(const ArchiveJobRequest &request, const ArchiveP
             host.ShowMessage(ResString(116), StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
             return Stop(host);
         }
-        if (context.cancelRequested) {
+        if (context.Cancelled()) {
             EndCancelledJob(context, tempDir, commandFile);
             return ArchiveJobResult::Cancelled;
         }

@@ -43,6 +43,9 @@ const char *const kExtractLadder[] = {
     "No Errors ",
 };
 
+// The extract ladder's level of "Header/File 'CRC' error or Archive is Password protected".
+constexpr int kCrcErrorLevel = 3;
+
 // The grace a stopped arj gets to leave on its own before it is killed.
 constexpr int kTerminateGraceMs = 2000;
 constexpr int kTailLines = 20;
@@ -66,6 +69,8 @@ struct Runner {
     bool stopped = false;     // Cancel ended the processes
     bool stopping = false;
     bool stalled = false;     // stopped for making no progress
+    bool wrongPassword = false; // stopped because arj refused the password for `refused`
+    QString refused;            // the file arj refused the password for
     QString current;          // the last file arj named
 };
 
@@ -107,13 +112,48 @@ bool IsFileLine(const QString &line)
     return verbs.match(line).hasMatch();
 }
 
+// arj answers a garbled file it cannot decode with "Bad file data or bad password" (after a
+// pause of two seconds, for every such file). Said before any of the file's data came out
+// (its percentage still at 0%), the data did not decode from their first bytes: the key is
+// wrong, and it is the same for every garbled file, so the run is stopped there instead of
+// waiting two seconds for each of them. Said later, the data are damaged and arj goes on.
+bool PasswordRefused(const QByteArray &line)
+{
+    const int at = line.indexOf("bad password");
+    if (at < 0)
+        return false;
+    static const QRegularExpression percent(QStringLiteral("(\\d+)%"));
+    QRegularExpressionMatchIterator shown = percent.globalMatch(QString::fromLatin1(line.left(at)));
+    while (shown.hasNext()) {
+        if (shown.next().captured(1).toInt() != 0)
+            return false;
+    }
+    return true;
+}
+
+// The file a line of arj names: after its verb, up to the first double blank.
+QString FileOfLine(const QString &line)
+{
+    return line.section(QLatin1Char(' '), 1).trimmed().section(QStringLiteral("  "), 0, 0);
+}
+
+// The first refusal of the password ends the run; its file is kept for the message.
+void NotePasswordRefused(Runner &runner, const QByteArray &line)
+{
+    if (runner.wrongPassword || !PasswordRefused(line))
+        return;
+    runner.wrongPassword = true;
+    runner.refused = FileOfLine(CleanLine(line));
+}
+
 void Report(Runner &runner, const QString &line)
 {
-    if (!runner.handler || !IsFileLine(line) || line == runner.lastReported)
+    if (!IsFileLine(line) || line == runner.lastReported)
         return;
     runner.lastReported = line;
     runner.current = line;
-    runner.handler(line);
+    if (runner.handler)
+        runner.handler(line);
 }
 
 void ReadOutput()
@@ -124,6 +164,7 @@ void ReadOutput()
     runner.pending += runner.output->readAll();
     int end;
     while ((end = runner.pending.indexOf('\n')) >= 0) {
+        NotePasswordRefused(runner, runner.pending.left(end));
         const QString line = CleanLine(runner.pending.left(end));
         runner.pending.remove(0, end + 1);
         Report(runner, line);
@@ -135,6 +176,7 @@ void ReadOutput()
     }
     // The file being handled shows before its line ends.
     Report(runner, CleanLine(runner.pending));
+    NotePasswordRefused(runner, runner.pending);
 }
 
 // The batch leads its own process group, which holds every arj it started.
@@ -228,6 +270,8 @@ bool StartJob(const QString &commandFile, const QString &workDir, const QString 
     runner.exitStatus = -1;
     runner.stopped = false;
     runner.stalled = false;
+    runner.wrongPassword = false;
+    runner.refused.clear();
     runner.pid = 0;
     runner.jobDir = jobDir;
     if (jobDir.isEmpty())
@@ -270,6 +314,11 @@ JobWait WaitForJob(const JobContext &context, const QString &commandFile, const 
     qint64 lastSize = -1;
     QDeadlineTimer stall(gStallLimitMs);
     while (runner.process && runner.process->state() != QProcess::NotRunning) {
+        if (runner.wrongPassword) {
+            CancelJob();
+            runner.stopped = false;
+            break;
+        }
         // arj redraws its percentage as it works; output that stands still that long means
         // arj is stuck (it loops without a word on some names).
         if (const qint64 size = runner.output ? runner.output->size() : 0; size != lastSize) {
@@ -298,7 +347,7 @@ JobWait WaitForJob(const JobContext &context, const QString &commandFile, const 
         return JobWait::Cancelled;
     ReadOutput();
     CloseOutput();
-    if (runner.stalled) {
+    if (runner.stalled || runner.wrongPassword) {
         runner.exitStatus = -1;
         runner.pid = 0;
         return JobWait::Finished;
@@ -330,6 +379,10 @@ QString ReadJobResult()
         return QStringLiteral("The archiver made no progress and was stopped") +
                (runner.current.isEmpty() ? QString() : QStringLiteral(" at: ") + runner.current) +
                QLatin1Char(' ');
+    if (runner.wrongPassword)
+        return LadderMessage(JobVariant::Extract, kCrcErrorLevel).trimmed()
+               + QStringLiteral(": the password entered is wrong; \"%1\" does not unpack with it. ")
+                     .arg(runner.refused);
     QFile result(runner.jobDir + kJobResultName);
     if (!result.open(QIODevice::ReadOnly))
         return QString();

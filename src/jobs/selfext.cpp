@@ -56,7 +56,7 @@ SelfExtResult ConvertToSelfExtracting(const QString &sourceDir, const QString &a
             RegisterChild(process.processId());
             while (process.state() != QProcess::NotRunning) {
                 ui.ProcessEvents();
-                if (context.cancelRequested) {
+                if (context.Cancelled()) {
                     cancelled = true;
                     Stop(process);
                     break;

@@ -5,11 +5,14 @@
 #include "listing/listingerror.h"
 #include "listing/listingsink.h"
 #include "listing/readers.h"
+#include "listing/listingpresenter.h"
 #include "listing/rows.h"
 #include "platform/pathutils.h"
+#include "resources/strings.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cstring>
 #include <new>
@@ -401,6 +404,32 @@ void RunReaders(const QString &extension, const QString &archivePath, ListingRun
         RunStep(ReadLzhAtStart, archivePath, run);
 }
 
+// What is wrong with a ZIP archive that lacks the end of its central directory, in the
+// words of the message a ZIP file without it always gave, and where it ends.
+QString CutZipText(const QString &name, qint64 size, const ZipWalk &walk)
+{
+    QString text = ResString(TextNotZipArchive).trimmed()
+                   + QStringLiteral(": \"%1\" ends after %2 bytes, before the end of its central directory; "
+                                    "the archive was cut short.")
+                         .arg(name, QLocale::c().toString(size));
+    if (!walk.cutMember.isEmpty()) {
+        QString member = QString::fromUtf8(walk.cutMember);
+        // A control character in a name from the archive never reaches the screen as it is.
+        for (QChar &c : member) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = QLatin1Char('?');
+        }
+        text += QStringLiteral(" The data of \"%1\" are cut.").arg(member);
+    }
+    if (walk.entries == 0)
+        text += QStringLiteral(" No entry before the cut is whole.");
+    else if (walk.entries == 1)
+        text += QStringLiteral(" The one entry before the cut is listed.");
+    else
+        text += QStringLiteral(" The %1 entries before the cut are listed.").arg(walk.entries);
+    return text;
+}
+
 void ReportNotZip(ListingRun &run)
 {
     run.DropList();
@@ -426,8 +455,13 @@ void ReadZipArchive(const QString &path, ListingRun &run)
     run.ShowList();
     ZipDirectory dir;
     if (!FindZipDirectory(file, dir)) {
-        ReportNotZip(run);
-        return;
+        if (!StartsAsZipMember(file)) {
+            ReportNotZip(run);
+            return;
+        }
+        // Cut short: the members before the cut are listed from their own headers.
+        const ZipWalk walk = ReadZipLocalEntries(file, run);
+        throw ListingError(CutZipText(QFileInfo(path).fileName(), file.size(), walk), walk.end);
     }
     // A count beyond what the bytes can hold is not believed when sizing.
     const quint64 room = quint64(file.size() - dir.start) / kZipCentralHeaderSize;

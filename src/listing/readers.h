@@ -27,6 +27,16 @@ struct ZipDirectory {
 };
 bool FindZipDirectory(const ArchiveFile &file, ZipDirectory &dir);
 void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryReport &report);
+// A ZIP archive without its central directory (cut short): whether it starts with a
+// member's local header, then the walk over the local headers from the start, which reports
+// every member whose data lie whole in the file.
+struct ZipWalk {
+    qint64 end = 0;        // where the walk stopped: the first header it could not take
+    quint64 entries = 0;   // the members reported
+    QByteArray cutMember;  // the stored name of the member whose data the end cuts, if any
+};
+bool StartsAsZipMember(const ArchiveFile &file);
+ZipWalk ReadZipLocalEntries(const ArchiveFile &file, EntryReport &report);
 
 // LZH: whether the file starts as one; where the archive starts (0, or behind the code of
 // a self-extracting program), or -1; then the walk from there.

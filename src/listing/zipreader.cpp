@@ -49,6 +49,23 @@
 //    42     4   relative offset of the local header
 //    46         file name, extra field, file comment
 //
+// Local file header, in front of each member's data:
+//     0     4   signature "PK\3\4"
+//     4     2   version needed
+//     6     2   general-purpose flags (bit 3: CRC and sizes follow the data, in a descriptor)
+//     8     2   compression method
+//    10     2   DOS time
+//    12     2   DOS date
+//    14     4   CRC-32
+//    18     4   compressed size   (0xFFFFFFFF: in the ZIP64 extra field)
+//    22     4   uncompressed size (0xFFFFFFFF: in the ZIP64 extra field)
+//    26     2   file name length
+//    28     2   extra field length
+//    30         file name, extra field, then the member's data
+//
+// Data descriptor, after the data when flag bit 3 is set: the signature "PK\7\8" (which
+// some writers leave out), CRC-32, compressed size, uncompressed size (4 bytes each).
+//
 // Extra field: blocks of a 2-byte id, a 2-byte size and the data. The ZIP64 block (id 1)
 // holds, in this order, the 8-byte uncompressed size, compressed size and header offset,
 // each only when its field above is 0xFFFFFFFF.
@@ -79,6 +96,22 @@ constexpr int kZip64EndSize = 56;
 constexpr int kZip64EntriesOffset = 32;
 constexpr int kZip64DirSizeOffset = 40;
 constexpr int kZip64DirOffsetOffset = 48;
+
+constexpr quint32 kLocalSignature = 0x04034B50;
+constexpr quint32 kDescriptorSignature = 0x08074B50;
+constexpr int kLocalSize = 30;
+constexpr int kLocalFlagsOffset = 6;
+constexpr int kLocalMethodOffset = 8;
+constexpr int kLocalTimeOffset = 10;
+constexpr int kLocalDateOffset = 12;
+constexpr int kLocalCrcOffset = 14;
+constexpr int kLocalPackedOffset = 18;
+constexpr int kLocalUnpackedOffset = 22;
+constexpr int kLocalNameLengthOffset = 26;
+constexpr int kLocalExtraLengthOffset = 28;
+constexpr quint16 kDescriptorFlag = 0x0008;
+constexpr int kDescriptorSize = 12;   // without its signature
+constexpr int kDescriptorSize64 = 20; // the same with 8-byte sizes
 
 constexpr int kHeaderSize = 46;
 constexpr int kMadeByHostOffset = 5; // the upper byte of "version made by"
@@ -265,4 +298,89 @@ void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryRepor
         pos += kHeaderSize + nameLength + extraLength + commentLength;
         report.Passed(pos);
     }
+}
+
+namespace {
+// Where the data of a member whose sizes follow them end, from `data` on: the first data
+// descriptor (with its signature) whose compressed size is the distance to it; -1 when none
+// is in the file. A ZIP64 member's descriptor holds 8-byte sizes. Its size in *length.
+qint64 DescriptorAt(const ArchiveFile &file, qint64 data, bool zip64, qint64 *length, quint32 *crc,
+                    quint64 *packed, quint64 *unpacked)
+{
+    *length = zip64 ? 4 + kDescriptorSize64 : 4 + kDescriptorSize;
+    const uchar *bytes = file.data();
+    for (qint64 at = data; at + *length <= file.size(); ++at) {
+        if (bytes[at] != 'P' || bytes[at + 1] != 'K' || file.u32le(at) != kDescriptorSignature)
+            continue;
+        const quint64 size = zip64 ? file.u64le(at + 8) : file.u32le(at + 8);
+        if (size != quint64(at - data))
+            continue;
+        *crc = file.u32le(at + 4);
+        *packed = size;
+        *unpacked = zip64 ? file.u64le(at + 16) : file.u32le(at + 12);
+        return at;
+    }
+    return -1;
+}
+} // namespace
+
+bool StartsAsZipMember(const ArchiveFile &file)
+{
+    return file.has(0, 4) && file.u32le(0) == kLocalSignature;
+}
+
+ZipWalk ReadZipLocalEntries(const ArchiveFile &file, EntryReport &report)
+{
+    ZipWalk walk;
+    qint64 pos = 0;
+    while (file.has(pos, kLocalSize) && file.u32le(pos) == kLocalSignature) {
+        const quint16 flags = file.u16le(pos + kLocalFlagsOffset);
+        const quint16 method = file.u16le(pos + kLocalMethodOffset);
+        const qint64 nameLength = file.u16le(pos + kLocalNameLengthOffset);
+        const qint64 extraLength = file.u16le(pos + kLocalExtraLengthOffset);
+        if (!file.has(pos + kLocalSize, nameLength + extraLength))
+            break;
+        const QByteArray name = QByteArray(reinterpret_cast<const char *>(file.data()) + pos + kLocalSize, nameLength);
+        const qint64 data = pos + kLocalSize + nameLength + extraLength;
+        quint32 crc = file.u32le(pos + kLocalCrcOffset);
+        quint64 packed = file.u32le(pos + kLocalPackedOffset);
+        quint64 unpacked = file.u32le(pos + kLocalUnpackedOffset);
+        const bool zip64 = packed == kSaturated32 || unpacked == kSaturated32;
+        if (zip64)
+            ReadZip64Sizes(file, pos + kLocalSize + nameLength, extraLength, packed, unpacked);
+        qint64 next;
+        if (flags & kDescriptorFlag) {
+            qint64 length = 0;
+            const qint64 descriptor = DescriptorAt(file, data, zip64, &length, &crc, &packed, &unpacked);
+            next = descriptor < 0 ? -1 : descriptor + length;
+        } else {
+            next = packed <= quint64(file.size() - data) ? data + qint64(packed) : -1;
+        }
+        if (next < 0) {
+            // The member's data run past the end of the file.
+            walk.cutMember = name;
+            break;
+        }
+        ArchiveEntry entry;
+        entry.Layout = RowLayout::Zip;
+        entry.StoredName = report.KeepName(QByteArrayView(name));
+        // The local header does not tell the system that made it: a name that is valid
+        // UTF-8 is taken as UTF-8 (as UNIX zip programs write them), any other as code page 437.
+        entry.Coding = (flags & kUtf8Flag) ? NameCoding::Utf8 : UnixHostCoding(name);
+        entry.IsDirectory = name.endsWith('/') || name.endsWith('\\');
+        entry.PackedSize = packed;
+        entry.UnpackedSize = unpacked;
+        entry.Method = qint16(method);
+        entry.SetMethodText(MethodText(method, flags));
+        entry.Flags = qint16(flags);
+        entry.Crc = crc;
+        entry.StampKind = StampForm::Dos;
+        entry.Stamp = (qint64(file.u16le(pos + kLocalDateOffset)) << 16) | file.u16le(pos + kLocalTimeOffset);
+        report.AddEntry(std::move(entry));
+        ++walk.entries;
+        pos = next;
+        report.Passed(pos);
+    }
+    walk.end = pos;
+    return walk;
 }

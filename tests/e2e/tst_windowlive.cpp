@@ -231,9 +231,7 @@ with open(sys.argv[1], 'wb') as out:
         answered = CloseAndTimeTheQuestion(&box);
         QVERIFY2(answered >= 0 && answered < kAnswerBoundMs, qPrintable(QStringLiteral("the question took %1 ms").arg(answered)));
         Keys(box, QStringLiteral("alt+y"));
-        const QByteArray report = WaitForWindow(kMessageTitle, 10000, box);
-        QVERIFY2(!report.isEmpty(), "Cancel's report did not show");
-        Keys(report, QStringLiteral("Return"));
+        // No report waits for the user: the program ends by itself.
         const bool ended = program.waitForFinished(10000);
         Stop(program);
         QVERIFY2(ended, "the program did not end after Yes");

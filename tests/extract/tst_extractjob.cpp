@@ -205,6 +205,31 @@ private Q_SLOTS:
         QVERIFY(ExtractFixture::Tree(dest.chopped(1)).isEmpty());
     }
 
+    // A wrong password for an archive of several garbled files: arj refuses it for the first
+    // file (after a pause it makes for each file), and the run stops there instead of going
+    // through every file; the message says the password is wrong and names the file.
+    void arjWrongPasswordStopsAtTheFirstFile()
+    {
+        const QString archive = work.path() + QStringLiteral("/secrets.arj");
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"),
+                                                 QStringLiteral("-gtwo words"), archive, QStringLiteral("a.txt"),
+                                                 QStringLiteral("sub/b.txt"), QStringLiteral("sub/deep/c.txt")},
+                         work.path() + QStringLiteral("/src")),
+                 0);
+        password = QStringLiteral("wrong");
+        const QString dest = Dest(QStringLiteral("pw-stop"));
+        const ExtractOutcome outcome = Run(archive, {}, true, dest, true, true);
+        password.clear();
+        QVERIFY(!outcome.success);
+        QVERIFY2(outcome.message.contains(QStringLiteral("Header/File 'CRC' error or Archive is Password protected")),
+                 qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("the password entered is wrong; \"a.txt\"")),
+                 qPrintable(outcome.message));
+        // Stopped while arj pauses on the second file: the third is never reached.
+        QVERIFY2(!JobOutputTail().contains(QStringLiteral("c.txt")), qPrintable(JobOutputTail()));
+        QVERIFY(ExtractFixture::Tree(dest.chopped(1)).isEmpty());
+    }
+
     void arjVolumes()
     {
         const QString src = work.path() + QStringLiteral("/vol");

@@ -422,6 +422,72 @@ private Q_SLOTS:
         QCOMPARE(sink.labels[1], QStringLiteral("# of Files: %1").arg(rows.size()));
     }
 
+    // A ZIP archive cut short by `head -c`, its central directory gone: the files whose data
+    // lie whole before the cut are listed from their own headers, row for row as the
+    // directory lists them; the box keeps the words of a ZIP file without a directory, names
+    // the archive, where it ends and the file whose data are cut. Written to a file, zip puts
+    // the sizes in front of the data; written to a pipe, behind them.
+    void cutShort_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<int>("cutFrom"); // 0: the start; 1: the central directory's start
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("whole");
+        QTest::addColumn<QString>("cutFile");
+        for (const bool streamed : {false, true}) {
+            const char *how = streamed ? "streamed, " : "";
+            QTest::addRow("%sin the data of the last file", how) << streamed << 1 << -20 << 5 << QStringLiteral("sub/deep/README");
+            QTest::addRow("%sin the central directory", how) << streamed << 1 << 10 << 6 << QString();
+            QTest::addRow("%sin the first header", how) << streamed << 0 << 10 << 0 << QString();
+        }
+    }
+    void cutShort()
+    {
+        REQUIRE_TOOL("zip");
+        QFETCH(bool, streamed);
+        QFETCH(int, cutFrom);
+        QFETCH(int, offset);
+        QFETCH(int, whole);
+        QFETCH(QString, cutFile);
+        ZipFixtures fx;
+        QStringList files = SampleFiles();
+        files.insert(3, QStringLiteral("sub/"));
+        files.insert(4, QStringLiteral("sub/deep/"));
+        QProcess zip;
+        zip.setWorkingDirectory(fx.Source());
+        zip.start(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-X"),
+                                                     streamed ? QStringLiteral("-") : fx.Path(QStringLiteral("whole.zip"))}
+                                             + files);
+        QVERIFY(zip.waitForFinished(60000));
+        QCOMPARE(zip.exitCode(), 0);
+        QFile file(fx.Path(QStringLiteral("whole.zip")));
+        if (streamed)
+            WriteFile(file.fileName(), zip.readAllStandardOutput());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.contains(QByteArray("PK\x07\x08", 4)), streamed);
+        TestSink full;
+        ListingState fullState;
+        ListFile(file.fileName(), full, fullState);
+        QCOMPARE(full.rows.size(), 6);
+
+        const qsizetype directory = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+        const qsizetype size = (cutFrom == 0 ? 0 : directory) + offset;
+        TestSink sink;
+        ListingState state;
+        ListBytes(bytes.left(size), QStringLiteral("cut.zip"), sink, state);
+        QCOMPARE(sink.rows, full.rows.mid(0, whole));
+        QCOMPARE(sink.labels[1], QStringLiteral("# of Files: %1").arg(whole));
+        QVERIFY(state.ZipListed);
+        QCOMPARE(sink.messages.size(), 1);
+        const QString text = sink.messages.at(0).text;
+        QVERIFY2(text.startsWith(ResString(153).trimmed()), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\"cut.zip\" ends after %1 bytes").arg(QLocale::c().toString(size))),
+                 qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("The data of \"%1\" are cut.").arg(cutFile)), !cutFile.isEmpty());
+        QCOMPARE(sink.messages.at(0).title, QStringLiteral("Zarvel Viewer"));
+    }
+
     // No directory to be found: the listing is hidden, the box names the failure and the
     // file-spec box is emptied.
     void notZip_data()

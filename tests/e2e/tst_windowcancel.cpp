@@ -1,0 +1,180 @@
+// Cancel in the real window under Xvfb, while a large archive is unpacked or read: the work
+// stops and what the job made is gone before the cancel is reported, and Yes to the close
+// question ends the program without a report waiting for the user.
+
+#include "windowdriver.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace WindowDriving;
+
+namespace {
+// Places in the window at its designed size (the window opens at it under Xvfb).
+constexpr int kExtractArchiveX = 400, kExtractArchiveY = 61;
+constexpr int kSourceSpecX = 90, kSourceSpecY = 247;
+constexpr int kDestSpecX = 277, kDestSpecY = 170;
+constexpr int kContinueX = 406, kContinueY = 226;
+constexpr int kCancelX = 552, kCancelY = 226;
+constexpr int kStatusX = 5, kStatusY = 264, kStatusWidth = 360, kStatusHeight = 16;
+// Bounds for what must happen soon; far above what an idle machine needs.
+constexpr int kSoonMs = 10000;
+constexpr int kWorkStartsMs = 60000;
+} // namespace
+
+class TestWindowCancel : public QObject {
+    Q_OBJECT
+    XDisplay display;
+    QTemporaryDir &home = display.home;
+    Driver window{display};
+    QString archive;
+
+    // The window starts on the archive's folder with `dest` as the destination.
+    void Settle(const QString &dest) const
+    {
+        QSettings ini(display.IniPath(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Last Directory/SourceD"), QFileInfo(archive).absolutePath());
+        ini.setValue(QStringLiteral("Last Directory/DestD"), dest);
+    }
+    // Extract Archive of the archive into `dest`, as a user sets it up and starts it.
+    void StartExtraction(const QString &dest) const
+    {
+        window.Click(kExtractArchiveX, kExtractArchiveY);
+        window.TypeInto(kSourceSpecX, kSourceSpecY, QFileInfo(archive).fileName());
+        window.TypeInto(kDestSpecX, kDestSpecY, dest);
+        window.Click(kContinueX, kContinueY);
+    }
+    // Waits until a file below one of `dirs` has data: the unpacking writes.
+    static bool Writing(const QStringList &dirs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            const QMap<QString, qint64> files = Below(dirs);
+            for (qint64 size : files) {
+                if (size > 0)
+                    return true;
+            }
+            QThread::msleep(50);
+        } while (clock.elapsed() < kWorkStartsMs);
+        return false;
+    }
+    bool StatusLineShows() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            if (window.Share(kStatusX, kStatusY, kStatusWidth, kStatusHeight, QStringLiteral("ff0000")) > 0.3)
+                return true;
+            QThread::msleep(60);
+        } while (clock.elapsed() < kWorkStartsMs);
+        return false;
+    }
+    // Whether anything of the job goes on in `program`: a process below it, or the archive
+    // still open in it (a reading thread holds it).
+    QString WorkGoingOn(const QProcess &program) const
+    {
+        const QList<qint64> children = Descendants(program.processId());
+        if (!children.isEmpty())
+            return QStringLiteral("processes: ") + Described(children);
+        if (Holds(program.processId(), archive))
+            return QStringLiteral("the archive is still open");
+        return QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("Xvfb or xdotool is not installed; scripts/deps.sh installs them");
+        QVERIFY(QFileInfo(kProgram).isExecutable());
+        QVERIFY2(display.Start(), "Xvfb did not start on any free display");
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("src"))));
+        archive = home.filePath(QStringLiteral("src/zeros.tar.gz"));
+        QVERIFY(MakeZerosTarGz(archive, 60));
+    }
+
+    // Cancel while the program unpacks the archive (Extract Archive, in its unpacking child)
+    // or reads it (List Archive, on a thread): when the report shows, no process of the job
+    // is left, the archive is closed, and nothing the job wrote is there or grows; after OK
+    // nothing more comes and nothing of the job is left.
+    void cancelStopsTheWorkBeforeItsReport_data()
+    {
+        QTest::addColumn<bool>("extract");
+        QTest::newRow("Extract Archive") << true;
+        QTest::newRow("List Archive") << false;
+    }
+    void cancelStopsTheWorkBeforeItsReport()
+    {
+        QFETCH(bool, extract);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '));
+        const QString dest = home.filePath(QStringLiteral("dest-") + tag);
+        const QString temp = home.filePath(QStringLiteral("temp-") + tag);
+        QVERIFY(QDir().mkpath(dest));
+        QVERIFY(QDir().mkpath(temp));
+        Settle(dest);
+        QProcess program;
+        QVERIFY(window.Start(program, extract ? QStringList() : QStringList{archive}, temp));
+        if (extract) {
+            StartExtraction(dest);
+            QVERIFY2(Writing({dest, temp}), "the unpacking wrote nothing");
+        } else {
+            QVERIFY2(StatusLineShows(), "the status line did not show the reading");
+        }
+        QVERIFY2(!WorkGoingOn(program).isEmpty(), "the work ended before Cancel could be pressed");
+
+        window.Click(kCancelX, kCancelY);
+        const QByteArray report = window.WaitForWindow(kMessageTitle, kSoonMs);
+        QVERIFY2(!report.isEmpty(), "Cancel's report did not show");
+        // While the report waits for the user, the work has stopped and its files are gone.
+        const QMap<QString, qint64> shown = Below({dest, temp});
+        QTRY_VERIFY2_WITH_TIMEOUT(WorkGoingOn(program).isEmpty(), qPrintable(WorkGoingOn(program)), kSoonMs);
+        QCOMPARE(Below({dest, temp}), shown);
+        QCOMPARE(shown, (QMap<QString, qint64>()));
+        QVERIFY(!window.Windows(kMessageTitle).isEmpty());
+
+        window.Keys(report, QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Windows(kMessageTitle).isEmpty(), kSoonMs);
+        QVERIFY(program.state() == QProcess::Running);
+        QCOMPARE(Below({dest, temp}), (QMap<QString, qint64>()));
+        QCOMPARE(display.RunScript(QStringLiteral("wmclose.py"), {kMainTitle}), 0);
+        const bool ended = program.waitForFinished(kSoonMs);
+        Driver::Stop(program);
+        QVERIFY2(ended, "the program did not end at the close");
+    }
+
+    // Yes to the close question during an extraction: the unpacking stops, what it wrote goes,
+    // and the program ends by itself; no report holds it.
+    void yesToTheCloseQuestionStopsAndCloses()
+    {
+        const QString dest = home.filePath(QStringLiteral("dest-close"));
+        const QString temp = home.filePath(QStringLiteral("temp-close"));
+        QVERIFY(QDir().mkpath(dest));
+        QVERIFY(QDir().mkpath(temp));
+        Settle(dest);
+        QProcess program;
+        QVERIFY(window.Start(program, QStringList(), temp));
+        StartExtraction(dest);
+        QVERIFY2(Writing({dest, temp}), "the unpacking wrote nothing");
+
+        QCOMPARE(display.RunScript(QStringLiteral("wmclose.py"), {kMainTitle}), 0);
+        const QByteArray question = window.WaitForWindow(kMessageTitle, kSoonMs);
+        QVERIFY2(!question.isEmpty(), "no question came for the close request");
+        window.Keys(question, QStringLiteral("alt+y"));
+        const bool ended = program.waitForFinished(kSoonMs);
+        const QString left = ended ? QString() : WorkGoingOn(program);
+        const QList<QByteArray> boxes = window.Windows(kMessageTitle);
+        Driver::Stop(program);
+        QVERIFY2(ended, qPrintable(QStringLiteral("the program did not end after Yes; %1 box(es) shown; %2")
+                                       .arg(boxes.size())
+                                       .arg(left)));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(Below({dest, temp}), (QMap<QString, qint64>()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowCancel)
+#include "tst_windowcancel.moc"
