@@ -203,9 +203,10 @@ void FindBox::SearchEnded(int exitCode, QProcess::ExitStatus status)
         Status->setText(QStringLiteral("The search ended abnormally. ") + errors.section(QLatin1Char('\n'), 0, 0));
         return;
     }
-    if (exitCode == 2) {
-        // The command refused the pattern: its words say why.
+    if (exitCode == 2 && HitCount() == 0) {
+        // The command refused the pattern, or its matcher gave up: its words say why.
         Status->setText(errors.section(QLatin1Char('\n'), 0, 0));
+        Status->setToolTip(errors);
         return;
     }
     ShowCounts(false);
