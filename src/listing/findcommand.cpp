@@ -309,7 +309,7 @@ class Search {
 public:
     Search(const FindCommandOptions &options, QVector<CollectionFile> files)
         : m_options(options), m_files(std::move(files)), m_results(m_files.size()), m_state(m_files.size(), Waiting),
-          m_progress(::isatty(STDERR_FILENO) == 1)
+          m_asDone(!qEnvironmentVariableIsEmpty(kAsDoneVariable)), m_progress(::isatty(STDERR_FILENO) == 1)
     {
     }
 
@@ -326,7 +326,7 @@ public:
             worker.join();
         // Only this thread is left: the listings that fork are made here, in order.
         Searcher searcher(m_options);
-        for (qsizetype i = m_printed; i < m_files.size(); ++i) {
+        for (qsizetype i = 0; i < m_files.size(); ++i) {
             if (m_state[i] == Deferred) {
                 m_results[i] = searcher.Search(m_files.at(i));
                 Done(i);
@@ -360,6 +360,7 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_results[i] = std::move(result);
             m_state[i] = Ready;
+            m_finishedOrder.push_back(i);
             ++m_done;
             m_entries += m_results[i].entries;
             m_changed.notify_one();
@@ -371,6 +372,9 @@ private:
 
     void Done(qsizetype i)
     {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_finishedOrder.push_back(i);
+        lock.unlock();
         m_state[i] = Ready;
         ++m_done;
         m_entries += m_results[i].entries;
@@ -395,10 +399,20 @@ private:
             FileResult result;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_printed >= m_files.size() || m_state[m_printed] != Ready)
-                    break;
-                result = std::move(m_results[m_printed]);
-                ++m_printed;
+                if (m_asDone) {
+                    // Each file's hits as soon as it is done, each line led by the file's place.
+                    if (m_printedDone >= m_finishedOrder.size())
+                        break;
+                    const qsizetype i = m_finishedOrder[m_printedDone++];
+                    result = std::move(m_results[i]);
+                    result.hits = Tagged(result.hits, i);
+                    ++m_printed;
+                } else {
+                    if (m_printed >= m_files.size() || m_state[m_printed] != Ready)
+                        break;
+                    result = std::move(m_results[m_printed]);
+                    ++m_printed;
+                }
             }
             if (!result.hits.isEmpty() || !result.messages.isEmpty())
                 ClearProgress();
@@ -411,6 +425,20 @@ private:
             m_gaveUp = m_gaveUp || result.gaveUp;
         }
         ShowProgress();
+    }
+
+    // The lines of `hits`, each led by `place` and a tab.
+    static QByteArray Tagged(const QByteArray &hits, qsizetype place)
+    {
+        const QByteArray tag = QByteArray::number(place) + '\t';
+        QByteArray tagged;
+        for (qsizetype start = 0; start < hits.size();) {
+            qsizetype end = hits.indexOf('\n', start);
+            end = end < 0 ? hits.size() : end + 1;
+            tagged += tag + hits.mid(start, end - start);
+            start = end;
+        }
+        return tagged;
     }
 
     void ShowProgress()
@@ -446,6 +474,9 @@ private:
     const QVector<CollectionFile> m_files;
     std::vector<FileResult> m_results;
     std::vector<State> m_state;
+    std::vector<qsizetype> m_finishedOrder; // the files in the order they were done
+    size_t m_printedDone = 0;               // of m_finishedOrder
+    const bool m_asDone;
     std::atomic<qsizetype> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -22,6 +22,12 @@ struct FindCommandOptions {
     int depth = 2; // levels of archives inside archives looked into
 };
 
+// Set (not empty) in the environment of `zarvel32 --find`, this prints each file's hits as
+// soon as that file is done, whatever the order, each line led by the file's place among
+// the files searched (from 0) and a tab: the find box shows hits as they come and puts
+// them in the order of the paths itself.
+constexpr char kAsDoneVariable[] = "ZARVEL_FIND_AS_DONE";
+
 // What is wrong with the pattern; empty when nothing is.
 QString FindPatternProblem(const FindCommandOptions &options);
 

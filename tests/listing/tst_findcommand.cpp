@@ -486,6 +486,24 @@ private Q_SLOTS:
         QVERIFY2(!find.out.contains("p.zip") && find.err.isEmpty(), find.err.constData());
     }
 
+    // Asked for in the environment (the find box does), each archive's hits come as soon as
+    // it is done, led by the archive's place; without it, in the order of the paths. The
+    // 7z archive first in order is searched last (its listing forks, on the main thread).
+    void hitsAsDone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::copy(collection->dir.filePath(QStringLiteral("col/h.7z")), dir.filePath(QStringLiteral("a.7z"))));
+        QVERIFY(QFile::copy(collection->dir.filePath(QStringLiteral("col/a.zip")), dir.filePath(QStringLiteral("b.zip"))));
+        const ZarvelRun ordered = RunZarvelHeadless({"--find", "--jobs", "2", "game.exe", "."}, QByteArray(), dir.path());
+        QCOMPARE(ordered.out, QByteArray("./a.7z\tGAME.EXE\n./b.zip\tGAME.EXE\n"));
+        qputenv(kAsDoneVariable, "1");
+        const ZarvelRun asDone = RunZarvelHeadless({"--find", "--jobs", "2", "game.exe", "."}, QByteArray(), dir.path());
+        qunsetenv(kAsDoneVariable);
+        QCOMPARE(asDone.status, 0);
+        QCOMPARE(asDone.out, QByteArray("1\t./b.zip\tGAME.EXE\n0\t./a.7z\tGAME.EXE\n"));
+    }
+
     // "--" ends the options wherever it stands, right after a mode's option too: what
     // follows is a path, even when it looks like an option.
     void optionsEnd()
