@@ -14,10 +14,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>

@@ -110,6 +110,136 @@ QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>> &members,
     return zip;
 }
 
+// Deflate data written bit by bit: fields low bit first, Huffman codes high bit first.
+class DeflateBits {
+public:
+    void Put(quint32 value, int count)
+    {
+        for (int i = 0; i < count; ++i, ++m_at) {
+            if (m_at % 8 == 0)
+                m_bytes += '\0';
+            if ((value >> i) & 1)
+                m_bytes[m_at / 8] = char(m_bytes.at(m_at / 8) | (1 << (m_at % 8)));
+        }
+    }
+    void Code(quint32 code, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            Put((code >> i) & 1, 1);
+    }
+    // A copy of `length` bytes from `distance` back, with the fixed codes.
+    void Copy(int length, int distance)
+    {
+        static const int lengthBase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59,
+                                         67, 83, 99, 115, 131, 163, 195, 227};
+        static const int distanceBase[] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193};
+        int l = 27;
+        while (lengthBase[l] > length)
+            --l;
+        const int symbol = 257 + l;
+        const int lengthExtra = l < 8 ? 0 : (l - 4) / 4;
+        if (symbol < 280)
+            Code(quint32(symbol - 256), 7);
+        else
+            Code(quint32(0xC0 + symbol - 280), 8);
+        Put(quint32(length - lengthBase[l]), lengthExtra);
+        int d = 15;
+        while (distanceBase[d] > distance)
+            --d;
+        Code(quint32(d), 5);
+        Put(quint32(distance - distanceBase[d]), d < 4 ? 0 : (d - 2) / 2);
+    }
+    QByteArray Bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    int m_at = 0;
+};
+
+// A ZIP archive that holds itself: its one member, "quine0.zip", deflated, unpacks to the
+// whole archive. The deflate data are a quine made of 10-byte steps: Lit(n) is two stored
+// block headers (an empty block, then one of the 10n bytes that follow the step), Rep(n)
+// fixed-code blocks that copy the last 10n bytes out (copies and empty blocks that fill
+// exactly 80 bits). The archive's header (40 bytes), the deflate data and its directory
+// (80 bytes) are printed as: Lit(5) H Lit(5) Rep(5) Lit(1) Rep(5) Lit(1) Lit(1) Lit(4)
+// Rep(5) Lit(1) Lit(1) Lit(4) Rep(4) Lit(4) Rep(4) Lit(4) Rep(4) Lit(4) Rep(4) Lit(4) Rep(4)
+// Lit(0) Lit(0) Lit(9) Rep(4) Lit(0) Lit(0) Lit(9) Rep(9) D Rep(9). The CRC the archive
+// keeps is its own: the CRC is linear in the bits, and the value that is its own CRC is
+// found by elimination over the 32 bits.
+QByteArray SelfHoldingZip()
+{
+    constexpr int kUnit = 10;
+    const auto lit = [](int n) {
+        const quint16 length = quint16(kUnit * n);
+        return QByteArray("\0\0\0\xFF\xFF\0", 6) + Le16(length) + Le16(quint16(~length));
+    };
+    // Each Rep: the copies (at the distance copied) and the number of blocks that fill 80 bits.
+    const auto rep = [](int n, bool last = false) {
+        struct Fill {
+            int n;
+            QList<int> copies;
+            int blocks;
+        };
+        static const Fill fills[] = {{4, {3, 3, 34}, 3}, {5, {6, 10, 34}, 3}, {9, {19, 71}, 4}};
+        DeflateBits bits;
+        for (const Fill &fill : fills) {
+            if (fill.n != n)
+                continue;
+            for (int block = 0; block < fill.blocks; ++block) {
+                bits.Put(last && block == fill.blocks - 1 ? 1 : 0, 1);
+                bits.Put(1, 2); // fixed codes
+                for (int copy : block == 0 ? fill.copies : QList<int>())
+                    bits.Copy(copy, kUnit * n);
+                bits.Code(0, 7); // end of block
+            }
+        }
+        return bits.Bytes();
+    };
+    const QByteArray name("quine0.zip");
+    const int dataSize = 42 * kUnit;
+    const int size = 30 + int(name.size()) + dataSize + 46 + int(name.size()) + 22 + 2;
+    const auto make = [&](quint32 crc) {
+        const QByteArray common = Le16(0) + Le16(8) + Le16(0) + Le16(0x21) + Le32(crc) + Le32(quint32(dataSize))
+                                  + Le32(quint32(size)) + Le16(quint16(name.size())) + Le16(0);
+        const QByteArray head = "PK\x03\x04" + Le16(20) + common + name;
+        const QByteArray tail = "PK\x01\x02" + Le16(20) + Le16(20) + common + Le16(0) + Le16(0) + Le16(0) + Le32(0)
+                                + Le32(0) + name + "PK\x05\x06" + Le16(0) + Le16(0) + Le16(1) + Le16(1)
+                                + Le32(quint32(46 + name.size())) + Le32(quint32(head.size() + dataSize)) + Le16(2)
+                                + "ok";
+        const QByteArray data = lit(5) + head + lit(5) + rep(5) + lit(1) + rep(5) + lit(1) + lit(1) + lit(4) + rep(5)
+                                + lit(1) + lit(1) + lit(4) + rep(4) + lit(4) + rep(4) + lit(4) + rep(4) + lit(4) + rep(4)
+                                + lit(4) + rep(4) + lit(0) + lit(0) + lit(9) + rep(4) + lit(0) + lit(0) + lit(9)
+                                + rep(9, true) + tail + rep(9, true);
+        return head + data + tail;
+    };
+    // CRC(make(c)) = A c + b; c = A c + b is solved for c.
+    const quint32 b = Crc32Of(make(0));
+    QList<QPair<quint32, quint32>> rows; // (a column of A + I, the bits of c it stands for), reduced
+    for (int i = 0; i < 32; ++i) {
+        quint32 column = (Crc32Of(make(1u << i)) ^ b) ^ (1u << i);
+        quint32 which = 1u << i;
+        for (const auto &row : std::as_const(rows)) {
+            if (column & (1u << (31 - qCountLeadingZeroBits(row.first)))) {
+                column ^= row.first;
+                which ^= row.second;
+            }
+        }
+        if (column)
+            rows.append({column, which});
+        std::sort(rows.begin(), rows.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+    }
+    quint32 target = b;
+    quint32 crc = 0;
+    for (const auto &row : std::as_const(rows)) {
+        if (target & (1u << (31 - qCountLeadingZeroBits(row.first)))) {
+            target ^= row.first;
+            crc ^= row.second;
+        }
+    }
+    const QByteArray zip = make(crc);
+    return target == 0 && Crc32Of(zip) == crc && zip.size() == size ? zip : QByteArray();
+}
+
 // The hit lines of `name` in every archive of the collection that holds it directly: LZH
 // names keep DOS separators, and the ARC archive holds the two files of the top folder.
 QByteArray Hits(const QString &name)
@@ -447,6 +577,26 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains("are not looked into: archives inside archives are looked into 32 levels deep at most"),
                  run.err.constData());
         QCOMPARE(run.err.count('\n'), 1);
+    }
+
+    // A ZIP that holds itself is looked into once: the same bytes met again on the path
+    // are named, not searched again, however deep the search may go.
+    void selfHoldingArchive()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray zip = SelfHoldingZip();
+        QVERIFY(!zip.isEmpty());
+        WriteFile(dir.filePath(QStringLiteral("self.zip")), zip);
+        QByteArray unpacked;
+        QCOMPARE(RunTool(QStringLiteral("unzip"), {QStringLiteral("-p"), QStringLiteral("self.zip")}, dir.path(), &unpacked), 0);
+        QCOMPARE(unpacked, zip);
+        const ZarvelRun run = RunZarvelHeadless({"--find", "--depth", QString::number(kMostFindDepth), "*", "self.zip"},
+                                                QByteArray(), dir.path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("self.zip\tquine0.zip\n"));
+        QCOMPARE(run.err, QByteArray("self.zip//quine0.zip: not looked into again: it holds the same bytes as self.zip, "
+                                     "which holds it\n"));
     }
 
     // A deflated archive inside another is unpacked in memory only up to 16 MiB: a larger
