@@ -5,7 +5,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-    build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libmspack-dev zlib1g-dev libarchive-dev \
+    build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libmspack-dev zlib1g-dev libarchive-dev libpcre2-dev \
     arj unzip zip \
     xvfb xauth xdotool x11-utils python3-xlib \
     jlha-utils lhasa arc ncompress mscompress libarchive-tools unar 7zip gzip tar gcab lzip cpio zstd \

@@ -42,7 +42,7 @@ const OptionRow kOptions[] = {
      "Read the password from standard input's first line."},
     {"regex", nullptr, InFind, "PATTERN is a regular expression (case-insensitive)."},
     {"jobs", "N", InFind, "Read N archives at a time (default: one per processor)."},
-    {"depth", "N", InFind, "Look into archives inside archives N levels deep (default 2)."},
+    {"depth", "N", InFind, "Look into archives inside archives N levels deep (default 2, at most 32)."},
     {"help", nullptr, InAny, "Print this help and exit."},
     {"version", nullptr, InAny, "Print the version and exit."},
 };
@@ -90,6 +90,29 @@ QStringList WithoutToolkitOptions(const QStringList &arguments)
             kept << argument;
     }
     return kept;
+}
+
+// "--" ends the options wherever it stands: everything after it is a path (or a pattern),
+// whatever it begins with. Right after an option that takes a value, the first argument
+// behind it is that value ("--list -- -a.zip" lists "-a.zip"): the parser would take the
+// "--" itself as the value, and what follows as options.
+QStringList WithOptionsEnded(const QStringList &arguments)
+{
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"), 1);
+    if (end < 2 || end + 1 >= arguments.size())
+        return arguments;
+    const QString &before = arguments.at(end - 1);
+    for (const OptionRow &row : kOptions) {
+        if (!row.valueName)
+            continue;
+        const QLatin1String name(row.name);
+        if (before == QLatin1String("--") + name || before == QLatin1String("-") + name) {
+            QStringList ended = arguments.mid(0, end - 1);
+            ended << QStringLiteral("--") + name + QLatin1Char('=') + arguments.at(end + 1) << QStringLiteral("--");
+            return ended + arguments.mid(end + 2);
+        }
+    }
+    return arguments;
 }
 
 CommandLine Usage(const QString &problem)
@@ -157,8 +180,8 @@ QString CheckFind(FindCommandOptions &find, const QCommandLineParser &parser)
     find.regex = parser.isSet(QStringLiteral("regex"));
     if (!CountOption(parser, "jobs", 1, find.jobs))
         return QStringLiteral("--jobs takes a number of at least 1");
-    if (!CountOption(parser, "depth", 0, find.depth))
-        return QStringLiteral("--depth takes a number of at least 0");
+    if (!CountOption(parser, "depth", 0, find.depth) || find.depth > kMostFindDepth)
+        return QStringLiteral("--depth takes a number from 0 to %1").arg(kMostFindDepth);
     if (find.pattern.isEmpty() || find.paths.isEmpty())
         return QStringLiteral("--find needs a pattern and at least one path");
     return FindPatternProblem(find);
@@ -176,8 +199,9 @@ QString ModesText(unsigned modes)
 }
 } // namespace
 
-CommandLine ParseCommandLine(const QStringList &arguments)
+CommandLine ParseCommandLine(const QStringList &givenArguments)
 {
+    const QStringList arguments = WithOptionsEnded(givenArguments);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionRow &row : kOptions) {
@@ -285,8 +309,9 @@ QString HelpText()
         text += QStringLiteral("  ") + names.leftJustified(22) + QLatin1Char(' ')
                 + QLatin1String(row.description) + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nExit status: 0 done, 1 failed (--find: nothing found), 2 the command line is "
-                           "wrong.\n");
+    text += QStringLiteral("\nExit status: 0 done, 1 failed (--find: nothing found; also the output could not be "
+                           "written), 2 the command line is wrong (--find: also the regular expression gave up on "
+                           "a name).\n");
     return text;
 }
 

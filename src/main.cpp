@@ -4,6 +4,7 @@
 #include "jobs/jobfolder.h"
 #include "listing/findcommand.h"
 #include "listing/listcommand.h"
+#include "listing/standardoutput.h"
 #include "platform/installplaces.h"
 
 #include <QCoreApplication>
@@ -48,16 +49,17 @@ int RunWindow(int &argc, char *argv[], const QString &archive)
 
 int main(int argc, char *argv[])
 {
+    KeepStandardStreamsTaken();
     // The mode is decided before any application object exists: only the window needs a
     // display.
     CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
     switch (line.mode) {
     case CommandMode::Help:
         Print(stdout, HelpText());
-        return 0;
+        return StandardOutputWritten() ? 0 : 1;
     case CommandMode::Version:
         Print(stdout, QStringLiteral("zarvel32 " ZARVEL_VERSION "\n"));
-        return 0;
+        return StandardOutputWritten() ? 0 : 1;
     case CommandMode::Usage:
         Print(stderr, QStringLiteral("zarvel32: ") + line.problem + QLatin1Char('\n') + UsageText());
         return 2;

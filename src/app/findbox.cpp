@@ -12,9 +12,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 // A stopped search's program gets this long to end before it is killed.
@@ -119,6 +122,7 @@ void FindBox::StartSearch()
     m_errors.clear();
     m_archives = 0;
     m_lastArchive.clear();
+    m_rowPlaces.clear();
     m_stopped = false;
     QStringList arguments{QStringLiteral("--find")};
     if (Regex->isChecked())
@@ -126,6 +130,11 @@ void FindBox::StartSearch()
     // "--" first: a pattern or folder that begins with "-" is no option.
     arguments << QStringLiteral("--") << pattern << m_folder;
     PrepareChild(m_process);
+    // Each archive's hits come as soon as it is done, led by its place in the order of the
+    // paths: the rows show at once and stand in that order.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kAsDoneVariable), QStringLiteral("1"));
+    m_process.setProcessEnvironment(environment);
     m_process.start(m_program.isEmpty() ? QCoreApplication::applicationFilePath() : m_program, arguments);
     if (!m_process.waitForStarted(5000))
         return;
@@ -152,13 +161,32 @@ void FindBox::ReadHits()
     if (end < 0)
         return;
     QList<QTreeWidgetItem *> items;
+    qint64 itemsPlace = -1;
+    // The rows of one archive go in together, after the rows of the archives before it.
+    const auto insert = [this, &items, &itemsPlace] {
+        if (items.isEmpty())
+            return;
+        const auto at = std::upper_bound(m_rowPlaces.begin(), m_rowPlaces.end(), itemsPlace);
+        const int row = int(at - m_rowPlaces.begin());
+        m_rowPlaces.insert(row, items.size(), itemsPlace);
+        Hits->insertTopLevelItems(row, items);
+        items.clear();
+    };
     const QList<QByteArray> lines = m_pending.left(end).split('\n');
     m_pending.remove(0, end + 1);
     const QString prefix = QDir(m_folder).absolutePath() + QLatin1Char('/');
-    for (const QByteArray &line : lines) {
+    for (const QByteArray &tagged : lines) {
+        const int placeEnd = tagged.indexOf('\t');
+        bool placed = false;
+        const qint64 place = tagged.left(placeEnd).toLongLong(&placed);
+        const QByteArray line = tagged.mid(placeEnd + 1);
         const int tab = line.indexOf('\t');
-        if (tab < 0)
+        if (placeEnd < 0 || !placed || tab < 0)
             continue;
+        if (place != itemsPlace) {
+            insert();
+            itemsPlace = place;
+        }
         const QString archive = QFile::decodeName(HitFieldText(line.left(tab)));
         const QString entry = QString::fromUtf8(HitFieldText(line.mid(tab + 1)));
         if (archive != m_lastArchive) {
@@ -172,7 +200,7 @@ void FindBox::ReadHits()
         item->setToolTip(0, archive);
         items << item;
     }
-    Hits->addTopLevelItems(items);
+    insert();
     ShowCounts(true);
 }
 
@@ -203,9 +231,10 @@ void FindBox::SearchEnded(int exitCode, QProcess::ExitStatus status)
         Status->setText(QStringLiteral("The search ended abnormally. ") + errors.section(QLatin1Char('\n'), 0, 0));
         return;
     }
-    if (exitCode == 2) {
-        // The command refused the pattern: its words say why.
+    if (exitCode == 2 && HitCount() == 0) {
+        // The command refused the pattern, or its matcher gave up: its words say why.
         Status->setText(errors.section(QLatin1Char('\n'), 0, 0));
+        Status->setToolTip(errors);
         return;
     }
     ShowCounts(false);

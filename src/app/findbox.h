@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QProcess>
+#include <QVector>
 
 class QCheckBox;
 class QLabel;
@@ -65,6 +66,7 @@ private:
     QByteArray m_errors;
     int m_archives = 0;
     QString m_lastArchive;
+    QVector<qint64> m_rowPlaces; // for each row, its archive's place among the files searched
     bool m_stopped = false;
 };
 

@@ -2,6 +2,12 @@
 // An archive's bytes, mapped once, with reads that are checked against the file's size.
 // Every read past the end throws ListingError::Truncated, so a reader never reads beyond
 // the file whatever lengths and offsets its headers claim.
+//
+// A mapped file that another program cuts short while it is read would end the program
+// (the system signals a read of a page past the file's new end, SIGBUS). The program
+// catches that signal for the pages it mapped itself: such a page is replaced by one of
+// zeros, the reader goes on, and the file is marked as changed; the reader's caller reports
+// it (FileChangedMessage) instead of whatever the zeros looked like.
 
 #include "listing/listingerror.h"
 
@@ -75,9 +81,13 @@ public:
     // The bytes from `offset` up to the next NUL (or `limit` bytes, or the end of the file).
     QByteArray zeroTerminated(qint64 offset, qint64 limit) const;
 
+    // Whether the file was cut short under the mapping since it was opened.
+    bool Changed() const;
+
     // The reader is done with the bytes before `offset`: the pages that hold them leave the
     // program's memory (a later read brings them back), so that walking a large archive
     // costs memory by its entries, not by its bytes. Acts once a few megabytes are passed.
+    // Throws ListingError (FileChangedMessage) when the file changed under the reader.
     void Release(qint64 offset);
 
 private:
@@ -86,4 +96,11 @@ private:
     const uchar *m_data = nullptr;
     qint64 m_size = 0;
     qint64 m_released = 0; // pages below this offset were released
+    int m_region = -1;     // the mapping's place among those the signal handler knows
 };
+
+// What is said of a file that changed while it was read.
+QString FileChangedMessage();
+// Whether a file mapped by this thread changed under its reader since the last call (the
+// mark is left when its ArchiveFile ends); clears the mark.
+bool TakeFileChangedMark();

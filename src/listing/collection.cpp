@@ -1,4 +1,5 @@
 #include "listing/collection.h"
+#include "listing/findcommand.h"
 
 #include <QFile>
 
@@ -12,7 +13,7 @@
 namespace {
 void Report(const QString &path, const char *what, int error)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", QFile::encodeName(path).constData(), what, std::strerror(error));
+    std::fprintf(stderr, "%s: %s: %s\n", HitField(QFile::encodeName(path)).constData(), what, std::strerror(error));
 }
 
 // Adds the files below `folder`: its own files and folders in name order, each folder's

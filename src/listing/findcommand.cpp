@@ -5,6 +5,7 @@
 #include "listing/listingerror.h"
 #include "listing/listingpresenter.h"
 #include "listing/namepattern.h"
+#include "listing/standardoutput.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -50,7 +52,26 @@ struct FileResult {
     QByteArray messages;
     qint64 entries = 0;
     int found = 0;
+    bool gaveUp = false; // the regular expression gave up on a name
 };
+
+// Matches one stored name: a hit is noted as `index`, a name the matcher gave up on as a
+// message (the archive's name goes before it).
+void MatchName(const NamePattern &pattern, int index, const QString &name, QVector<Lines> &hits,
+               QVector<QByteArray> &gaveUp)
+{
+    switch (pattern.Match(name)) {
+    case NameMatch::Yes:
+        hits.append({index, name.toUtf8()});
+        break;
+    case NameMatch::GaveUp:
+        gaveUp.append(HitField(name.toUtf8()) + ": the regular expression gave up on this name: "
+                      + HitField(pattern.GaveUpReason().toUtf8()));
+        break;
+    case NameMatch::No:
+        break;
+    }
+}
 
 // The entries of a file the dispatcher lists: the hits, and the members that may be
 // archives to look into.
@@ -69,8 +90,7 @@ public:
         if (entry.Layout == RowLayout::ResourceFork)
             return;
         const QString name = entry.FullName();
-        if (m_pattern.Matches(name))
-            hits.append({index, name.toUtf8()});
+        MatchName(m_pattern, index, name, hits, gaveUp);
         if (m_lookInside && !entry.IsDirectory && InnerKindOfName(name) != InnerKind::None)
             inside.append({index, name.toUtf8()});
     }
@@ -87,6 +107,7 @@ public:
 
     QVector<Lines> hits;   // stored names found
     QVector<Lines> inside; // stored names of members that may be archives
+    QVector<QByteArray> gaveUp; // names the matcher gave up on, told
     QStringList problems;
 
 private:
@@ -106,7 +127,9 @@ public:
     {
     }
     QVector<Lines> hits;
+    QVector<QByteArray> gaveUp;
     int count = 0;
+    int notLookedInto = 0; // archives inside, deeper than the search goes
 
 protected:
     bool Wanted(int index, const ArchiveEntry &entry) override
@@ -115,9 +138,10 @@ protected:
         if (entry.Layout == RowLayout::ResourceFork)
             return false;
         const QString name = entry.FullName();
-        if (m_pattern.Matches(name))
-            hits.append({index, name.toUtf8()});
-        return m_lookInside && !entry.IsDirectory && InnerKindOfName(name) != InnerKind::None;
+        MatchName(m_pattern, index, name, hits, gaveUp);
+        const bool archive = !entry.IsDirectory && InnerKindOfName(name) != InnerKind::None;
+        notLookedInto += archive && !m_lookInside ? 1 : 0;
+        return m_lookInside && archive;
     }
 
 private:
@@ -151,7 +175,10 @@ public:
         if (sink.NotListedTold())
             result.messages += HitField(display) + ": this kind of file cannot be listed\n";
         for (const QString &problem : std::as_const(sink.problems))
-            result.messages += HitField(display) + ": " + problem.toLocal8Bit() + '\n';
+            result.messages += HitField(display) + ": " + HitField(problem.toLocal8Bit()) + '\n';
+        for (const QByteArray &name : std::as_const(sink.gaveUp))
+            result.messages += HitField(display) + ": " + name + '\n';
+        result.gaveUp = !sink.gaveUp.isEmpty();
 
         QVector<Lines> pieces;
         for (const Lines &hit : std::as_const(sink.hits)) {
@@ -186,8 +213,21 @@ private:
             } catch (const ListingError &) {
                 // The listing told the damage; the members before it are looked into.
             }
+            if (file.Changed()) {
+                result.messages += HitField(display) + ": " + FileChangedMessage().toUtf8() + '\n';
+                return;
+            }
+            m_open = {&file};
+            QVector<Lines> found;
+            const int foundBefore = result.found;
             for (const MemberPlace &place : places.Places())
-                pieces.append({place.index, SearchMember(display, file, kind, place, m_depth, result)});
+                found.append({place.index, SearchMember(display, file, kind, place, m_depth, result)});
+            if (file.Changed()) {
+                result.found = foundBefore;
+                result.messages += HitField(display) + ": " + FileChangedMessage().toUtf8() + '\n';
+                return;
+            }
+            pieces += found;
         } catch (const ListingError &) {
         } catch (const std::bad_alloc &) {
         }
@@ -205,29 +245,61 @@ private:
                 result.messages += HitField(inner) + ": " + problem.toLocal8Bit() + '\n';
             return QByteArray();
         }
+        // An archive that holds itself (or one that holds it) would be searched again and
+        // again: the same bytes met again on one path are searched once.
+        for (qsizetype level = 0; level < m_open.size(); ++level) {
+            const ArchiveFile *open = m_open.at(level);
+            if (open->size() == file->size() && std::memcmp(open->data(), file->data(), size_t(file->size())) == 0) {
+                result.messages += HitField(inner) + ": not looked into again: it holds the same bytes as "
+                                   + HitField(inner.left(OpenNameLength(inner, m_open.size() - level)))
+                                   + ", which holds it\n";
+                return QByteArray();
+            }
+        }
         const InnerKind kind = InnerKindOfName(place.name);
         InnerWalk walk(kind, FirstPassOf(*file, kind), m_pattern, depth > 1);
         try {
             WalkInner(*file, kind, walk);
         } catch (const ListingError &error) {
-            result.messages += HitField(inner) + ": " + error.text().toLocal8Bit() + '\n';
+            result.messages += HitField(inner) + ": " + HitField(error.text().toLocal8Bit()) + '\n';
         } catch (const std::bad_alloc &) {
             result.messages += HitField(inner) + ": out of memory\n";
         }
         result.entries += walk.count;
+        for (const QByteArray &name : std::as_const(walk.gaveUp))
+            result.messages += HitField(inner) + ": " + name + '\n';
+        result.gaveUp = result.gaveUp || !walk.gaveUp.isEmpty();
+        if (walk.notLookedInto > 0 && depth == 1 && m_depth == kMostFindDepth)
+            result.messages += HitField(inner) + ": " + QByteArray::number(walk.notLookedInto)
+                               + " archives inside it are not looked into: archives inside archives are looked "
+                                 "into "
+                               + QByteArray::number(kMostFindDepth) + " levels deep at most\n";
         QVector<Lines> pieces;
         for (const Lines &hit : std::as_const(walk.hits)) {
             pieces.append({hit.index, HitField(inner) + '\t' + HitField(hit.text) + '\n'});
             ++result.found;
         }
+        m_open.append(file.get());
         for (const MemberPlace &member : walk.Places())
             pieces.append({member.index, SearchMember(inner, *file, kind, member, depth - 1, result)});
+        m_open.removeLast();
         return InOrder(pieces);
+    }
+
+    // The length of the name of the archive `up` levels above the end of `inner`
+    // ("a.zip//b.zip//c.zip", 2: "a.zip//b.zip" is 12 long).
+    static qsizetype OpenNameLength(const QByteArray &inner, qsizetype up)
+    {
+        qsizetype end = inner.size();
+        for (qsizetype i = 0; i < up && end > 0; ++i)
+            end = inner.lastIndexOf(kInside, end - 1);
+        return qMax<qsizetype>(end, 0);
     }
 
     NamePattern m_pattern;
     int m_depth;
     qint64 m_budget = 0; // bytes the archives inside the file being searched may still take
+    QVector<const ArchiveFile *> m_open; // the archives that hold the one being searched, outermost first
 };
 
 // The shared state of a search: the files, their results as the workers finish them, and
@@ -237,7 +309,7 @@ class Search {
 public:
     Search(const FindCommandOptions &options, QVector<CollectionFile> files)
         : m_options(options), m_files(std::move(files)), m_results(m_files.size()), m_state(m_files.size(), Waiting),
-          m_progress(::isatty(STDERR_FILENO) == 1)
+          m_asDone(!qEnvironmentVariableIsEmpty(kAsDoneVariable)), m_progress(::isatty(STDERR_FILENO) == 1)
     {
     }
 
@@ -254,7 +326,7 @@ public:
             worker.join();
         // Only this thread is left: the listings that fork are made here, in order.
         Searcher searcher(m_options);
-        for (qsizetype i = m_printed; i < m_files.size(); ++i) {
+        for (qsizetype i = 0; i < m_files.size(); ++i) {
             if (m_state[i] == Deferred) {
                 m_results[i] = searcher.Search(m_files.at(i));
                 Done(i);
@@ -262,7 +334,10 @@ public:
         }
         PrintReady();
         ClearProgress();
-        std::fflush(stdout);
+        if (!StandardOutputWritten())
+            return 1;
+        if (m_gaveUp)
+            return 2;
         return m_found > 0 ? 0 : 1;
     }
 
@@ -285,6 +360,7 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_results[i] = std::move(result);
             m_state[i] = Ready;
+            m_finishedOrder.push_back(i);
             ++m_done;
             m_entries += m_results[i].entries;
             m_changed.notify_one();
@@ -296,6 +372,9 @@ private:
 
     void Done(qsizetype i)
     {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_finishedOrder.push_back(i);
+        lock.unlock();
         m_state[i] = Ready;
         ++m_done;
         m_entries += m_results[i].entries;
@@ -320,10 +399,20 @@ private:
             FileResult result;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_printed >= m_files.size() || m_state[m_printed] != Ready)
-                    break;
-                result = std::move(m_results[m_printed]);
-                ++m_printed;
+                if (m_asDone) {
+                    // Each file's hits as soon as it is done, each line led by the file's place.
+                    if (m_printedDone >= m_finishedOrder.size())
+                        break;
+                    const qsizetype i = m_finishedOrder[m_printedDone++];
+                    result = std::move(m_results[i]);
+                    result.hits = Tagged(result.hits, i);
+                    ++m_printed;
+                } else {
+                    if (m_printed >= m_files.size() || m_state[m_printed] != Ready)
+                        break;
+                    result = std::move(m_results[m_printed]);
+                    ++m_printed;
+                }
             }
             if (!result.hits.isEmpty() || !result.messages.isEmpty())
                 ClearProgress();
@@ -333,8 +422,23 @@ private:
                 std::fputs(result.messages.constData(), stderr);
             }
             m_found += result.found;
+            m_gaveUp = m_gaveUp || result.gaveUp;
         }
         ShowProgress();
+    }
+
+    // The lines of `hits`, each led by `place` and a tab.
+    static QByteArray Tagged(const QByteArray &hits, qsizetype place)
+    {
+        const QByteArray tag = QByteArray::number(place) + '\t';
+        QByteArray tagged;
+        for (qsizetype start = 0; start < hits.size();) {
+            qsizetype end = hits.indexOf('\n', start);
+            end = end < 0 ? hits.size() : end + 1;
+            tagged += tag + hits.mid(start, end - start);
+            start = end;
+        }
+        return tagged;
     }
 
     void ShowProgress()
@@ -370,6 +474,9 @@ private:
     const QVector<CollectionFile> m_files;
     std::vector<FileResult> m_results;
     std::vector<State> m_state;
+    std::vector<qsizetype> m_finishedOrder; // the files in the order they were done
+    size_t m_printedDone = 0;               // of m_finishedOrder
+    const bool m_asDone;
     std::atomic<qsizetype> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -378,6 +485,7 @@ private:
     qint64 m_entries = 0;
     qsizetype m_printed = 0;
     qint64 m_found = 0;
+    bool m_gaveUp = false;
     QElapsedTimer m_clock;
     const bool m_progress;
     bool m_progressShown = false;
@@ -397,13 +505,66 @@ int RunFindCommand(const FindCommandOptions &options)
     return search.Run();
 }
 
+namespace {
+// How many bytes at `at` make one control character a terminal acts on: a C0 control or
+// DEL (1), a C1 control in UTF-8 (U+0080 to U+009F, 2), or a byte 0x80 to 0x9F outside any
+// UTF-8 sequence, which a terminal of 8-bit characters takes as C1 (1). 0: none.
+int ControlLength(const QByteArray &text, qsizetype at)
+{
+    const uchar c = uchar(text.at(at));
+    if (c < 0x20 || c == 0x7F)
+        return 1;
+    if (c < 0x80)
+        return 0;
+    // The length of a well-formed UTF-8 sequence starting here, 0 when there is none.
+    const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    bool whole = length > 0 && at + length <= text.size();
+    for (int i = 1; whole && i < length; ++i)
+        whole = (uchar(text.at(at + i)) & 0xC0) == 0x80;
+    if (whole)
+        return c == 0xC2 && uchar(text.at(at + 1)) < 0xA0 ? 2 : 0;
+    return c < 0xA0 ? 1 : 0;
+}
+
+// The length of the character (or stray byte) at `at`.
+int CharacterLength(const QByteArray &text, qsizetype at)
+{
+    const uchar c = uchar(text.at(at));
+    const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+    for (int i = 1; i < length; ++i) {
+        if (at + i >= text.size() || (uchar(text.at(at + i)) & 0xC0) != 0x80)
+            return 1;
+    }
+    return length;
+}
+
+bool HoldsControl(const QByteArray &text)
+{
+    for (qsizetype i = 0; i < text.size(); i += qMax(1, CharacterLength(text, i))) {
+        if (ControlLength(text, i) > 0)
+            return true;
+    }
+    return false;
+}
+
+void AppendOctal(QByteArray &field, uchar c)
+{
+    field += '\\';
+    field += char('0' + ((c >> 6) & 7));
+    field += char('0' + ((c >> 3) & 7));
+    field += char('0' + (c & 7));
+}
+} // namespace
+
 QByteArray HitField(const QByteArray &text)
 {
-    const bool control = std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || c == 0x7F; });
-    if (!control && !text.startsWith("$'"))
+    if (!HoldsControl(text) && !text.startsWith("$'"))
         return text;
     QByteArray field("$'");
-    for (const char c : text) {
+    for (qsizetype i = 0; i < text.size();) {
+        const char c = text.at(i);
+        const int control = ControlLength(text, i);
+        const int length = control > 0 ? control : CharacterLength(text, i);
         switch (c) {
         case '\\':
             field += "\\\\";
@@ -421,17 +582,24 @@ QByteArray HitField(const QByteArray &text)
             field += "\\r";
             break;
         default:
-            if (uchar(c) < 0x20 || c == 0x7F) {
-                field += '\\';
-                field += char('0' + ((uchar(c) >> 6) & 7));
-                field += char('0' + ((uchar(c) >> 3) & 7));
-                field += char('0' + (uchar(c) & 7));
+            if (control > 0) {
+                for (int k = 0; k < length; ++k)
+                    AppendOctal(field, uchar(text.at(i + k)));
             } else {
-                field += c;
+                field += text.mid(i, length);
             }
         }
+        i += length;
     }
     return field + '\'';
+}
+
+QByteArray TerminalLines(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray &line : lines)
+        line = HitField(line);
+    return lines.join('\n');
 }
 
 QByteArray HitFieldText(const QByteArray &field)

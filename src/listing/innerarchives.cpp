@@ -329,8 +329,12 @@ std::unique_ptr<ArchiveFile> MemberArchive(const ArchiveFile &outer, InnerKind o
     if (stored) {
         inner = std::make_unique<ArchiveFile>(data, packed);
     } else {
-        if (e.UnpackedSize > quint64(kInnerUnpackLimit))
+        if (e.UnpackedSize > quint64(kInnerUnpackLimit)) {
+            problem = QStringLiteral("not looked into: it unpacks to more than %1 MiB, the most an archive inside "
+                                     "another is unpacked to in memory.")
+                          .arg(kInnerUnpackLimit >> 20);
             return nullptr;
+        }
         QByteArray bytes = Inflated(data, packed, qint64(e.UnpackedSize));
         if (bytes.size() != qint64(e.UnpackedSize) || (bytes.isEmpty() && e.UnpackedSize > 0)) {
             problem = QStringLiteral("its deflated data are damaged.");

@@ -68,9 +68,10 @@ qint64 FirstPassOf(const ArchiveFile &file, InnerKind kind);
 
 // The archive held by member `place` of `outer` (of kind `outerKind`): a view of its bytes
 // when stored, the bytes unpacked when deflated and small. nullptr with `problem` empty when
-// the member is packed in a way not read here; with `problem` set when its data are damaged
-// or when `budget` is spent (once: it is then -1, and later members are passed over). The bytes read or unpacked are taken from `budget`: members
-// whose data overlap (a hostile archive can name the same bytes a thousand times) cost a
-// search no more than a given number of bytes.
+// the member is packed in a way not read here; with `problem` set when its data are damaged,
+// when it would unpack to more than kInnerUnpackLimit, or when `budget` is spent (once: it
+// is then -1, and later members are passed over). The bytes read or unpacked are taken from
+// `budget`: members whose data overlap (a hostile archive can name the same bytes a
+// thousand times) cost a search no more than a given number of bytes.
 std::unique_ptr<ArchiveFile> MemberArchive(const ArchiveFile &outer, InnerKind outerKind, const MemberPlace &place,
                                            qint64 &budget, QString &problem);

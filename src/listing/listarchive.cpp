@@ -567,6 +567,7 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
     const QString spec = TrimmedRight(request.spec);
     ListingRun run(sink, state, spec, request.control);
     state.ZipListed = false;
+    TakeFileChangedMark();
     // Damage ends a reader; the rows read so far stay, with their totals, and the sink is
     // told what happened.
     const auto fail = [&](const QString &text, qint64 offset) {
@@ -600,9 +601,16 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
             extension = QStringLiteral("arj");
 
         RunReaders(extension, archivePath, run);
+        // A file cut short under the reader read as zeros: whatever they looked like is
+        // not what the file holds.
+        if (TakeFileChangedMark())
+            throw ListingError(FileChangedMessage());
         sink.Finished();
     } catch (const ListingError &error) {
-        fail(error.text(), error.offset());
+        if (TakeFileChangedMark())
+            fail(FileChangedMessage(), -1);
+        else
+            fail(error.text(), error.offset());
     } catch (const std::bad_alloc &) {
         fail(QStringLiteral("Out of memory"), -1);
     } catch (const ListingStopped &) {

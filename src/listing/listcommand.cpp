@@ -1,10 +1,12 @@
 #include "listing/listcommand.h"
 #include "listing/collection.h"
+#include "listing/findcommand.h"
 #include "listing/headerhelpers.h"
 #include "listing/listarchive.h"
 #include "listing/listingpresenter.h"
 #include "listing/rowbytes.h"
 #include "listing/rows.h"
+#include "listing/standardoutput.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +27,8 @@ public:
     void NotListed() override { DropRows(); }
     void Started(const QString &archivePath) override
     {
-        m_labels[0] = ArchiveNameLabel(archivePath);
+        // A name that holds control characters is shown quoted: it cannot command the terminal.
+        m_labels[0] = ArchiveNameLabel(QString::fromUtf8(HitField(archivePath.toUtf8())));
     }
     void ListBegins() override
     {
@@ -108,7 +111,8 @@ private:
     {
         m_failed = m_failed || message.title == ViewerTitle;
         ++m_messages;
-        m_errors += message.title.trimmed().toLocal8Bit() + ": " + message.text.trimmed().toLocal8Bit() + '\n';
+        m_errors += TerminalLines(message.title.trimmed().toLocal8Bit() + ": " + message.text.trimmed().toLocal8Bit())
+                    + '\n';
     }
 
     void Flush()
@@ -158,7 +162,7 @@ void ListMember(const CollectionFile &member, CollectionTotals &totals)
     std::fflush(stdout);
     totals.blocks += sink.Shown() ? 1 : 0;
     // Among several archives each message names its own.
-    const QByteArray name = QFile::encodeName(member.path);
+    const QByteArray name = HitField(QFile::encodeName(member.path));
     for (const QByteArray &line : sink.Messages().split('\n')) {
         if (!line.isEmpty())
             std::fprintf(stderr, "%s: %s\n", name.constData(), line.constData());
@@ -193,15 +197,17 @@ int RunListCommand(const QStringList &paths)
                    + QLatin1Char('\n');
         std::fputs(summary.toLocal8Bit().constData(), stdout);
     }
-    std::fflush(stdout);
+    if (!StandardOutputWritten())
+        return 1;
     return complete && totals.failed == 0 ? 0 : 1;
 }
 
 int ListOneArchive(const QString &archivePath)
 {
     const QFileInfo info(archivePath);
+    const QByteArray shownPath = HitField(QFile::encodeName(archivePath));
     if (!info.exists()) {
-        std::fprintf(stderr, "%s: no such file\n", archivePath.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s: no such file\n", shownPath.constData());
         return 1;
     }
     ConsolePresenter sink;
@@ -210,8 +216,8 @@ int ListOneArchive(const QString &archivePath)
     std::fputs(sink.Messages().constData(), stderr);
     // A file whose extension has no reader ends silently in the window (the list hides).
     if (!sink.Succeeded() && sink.MessageCount() == 0)
-        std::fprintf(stderr, "%s: this kind of file cannot be listed\n",
-                     archivePath.toLocal8Bit().constData());
-    std::fflush(stdout);
+        std::fprintf(stderr, "%s: this kind of file cannot be listed\n", shownPath.constData());
+    if (!StandardOutputWritten())
+        return 1;
     return sink.Succeeded() ? 0 : 1;
 }

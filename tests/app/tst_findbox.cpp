@@ -149,6 +149,36 @@ private Q_SLOTS:
         app.Close(window);
     }
 
+    // The rows show each archive's hits as it is done and stand in the order of the paths:
+    // a.7z, searched last (its listing forks, after the others), stays first.
+    void rowsInPathOrder()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty())
+            QSKIP("7zz is not installed");
+        const QString folder = dir.filePath(QStringLiteral("ordered"));
+        QDir().mkpath(folder);
+        QCOMPARE(Run(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bd"), folder + QStringLiteral("/a.7z"),
+                                             QStringLiteral("GAMES/GAME.EXE")},
+                     dir.filePath(QStringLiteral("src"))),
+                 0);
+        QVERIFY(QFile::copy(collection + QStringLiteral("/a.zip"), folder + QStringLiteral("/b.zip")));
+        QVERIFY(QFile::copy(collection + QStringLiteral("/a.zip"), folder + QStringLiteral("/c.zip")));
+        auto window = app.Start();
+        window->SourceDir->SetPath(folder);
+        window->ShowFindBox();
+        FindBox *box = window->Finder;
+        QVERIFY(box);
+        box->SetProgram(kProgram);
+        box->Pattern->setText(QStringLiteral("game.exe"));
+        box->StartSearch();
+        QTRY_VERIFY_WITH_TIMEOUT(!box->Searching(), 30000);
+        QCOMPARE(box->HitCount(), 3);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(box->Hits->topLevelItem(row)->text(0), QStringList({"a.7z", "b.zip", "c.zip"}).at(row));
+        QVERIFY2(box->Status->text().startsWith(QStringLiteral("3 entries in 3 archives.")), qPrintable(box->Status->text()));
+        app.Close(window);
+    }
+
     // The archive of a hit, with the member to select in it.
     void placeOfHit()
     {

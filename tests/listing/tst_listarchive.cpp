@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 // An ARJ archive of the sample files, made once for the whole test.
 class SampleArchives {
@@ -210,6 +212,54 @@ private Q_SLOTS:
         QCOMPARE(sink.finishes, 0);
         QVERIFY(sink.messages.isEmpty());
         QVERIFY(state.EntryCount <= 1);
+    }
+
+    // A file cut short by another program while it is read (here: after its first entry,
+    // under the reader's mapping) is told as changed, in the window's listing as on the
+    // command line; the program goes on.
+    void fileCutWhileRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tar") << "tar";
+        QTest::newRow("zip") << "zip";
+        QTest::newRow("arj") << "arj";
+    }
+    void fileCutWhileRead()
+    {
+        QFETCH(QString, kind);
+        QString path;
+        if (kind == QLatin1String("tar")) {
+            path = samples->dir.filePath(QStringLiteral("cut.tar"));
+            QCOMPARE(RunTool(QStringLiteral("tar"), QStringList{QStringLiteral("cf"), path} + SampleFiles(),
+                             samples->dir.filePath(QStringLiteral("src"))),
+                     0);
+        } else {
+            path = samples->CopyAs(kind, QStringLiteral("cut.") + kind);
+        }
+        class CuttingSink : public TestSink {
+        public:
+            QString path;
+            void AddEntry(const ArchiveEntry &entry, const ListingState &state, const RowFields &fields) override
+            {
+                if (!cut)
+                    cut = ::truncate(QFile::encodeName(path).constData(), 0) == 0;
+                TestSink::AddEntry(entry, state, fields);
+            }
+            bool cut = false;
+        } sink;
+        sink.path = path;
+        ListingState state;
+        ListFile(path, sink, state);
+        QVERIFY(sink.cut);
+        QCOMPARE(sink.messages.size(), 1);
+        QVERIFY2(sink.messages.first().text.contains(QStringLiteral("changed while it was read")),
+                 qPrintable(sink.messages.first().text));
+        // The next file is read as always.
+        TestSink next;
+        ListingState nextState;
+        ListFile(samples->CopyAs(QStringLiteral("zip"), QStringLiteral("after.zip")), next, nextState);
+        QVERIFY(next.messages.isEmpty());
+        QCOMPARE(next.labels[1], QStringLiteral("# of Files: 4"));
     }
 
     // The volume rule leaves ARC archives to their own reader, and the extension is taken
