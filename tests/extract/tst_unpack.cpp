@@ -722,6 +722,84 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), QByteArray("keep\n"));
     }
 
+    // A file of three names in a cpio archive: every name gets the data, as one file (the
+    // SVR4 kinds keep the data with the last name only, the earlier ones coming empty),
+    // also when only some names are wanted; a cut in the data leaves no name empty.
+    void cpioHardLinks_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("names"); // empty: the whole archive
+        QTest::addColumn<bool>("cut");          // the archive ends inside the linked file's data
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{"a.txt", "plain.txt", "sub/b.txt", "sub/c.txt"};
+        QTest::newRow("newc") << "newc" << QStringList() << false << all;
+        QTest::newRow("crc") << "crc" << QStringList() << false << all;
+        QTest::newRow("odc") << "odc" << QStringList() << false << all;
+        QTest::newRow("newc, the first name alone") << "newc" << QStringList{"a.txt"} << false << QStringList{"a.txt"};
+        QTest::newRow("newc, the two first names")
+            << "newc" << QStringList{"a.txt", "sub/b.txt"} << false << QStringList{"a.txt", "sub/b.txt"};
+        QTest::newRow("newc, the middle name alone")
+            << "newc" << QStringList{"sub/b.txt"} << false << QStringList{"sub/b.txt"};
+        QTest::newRow("newc, the last name alone")
+            << "newc" << QStringList{"sub/c.txt"} << false << QStringList{"sub/c.txt"};
+        QTest::newRow("newc, cut in the data") << "newc" << QStringList() << true << QStringList{"plain.txt"};
+    }
+
+    void cpioHardLinks()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, names);
+        QFETCH(bool, cut);
+        QFETCH(QStringList, expected);
+        NEED_TOOL("cpio");
+        const QString folder = temp.path() + QStringLiteral("/cpio%1").arg(++runs);
+        const QByteArray data = TextLines(100);
+        WriteFile(folder + QStringLiteral("/a.txt"), data);
+        WriteFile(folder + QStringLiteral("/plain.txt"), "plain\n");
+        QDir().mkpath(folder + QStringLiteral("/sub"));
+        for (const char *name : {"/sub/b.txt", "/sub/c.txt"})
+            QCOMPARE(::link(QFile::encodeName(folder + "/a.txt").constData(), QFile::encodeName(folder + name).constData()), 0);
+        WriteFile(folder + QStringLiteral("/names"), "a.txt\nplain.txt\nsub/b.txt\nsub/c.txt\n");
+        const QString archive = folder + QStringLiteral("/x.cpio");
+        QCOMPARE(RunToFile(QStringLiteral("cpio"), {QStringLiteral("-o"), QStringLiteral("--quiet"), QStringLiteral("-H"), format},
+                           folder, archive, folder + QStringLiteral("/names")),
+                 0);
+        if (cut) {
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(bytes.indexOf("line 50 ") > 0);
+            QVERIFY(file.resize(bytes.indexOf("line 50 ")));
+        }
+        QList<QByteArray> wanted;
+        for (const QString &name : std::as_const(names))
+            wanted << name.toUtf8();
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(archive, work, wanted);
+        const QMap<QString, QByteArray> tree = Tree(work);
+        QCOMPARE(tree.keys(), expected);
+        if (cut) {
+            QVERIFY(!result.ok);
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ")));
+        QCOMPARE(result.written, expected.size());
+        struct stat first;
+        QCOMPARE(::stat(QFile::encodeName(work + QLatin1Char('/') + expected.first()).constData(), &first), 0);
+        for (const QString &name : expected) {
+            if (name == QLatin1String("plain.txt"))
+                continue;
+            QCOMPARE(tree.value(name), data);
+            struct stat info;
+            QCOMPARE(::stat(QFile::encodeName(work + QLatin1Char('/') + name).constData(), &info), 0);
+            QCOMPARE(info.st_ino, first.st_ino);
+        }
+        if (names.isEmpty()) {
+            NEED_TOOL("bsdtar");
+            QVERIFY(Tree(work) == Reference(QStringLiteral("bsdtar"), archive, {}, QString()));
+        }
+    }
+
     // Every road ends in bounded memory and time, the archive told damaged: lsar on a ZOO
     // whose entry chain loops grows without end and prints nothing; libarchive asked for
     // a 128 MiB dictionary by a small lzma stream.
