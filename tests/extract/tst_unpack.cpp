@@ -5,6 +5,9 @@
 #include "extract/unpack.h"
 #include "tools.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -386,13 +389,57 @@ private Q_SLOTS:
             QCOMPARE(tree.value(QStringLiteral("c.txt")), QByteArray("deep\n"));
     }
 
+    // A TAR of hostile members: names climbing out, absolute (into `outside`) or with a
+    // drive letter; a link to `outside` and a file through it; a chain of two links
+    // climbing out and a file through the first; a hard link to a file of the system; a
+    // set-user-id file and a fifo beside a plain ok.txt.
+    static void MakeHostileTar(const QString &path, const QString &outside)
+    {
+        constexpr qint64 kStamp = 946684800; // 2000-01-01 00:00:00 UTC
+        archive *tar = archive_write_new();
+        archive_write_set_format_pax_restricted(tar);
+        QCOMPARE(archive_write_open_filename(tar, QFile::encodeName(path).constData()), ARCHIVE_OK);
+        const auto add = [tar](const QByteArray &name, mode_t type, const QByteArray &data = QByteArray(),
+                               const QByteArray &link = QByteArray(), mode_t mode = 0644) {
+            archive_entry *entry = archive_entry_new();
+            archive_entry_set_pathname(entry, name.constData());
+            archive_entry_set_filetype(entry, type);
+            archive_entry_set_perm(entry, mode);
+            archive_entry_set_mtime(entry, kStamp, 0);
+            archive_entry_set_size(entry, data.size());
+            if (type == AE_IFLNK)
+                archive_entry_set_symlink(entry, link.constData());
+            else if (!link.isEmpty())
+                archive_entry_set_hardlink(entry, link.constData());
+            archive_write_header(tar, entry);
+            if (!data.isEmpty())
+                archive_write_data(tar, data.constData(), size_t(data.size()));
+            archive_entry_free(entry);
+        };
+        const QByteArray out = QFile::encodeName(outside);
+        add("ok.txt", AE_IFREG, "fine\n");
+        add("../evil.txt", AE_IFREG, "climbs\n");
+        add(out + "/zarvel-absolute.txt", AE_IFREG, "absolute\n");
+        add("C:/drive.txt", AE_IFREG, "drive\n");
+        add("out", AE_IFLNK, QByteArray(), out);
+        add("out/through-link.txt", AE_IFREG, "through\n");
+        add("chain1", AE_IFLNK, QByteArray(), "chain2");
+        add("chain2", AE_IFLNK, QByteArray(), "../..");
+        add("chain1/through-chain.txt", AE_IFREG, "chain\n");
+        add("hard", AE_IFREG, QByteArray(), "/etc/hostname");
+        add("setuid", AE_IFREG, "#!/bin/sh\n", QByteArray(), 04755);
+        add("pipe", AE_IFIFO);
+        QCOMPARE(archive_write_close(tar), ARCHIVE_OK);
+        archive_write_free(tar);
+    }
+
     void hostile_data()
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QStringList>("refused");
-        QTest::newRow("tar") << "unpack-hostile.tar"
-                             << QStringList{"chain1", "chain2", "ok.txt", "out", "setuid", "tmp/zarvel-absolute.txt"}
+        // Made here: its absolute name and its link out lead into a folder of this test's.
+        QTest::newRow("tar") << "tar" << QStringList{"chain1", "chain2", "ok.txt", "out", "setuid", "OUTSIDE/zarvel-absolute.txt"}
                              << QStringList{"../evil.txt", "C:/drive.txt", "out/through-link.txt",
                                             "chain1/through-chain.txt"};
         // A name with a leading slash is written below the work folder without it.
@@ -405,12 +452,18 @@ private Q_SLOTS:
         QFETCH(QString, fixture);
         QFETCH(QStringList, written);
         QFETCH(QStringList, refused);
-        QVERIFY2(!QFileInfo::exists(QStringLiteral("/tmp/zarvel-absolute.txt"))
-                     && !QFileInfo::exists(QStringLiteral("/tmp/through-link.txt")),
-                 "left over from an earlier run: remove /tmp/zarvel-absolute.txt and /tmp/through-link.txt");
         const QString work = NewWorkFolder();
         const QString outer = QFileInfo(work).path();
-        const UnpackResult result = Unpack(kData + QStringLiteral("/regression/") + fixture, work);
+        // The place the TAR's absolute name and its link lead to: empty, and kept so.
+        const QString outside = outer + QStringLiteral("-outside");
+        QVERIFY(QDir().mkpath(outside));
+        QString archive = kData + QStringLiteral("/regression/") + fixture;
+        if (fixture == QLatin1String("tar")) {
+            archive = outer + QStringLiteral("-hostile.tar");
+            MakeHostileTar(archive, outside);
+            written.replaceInStrings(QStringLiteral("OUTSIDE"), outside.mid(1));
+        }
+        const UnpackResult result = Unpack(archive, work);
         QVERIFY(!result.ok);
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(result.refused, refused);
@@ -418,14 +471,13 @@ private Q_SLOTS:
         // Nothing beside the work folder, nothing at the absolute or linked places.
         QCOMPARE(QDir(outer).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("work")});
-        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/zarvel-absolute.txt")));
-        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/through-link.txt")));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         QVERIFY(!QFileInfo::exists(temp.path() + QStringLiteral("/evil.txt")));
 
-        if (fixture.endsWith(QLatin1String(".tar"))) {
+        if (fixture == QLatin1String("tar")) {
             // Links are written as links, never followed; the hard link out is not made;
             // the fifo is skipped; set-id bits go, the stored time stays.
-            QCOMPARE(QFileInfo(work + "/out").symLinkTarget(), QStringLiteral("/tmp"));
+            QCOMPARE(QFileInfo(work + "/out").symLinkTarget(), outside);
             QCOMPARE(result.failed.size(), 1);
             QVERIFY2(result.failed.first().startsWith(QLatin1String("hard: ")), qPrintable(result.failed.first()));
             QCOMPARE(result.skipped, QStringList{QStringLiteral("pipe: a fifo")});
