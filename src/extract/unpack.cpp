@@ -295,6 +295,18 @@ UnpackRoute RouteOf(const QString &archivePath, int listedKind)
     return LibarchiveReadsBounded(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
 }
 
+QString SevenZipType(const UnpackRequest &request)
+{
+    QFile file(request.archivePath);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(6) : QByteArray();
+    if (head == QByteArray("7z\xBC\xAF\x27\x1C", 6))
+        return QStringLiteral("7z");
+    // A ZIP, or a self-extracting program the listing found a ZIP in.
+    if (head.startsWith("PK") || (request.listedKind == KindZip && !request.singleFile && head.startsWith("MZ")))
+        return QStringLiteral("zip");
+    return QString();
+}
+
 bool InsideMacBinary(const QString &archivePath)
 {
     QFile file(archivePath);
@@ -686,6 +698,24 @@ bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, c
     return stop;
 }
 
+// libarchive gives the target of an encrypted link as it is stored, not decrypted: 7zz
+// decrypts it with the password; without one, the link fails (and unar, which knows it
+// encrypted, says the same).
+bool EncryptedLink(UnpackContext &context, const QByteArray &stored)
+{
+    UnpackResult &result = context.result;
+    if (!context.request.password.isEmpty()) {
+        result.failed.append(NameText(stored) + QStringLiteral(": ") + kNoDecryption);
+        return false;
+    }
+    result.failed.append(NameText(stored) + QStringLiteral(": encrypted; a password is needed"));
+    if (result.error.isEmpty())
+        result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
+                                      "--password-stdin on the command line).")
+                           .arg(NameText(stored));
+    return false;
+}
+
 // Writes one member below the work folder; true when the unpacking is to stop.
 bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored, bool tar,
                  QByteArray &buffer, WrittenFiles &written, bool *unsupported)
@@ -723,6 +753,8 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
             return WriteLinkMember(context, a, entry, hardlink, stored, target, mtime, buffer, written, unsupported);
         return WriteLinkedData(context, a, entry, stored, hardlink, &target, tar, convert, buffer, written, unsupported);
     }
+    if (type == AE_IFLNK && archive_entry_is_data_encrypted(entry))
+        return EncryptedLink(context, stored);
     if (type == AE_IFLNK)
         return WriteLinkMember(context, a, entry, nullptr, stored, target, mtime, buffer, written, unsupported);
     if (type != AE_IFREG && type != 0) {
@@ -906,6 +938,13 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             continue;
         }
         retries = 0;
+        if ((r == ARCHIVE_RETRY || r == ARCHIVE_FATAL) && IsPasswordError(ArchiveText(a))
+            && context.request.password.isEmpty()) {
+            result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
+                                          "--password-stdin on the command line; libarchive: %2).")
+                               .arg(QFileInfo(context.request.archivePath).fileName(), ArchiveText(a));
+            break;
+        }
         if (r == ARCHIVE_RETRY || r == ARCHIVE_FATAL) {
             result.error = lastName.isEmpty()
                                ? QStringLiteral("The archive is damaged or cut short at its start: %1")
@@ -999,14 +1038,27 @@ QByteArray PackResult(const UnpackContext &context, bool unsupported)
     return bytes;
 }
 
+// The child's result, added to what an unpacker before it did.
 void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *unsupported)
 {
     UnpackResult &r = context.result;
     QDataStream in(bytes);
     qint32 written = 0;
-    in >> r.cancelled >> written >> r.failed >> r.refused >> r.skipped >> r.error >> context.found >> context.seen
-        >> context.done >> context.settled >> context.writesStopped >> *unsupported;
-    r.written = written;
+    QStringList refused;
+    QStringList skipped;
+    QSet<QByteArray> found;
+    QSet<QByteArray> seen;
+    QSet<QByteArray> done;
+    QSet<QByteArray> settled;
+    in >> r.cancelled >> written >> r.failed >> refused >> skipped >> r.error >> found >> seen >> done >> settled
+        >> context.writesStopped >> *unsupported;
+    r.written += written;
+    r.refused += refused;
+    r.skipped += skipped;
+    context.found.unite(found);
+    context.seen.unite(seen);
+    context.done.unite(done);
+    context.settled.unite(settled);
 }
 
 [[noreturn]] void RunUnpackingChild(UnpackContext &context, int out, pid_t parent)
@@ -1045,7 +1097,7 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
                 Send(out, kTagProgress, waitedFor);
             }
         };
-        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
+        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, false};
         child.archiveTime = context.archiveTime;
         child.singleFilter = context.singleFilter;
         child.passing = [&betweenSince, &waitedFor](bool on) {
@@ -1311,6 +1363,16 @@ QList<UnpackRoute> EnginesFor(const UnpackRequest &request, UnpackRoute sniffed)
         return {sniffed};
     // 7zz decrypts 7z and ZIP members with the password on its standard input; unar would
     // take it on its command line, which every user of the computer may read.
+    // With a password, 7zz takes a 7z archive whole (libarchive decrypts none of it, and
+    // stops at an encrypted link); without one, libarchive writes the members that are not
+    // encrypted.
+    const QString sevenZip = SevenZipType(request);
+    if (sevenZip == QLatin1String("7z") && request.password.isEmpty())
+        return {UnpackRoute::Libarchive, UnpackRoute::SevenZip};
+    if (sevenZip == QLatin1String("7z"))
+        return {UnpackRoute::SevenZip, UnpackRoute::Libarchive};
+    if (sevenZip == QLatin1String("zip") && !request.password.isEmpty())
+        return {UnpackRoute::Libarchive, UnpackRoute::SevenZip, UnpackRoute::Unar};
     switch (request.listedKind) {
     case KindLzh:
         return {UnpackRoute::Libarchive, UnpackRoute::Unar, UnpackRoute::Lhasa};
@@ -1337,6 +1399,8 @@ QString EngineName(UnpackRoute engine)
         return QStringLiteral("gzip");
     case UnpackRoute::Lhasa:
         return QStringLiteral("lhasa");
+    case UnpackRoute::SevenZip:
+        return QStringLiteral("7zz");
     case UnpackRoute::None:
         break;
     }
@@ -1359,6 +1423,9 @@ void RunEngine(UnpackContext &context, UnpackRoute engine)
         break;
     case UnpackRoute::Lhasa:
         UnpackWithLhasa(context);
+        break;
+    case UnpackRoute::SevenZip:
+        UnpackWithSevenZip(context);
         break;
     case UnpackRoute::None:
         break;
@@ -1416,7 +1483,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     WorkWriter writer;
     if (!writer.Open(request.workFolder, &result.error))
         return result;
-    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
+    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, false};
     for (const QByteArray &name : request.names)
         context.wanted.insert(SelectionKey(name));
 

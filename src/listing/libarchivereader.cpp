@@ -284,8 +284,10 @@ void WalkInChild(const QString &path, bool single, int out)
             if (r < ARCHIVE_WARN || r == ARCHIVE_RETRY) {
                 flush();
                 if (SaysEncrypted(ErrorText(a.get()))) {
-                    throw ListingError(QStringLiteral("%1: this archive's encryption is not supported. Its names are "
-                                                      "encrypted too, and cannot be read without decrypting it (%2).")
+                    // The unpacking decrypts it whole with the password (7zz for 7z, unar for RAR).
+                    throw ListingError(QStringLiteral("%1 is encrypted, its names too: they cannot be shown without "
+                                                      "the password. Extract the whole archive with its password "
+                                                      "(Enter Password, or --password-stdin) to take its files out (%2).")
                                            .arg(QFileInfo(path).fileName(), ErrorText(a.get())));
                 }
                 throw ListingError(rows == 0 ? QStringLiteral("This archive cannot be read: %1").arg(ErrorText(a.get()))

@@ -76,6 +76,40 @@ QByteArray RandomBytes(int size)
     return bytes;
 }
 
+// Scripts named as the tools, first on the PATH while it lives, that note each run's
+// arguments in a log and then run the real tool: what reached a command line (where every
+// user of the computer can read it) can be read back.
+class ToolSpy {
+public:
+    explicit ToolSpy(const QString &folder) : m_path(qgetenv("PATH")), m_log(folder + QStringLiteral("/runs.log"))
+    {
+        for (const char *tool : {"7zz", "unar", "lsar"}) {
+            const QString real = QStandardPaths::findExecutable(QLatin1String(tool));
+            if (real.isEmpty())
+                continue;
+            const QString script = folder + QLatin1Char('/') + QLatin1String(tool);
+            WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"${0##*/} $*\" >> '" + QFile::encodeName(m_log)
+                                  + "'\nexec '" + QFile::encodeName(real) + "' \"$@\"\n");
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder) + ':' + m_path);
+    }
+    ~ToolSpy() { qputenv("PATH", m_path); }
+    ToolSpy(const ToolSpy &) = delete;
+    ToolSpy &operator=(const ToolSpy &) = delete;
+
+    // Every run so far, one a line: the tool's name and its arguments.
+    QByteArray Runs() const
+    {
+        QFile file(m_log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QByteArray m_path;
+    QString m_log;
+};
+
 QByteArray TextLines(int count)
 {
     QByteArray text;
@@ -535,6 +569,133 @@ private Q_SLOTS:
                      qPrintable(result.error));
             QVERIFY(Tree(work).isEmpty());
         }
+    }
+
+    // Encrypted 7z members (also with encrypted names) and a ZIP's encrypted link come out
+    // through 7zz, the password on its standard input: no command line holds it. A wrong
+    // one or none writes nothing encrypted and says so; a stored name still cannot climb
+    // out.
+    void sevenZipPassword_data()
+    {
+        QTest::addColumn<QString>("kind");     // "7z", "7z names", "zip", "zip aes", "7z climbing"
+        QTest::addColumn<QString>("given");    // "right", "wrong", "none"
+        QTest::addColumn<QStringList>("tree"); // names written; links as "name -> target"
+        QTest::addColumn<QString>("told");     // in the error; empty: success
+        const QStringList all{"lnk -> plain.txt", "plain.txt", "sub/secret.txt"};
+        QTest::newRow("7z, the password") << "7z" << "right" << all << QString();
+        QTest::newRow("7z, a wrong password") << "7z" << "wrong" << QStringList() << "The password is wrong for";
+        QTest::newRow("7z, no password") << "7z" << "none" << QStringList() << "is encrypted: a password is needed";
+        QTest::newRow("7z, names encrypted, the password") << "7z names" << "right" << all << QString();
+        QTest::newRow("7z, names encrypted, a wrong password")
+            << "7z names" << "wrong" << QStringList() << "The password is wrong for x.7z";
+        QTest::newRow("7z, names encrypted, no password")
+            << "7z names" << "none" << QStringList() << "x.7z is encrypted, its names too: a password is needed";
+        QTest::newRow("7z, a name climbing out") << "7z climbing" << "right" << QStringList{"plain.txt"} << QString();
+        QTest::newRow("ZIP, a link, the password") << "zip" << "right" << all << QString();
+        QTest::newRow("ZIP, a link, a wrong password") << "zip" << "wrong" << QStringList() << "password";
+        QTest::newRow("ZIP, a link, no password")
+            << "zip" << "none" << QStringList() << "is encrypted: a password is needed";
+        QTest::newRow("ZIP AES, a link, the password") << "zip aes" << "right" << all << QString();
+    }
+
+    void sevenZipPassword()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, given);
+        QFETCH(QStringList, tree);
+        QFETCH(QString, told);
+        NEED_TOOL("7zz");
+        NEED_TOOL("zip");
+        NEED_TOOL("unar");
+        const QString folder = temp.path() + QStringLiteral("/sevenzip%1").arg(++runs);
+        const QString src = folder + QStringLiteral("/src");
+        WriteFile(src + QStringLiteral("/plain.txt"), "plain\n");
+        WriteFile(src + QStringLiteral("/sub/secret.txt"), "secret\n");
+        WriteFile(folder + QStringLiteral("/evil.txt"), "climbs\n");
+        QVERIFY(QFile::link(QStringLiteral("plain.txt"), src + QStringLiteral("/lnk")));
+        // Blanks inside and at the end are the password's own.
+        const QByteArray password = "pw " + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + " ";
+        const QString key = QString::fromLatin1(password);
+        const QString archive = folder + (kind.startsWith(QLatin1String("zip")) ? "/x.zip" : "/x.7z");
+        const QStringList members{QStringLiteral("plain.txt"), QStringLiteral("sub"), QStringLiteral("lnk")};
+        const QStringList add{QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-snl"), QStringLiteral("-p") + key};
+        int made = -1;
+        if (kind == QLatin1String("zip"))
+            made = RunTool(QStringLiteral("zip"), QStringList{QStringLiteral("-qry"), QStringLiteral("-P"), key, archive} + members, src);
+        else if (kind == QLatin1String("zip aes"))
+            made = RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), archive} + members, src);
+        else if (kind == QLatin1String("7z climbing"))
+            // -spf keeps "../evil.txt" as it is given.
+            made = RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("-spf"), QStringLiteral("-mhe=on"), archive,
+                                                                    QStringLiteral("../evil.txt"), QStringLiteral("plain.txt")}, src);
+        else
+            made = RunTool(QStringLiteral("7zz"), add + (kind == QLatin1String("7z names") ? QStringList{QStringLiteral("-mhe=on")} : QStringList())
+                                                      + QStringList{archive} + members, src);
+        QCOMPARE(made, 0);
+
+        ToolSpy spy(folder);
+        const QString work = NewWorkFolder();
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        request.password = given == QLatin1String("right") ? password : given == QLatin1String("wrong") ? password + "x" : QByteArray();
+        request.listedKind = kind.startsWith(QLatin1String("zip")) ? 0 : 10; // ZIP, or a kind libarchive lists
+        const UnpackResult result = UnpackArchive(request, {}, {});
+        const QByteArray runs = spy.Runs();
+
+        QVERIFY2(!runs.contains(password.trimmed()), runs.constData());
+        if (given == QLatin1String("right"))
+            QVERIFY2(runs.contains("7zz x -so"), runs.constData());
+        QStringList written;
+        const QMap<QString, QByteArray> files = Tree(work);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            char target[256] = {};
+            const ssize_t length = ::readlink(QFile::encodeName(work + QLatin1Char('/') + it.key()).constData(), target, sizeof target);
+            written << (length > 0 ? it.key() + QStringLiteral(" -> ") + QString::fromUtf8(target, int(length)) : it.key());
+        }
+        QCOMPARE(written, tree);
+        if (tree.contains(QStringLiteral("sub/secret.txt")))
+            QCOMPARE(files.value(QStringLiteral("sub/secret.txt")), QByteArray("secret\n"));
+        if (kind == QLatin1String("7z climbing")) {
+            QCOMPARE(result.refused, QStringList{QStringLiteral("../evil.txt")});
+            QCOMPARE(QDir(QFileInfo(work).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{QStringLiteral("work")});
+            return;
+        }
+        if (told.isEmpty()) {
+            QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ")));
+            QCOMPARE(result.written, tree.size());
+        } else {
+            QVERIFY(!result.ok);
+            QVERIFY2(result.error.contains(told), qPrintable(result.error + " | " + result.failed.join(", ")));
+        }
+    }
+
+    // unar alone decrypts RAR, and takes a password only on its command line: the user is
+    // told so once, before the first run that holds it.
+    void unarPasswordNotice()
+    {
+        NEED_TOOL("unar");
+        const QString folder = temp.path() + QStringLiteral("/notice%1").arg(++runs);
+        QDir().mkpath(folder);
+        ToolSpy spy(folder);
+        const QByteArray password = "pw" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        QStringList notices;
+        QList<QByteArray> runsAtNotice;
+        UnpackRequest request;
+        request.archivePath = kData + QStringLiteral("/libarchive/rar4-encrypted.rar");
+        request.workFolder = NewWorkFolder();
+        request.password = password;
+        request.listedKind = 10;
+        request.notice = [&](const QString &text) {
+            notices << text;
+            runsAtNotice << spy.Runs();
+        };
+        UnpackArchive(request, {}, {});
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QLatin1String("command line")), qPrintable(notices.first()));
+        QVERIFY(!runsAtNotice.first().contains(password));
+        QVERIFY2(spy.Runs().contains("unar ") && spy.Runs().contains(password), spy.Runs().constData());
     }
 
     void cutShort_data()

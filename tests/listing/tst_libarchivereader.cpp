@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTest::newRow("7z, data") << "7z -p" << QStringList{"a.txt", "sub/b.dat"} << QStringList{} << QString();
         QTest::newRow("7z, one member") << "7z partly" << QStringList{"sub/b.dat"} << QStringList{"a.txt"} << QString();
         QTest::newRow("7z, names too") << "7z -mhe" << QStringList{} << QStringList{}
-                                       << "made.7z: this archive's encryption is not supported";
+                                       << "made.7z is encrypted, its names too: they cannot be shown without the password";
         QTest::newRow("RAR 4") << "libarchive/rar4-encrypted.rar" << QStringList{"b.txt", "d.txt"}
                                << QStringList{"a.txt", "c.txt"} << QString();
         // libarchive 3.6 does not tell: the reader finds the encryption record itself.
