@@ -1170,7 +1170,9 @@ bool LineUpSevenZip(UnpackContext &context, const QVector<SevenZipEntry> &entrie
                 result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
                                               "--password-stdin on the command line).")
                                    .arg(NameText(entry.stored));
-        } else if (!hasData && !entry.isLink) {
+        } else if (!hasData && entry.isLink) {
+            result.failed.append(NameText(entry.stored) + QStringLiteral(": a link without a target"));
+        } else if (!hasData) {
             int fd = -1;
             const QList<QByteArray> target = WorkWriter::Placement(path.levels, keepFolders);
             WorkWriter::Step step = context.writer.CreateFile(target, &fd);
