@@ -500,6 +500,9 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
             request.names << UnpackName(c.stored, kind);
         }
     }
+    request.notice = [&context](const QString &text) {
+        context.host.ShowMessage(text, StyleInformation, ResString(TitleArchiverMessage));
+    };
     const QString listedName = FileNamePart(options.archivePath);
     const UnpackResult result = UnpackArchive(
         request, CancelCheckWhileUnpacking(context),

@@ -1,5 +1,7 @@
 // The roads that run an outside tool: unar (with lsar to read its entry list) for ARC,
-// PAK, ZOO and StuffIt, and gzip for pack and SCO LZH single files.
+// PAK, ZOO and StuffIt, gzip for pack and SCO LZH single files, lhasa for what is left of
+// an LZH archive, and 7zz for the encrypted members of 7z and ZIP archives, which takes
+// the password on its standard input.
 
 #include "extract/unpackroutes.h"
 #include "jobs/jobfolder.h"
@@ -14,12 +16,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
+#include <zlib.h>
 #include <csignal>
 #include <cstring>
 #include <sys/prctl.h>
@@ -72,18 +76,30 @@ public:
             ForgetChild(m_registered);
     }
 
-    bool Start(const QString &program, const QStringList &arguments, QString *error)
+    // The tool's standard input is `bytes` (a password line), then its end: a secret goes
+    // through a pipe, where no other user can read it, never on the command line.
+    void SetInput(const QByteArray &bytes)
+    {
+        m_input = bytes;
+        m_process.setStandardInputFile(QString());
+    }
+    void SetEnvironment(const QProcessEnvironment &environment) { m_process.setProcessEnvironment(environment); }
+
+    bool Start(const QString &program, const QStringList &arguments, QString *error,
+               const QString &workingDirectory = QString())
     {
         const QString path = QStandardPaths::findExecutable(program);
         if (path.isEmpty()) {
             *error = QStringLiteral("%1 is not installed; it is needed to unpack this kind of archive "
                                     "(Debian package %2).")
-                         .arg(program, program == QLatin1String("gzip") || program == QLatin1String("lhasa")
-                                                   ? program
-                                                   : QStringLiteral("unar"));
+                         .arg(program, program == QLatin1String("gzip") || program == QLatin1String("lhasa") ? program
+                                       : program == QLatin1String("7zz")                                      ? QStringLiteral("7zip")
+                                                                                                               : QStringLiteral("unar"));
             return false;
         }
         m_program = program;
+        if (!workingDirectory.isEmpty())
+            m_process.setWorkingDirectory(workingDirectory);
         m_process.start(path, arguments);
         if (!m_process.waitForStarted(10000)) {
             *error = QStringLiteral("%1 could not be started: %2").arg(program, m_process.errorString());
@@ -92,6 +108,11 @@ public:
         // A stop signal ends the tool's group with the job.
         m_registered = m_process.processId();
         RegisterChild(m_registered);
+        if (!m_input.isNull()) {
+            m_process.write(m_input);
+            m_process.waitForBytesWritten(kGraceMs);
+            m_process.closeWriteChannel();
+        }
         return true;
     }
 
@@ -202,6 +223,7 @@ private:
 
     QProcess m_process;
     qint64 m_registered = 0;
+    QByteArray m_input;
     QByteArray m_errors;
     QString m_program;
     UnpackBounds m_bounds;
@@ -268,12 +290,25 @@ bool MacNames(const UnpackContext &context)
 // which the tools turn into UTF-8 (lsar's JSON garbles some Latin-1 characters).
 // unar takes a password only as an argument, which other users may read in the process
 // table while it runs: it is given only to the runs that need it, for encrypted entries
-// or encrypted names.
-QStringList ToolOptions(const UnpackContext &context, bool withPassword = false)
+// or encrypted names, never for the kinds 7zz decrypts (7z, ZIP), and the user is told
+// before the first such run.
+bool UnarTakesPassword(const UnpackContext &context)
+{
+    return !context.request.password.isEmpty() && SevenZipType(context.request).isEmpty();
+}
+
+QStringList ToolOptions(UnpackContext &context, bool withPassword = false)
 {
     QStringList options{QStringLiteral("-e"), MacNames(context) ? QStringLiteral("macintosh") : kByteEncoding};
-    if (withPassword && !context.request.password.isEmpty())
+    if (withPassword && UnarTakesPassword(context)) {
+        if (!context.passwordNoticed && context.request.notice)
+            context.request.notice(QStringLiteral(
+                "%1 is decrypted by unar, which takes the password only on its command line: while it runs, "
+                "other users of this computer can read the password in the list of processes.")
+                                       .arg(QFileInfo(context.request.archivePath).fileName()));
+        context.passwordNoticed = true;
         options += QStringList{QStringLiteral("-p"), QString::fromLocal8Bit(context.request.password)};
+    }
     if (!InsideMacBinary(context.request.archivePath))
         options.prepend(QStringLiteral("-nr"));
     return options;
@@ -322,15 +357,28 @@ bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEnt
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(listing, &parseError);
-    if ((document.isNull() || !lsar.Succeeded()) && !withPassword && !context.request.password.isEmpty()
+    if ((document.isNull() || !lsar.Succeeded()) && !withPassword && UnarTakesPassword(context)
         && !lsar.OutOfMemory()) {
-        // Encrypted names (7z -mhe): lsar reads them only with the password.
+        // Encrypted names (RAR -hp): lsar reads them only with the password.
         withPassword = true;
         return ReadToolListing(context, archiveTime, entries, withPassword);
     }
     if (document.isNull() || !lsar.Succeeded()) {
-        result.error = lsar.OutOfMemory() ? lsar.DamageText(end)
-                                          : QStringLiteral("unar cannot read the archive: %1").arg(lsar.Errors());
+        const QString complaint = lsar.Errors();
+        const QString archiveName = QFileInfo(context.request.archivePath).fileName();
+        // lsar's own words would send the user to an option of its command line.
+        if (lsar.OutOfMemory())
+            result.error = lsar.DamageText(end);
+        else if (!complaint.contains(QLatin1String("password"), Qt::CaseInsensitive))
+            result.error = QStringLiteral("unar cannot read the archive: %1").arg(complaint);
+        else if (context.request.password.isEmpty())
+            result.error = QStringLiteral("%1 is encrypted: a password is needed to read it (Enter Password in the "
+                                          "window, --password-stdin on the command line).")
+                               .arg(archiveName);
+        else if (withPassword)
+            result.error = QStringLiteral("The password is wrong for %1: unar cannot read the archive with it.").arg(archiveName);
+        else
+            result.error = QStringLiteral("%1 is encrypted in a way libarchive and 7zz cannot decrypt.").arg(archiveName);
         return false;
     }
     const QJsonArray contents = document.object().value(QStringLiteral("lsarContents")).toArray();
@@ -382,7 +430,12 @@ bool MakeFoldersAndLinks(UnpackContext &context, const QVector<ToolEntry> &entri
         } else if (entry.encrypted && context.request.password.isEmpty()) {
             result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; a password is needed"));
             if (result.error.isEmpty())
-                result.error = QStringLiteral("%1 is encrypted: a password is needed.").arg(NameText(entry.stored));
+                result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
+                                              "--password-stdin on the command line).")
+                                   .arg(NameText(entry.stored));
+        } else if (entry.encrypted && !UnarTakesPassword(context)) {
+            // Neither libarchive nor 7zz could decrypt it; unar is not given the password.
+            result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted in a way libarchive and 7zz cannot decrypt"));
         } else if (entry.isLink) {
             context.Progress(entry.stored);
             const WorkWriter::Step step = context.writer.MakeSymlink(WorkWriter::Placement(path.levels, keepFolders),
@@ -747,4 +800,450 @@ void UnpackWithLhasa(UnpackContext &context)
     }
     if (!staging.isEmpty())
         context.writer.RemoveTree({staging});
+}
+
+namespace {
+// One entry as `7zz l -slt` lists it.
+struct SevenZipEntry {
+    QByteArray stored;
+    bool isFolder = false;
+    bool isLink = false;
+    bool encrypted = false;
+    qint64 size = 0;
+    bool hasCrc = false;
+    quint32 crc = 0;
+    qint64 mtime = 0;
+    mode_t mode = 0;
+    bool hasMode = false; // the archive keeps a Unix mode
+};
+
+// 7zz takes "*" and "?" in an archive's name as a pattern (and would read every archive it
+// names), and "@" or "-" at its start as a list file or a switch: it is given this name of
+// a link in the work folder, which it opens from there, and the archive through it.
+QByteArray SevenZipLinkName()
+{
+    return "~zv7z" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+}
+
+// The run's settings: names in UTF-8 whatever the user's locale, the archive's type fixed
+// (a file is never read as another kind), the password, if any, on standard input.
+void PrepareSevenZip(ToolProcess &tool, const UnpackContext &context)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    tool.SetEnvironment(environment);
+    if (!context.request.password.isEmpty())
+        tool.SetInput(context.request.password + '\n');
+}
+
+QStringList SevenZipArguments(const QString &command, const QString &type, const QByteArray &link)
+{
+    QStringList arguments{command};
+    if (command == QLatin1String("l"))
+        arguments << QStringLiteral("-slt");
+    else
+        arguments << QStringLiteral("-so");
+    arguments << QStringLiteral("-bd") << QStringLiteral("-sccUTF-8") << QStringLiteral("-t") + type << QStringLiteral("--")
+              << QString::fromLatin1(link);
+    return arguments;
+}
+
+// "2026-12-14 18:57:25.2388109" (this computer's time) as seconds since 1970.
+qint64 SevenZipTime(const QByteArray &text, qint64 fallback)
+{
+    const QDateTime time = QDateTime::fromString(QString::fromLatin1(text.left(19)), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return time.isValid() ? time.toSecsSinceEpoch() : fallback;
+}
+
+// The entries of `7zz l -slt`: after the line of dashes, one block of "Key = value" lines
+// each. A folder has "D" among its attributes or "Folder = +"; a Unix mode, where the
+// archive keeps one, ends the attributes ("A -rw-r--r--", "A lrwxrwxrwx").
+QVector<SevenZipEntry> ParseSevenZipListing(const QByteArray &text, qint64 archiveTime)
+{
+    QVector<SevenZipEntry> entries;
+    bool inEntries = false;
+    SevenZipEntry entry;
+    bool open = false;
+    const auto close = [&] {
+        if (open)
+            entries.append(entry);
+        entry = SevenZipEntry();
+        open = false;
+    };
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!inEntries) {
+            inEntries = line == "----------";
+            continue;
+        }
+        if (line.isEmpty()) {
+            close();
+            continue;
+        }
+        const int equals = int(line.indexOf(" = "));
+        const QByteArray key = equals > 0 ? line.left(equals) : line.endsWith(" =") ? line.chopped(2) : QByteArray();
+        const QByteArray value = equals > 0 ? line.mid(equals + 3) : QByteArray();
+        if (key == "Path") {
+            close();
+            open = true;
+            entry.stored = value;
+            entry.mtime = archiveTime;
+        } else if (key == "Folder") {
+            entry.isFolder = entry.isFolder || value == "+";
+        } else if (key == "Size") {
+            entry.size = value.toLongLong();
+        } else if (key == "Encrypted") {
+            entry.encrypted = value == "+";
+        } else if (key == "CRC") {
+            bool ok = false;
+            entry.crc = value.toUInt(&ok, 16);
+            entry.hasCrc = ok && !value.isEmpty();
+        } else if (key == "Modified") {
+            entry.mtime = SevenZipTime(value, archiveTime);
+        } else if (key == "Attributes") {
+            const QList<QByteArray> parts = value.simplified().split(' ');
+            const QByteArray unixMode = parts.last();
+            if (parts.size() > 1 && parts.first().contains('D'))
+                entry.isFolder = true;
+            if (unixMode.size() == 10 && QByteArray("-dlcbps").contains(unixMode.at(0))) {
+                entry.isFolder = entry.isFolder || unixMode.at(0) == 'd';
+                entry.isLink = unixMode.at(0) == 'l';
+                mode_t mode = 0;
+                for (int i = 1; i < 10; ++i)
+                    mode = (mode << 1) | (unixMode.at(i) != '-' ? 1 : 0);
+                entry.mode = mode;
+                entry.hasMode = true;
+            } else if (parts.size() == 1 && parts.first().contains('D')) {
+                entry.isFolder = true;
+            }
+        }
+    }
+    close();
+    return entries;
+}
+
+// The password line or its lack, as 7zz's complaint shows it.
+bool SaysWrongPassword(const QString &complaint)
+{
+    return complaint.contains(QLatin1String("Wrong password"), Qt::CaseInsensitive);
+}
+
+// The entry list as 7zz gives it. False (the error in the result) when 7zz could not read
+// the archive, was cancelled, or needs the password that names are encrypted with.
+bool ReadSevenZipListing(UnpackContext &context, const QString &type, const QByteArray &link,
+                         QVector<SevenZipEntry> &entries)
+{
+    UnpackResult &result = context.result;
+    const QString archiveName = QFileInfo(context.request.archivePath).fileName();
+    ToolProcess sevenZip(context.request.bounds);
+    PrepareSevenZip(sevenZip, context);
+    QByteArray listing;
+    if (!sevenZip.Start(QStringLiteral("7zz"), SevenZipArguments(QStringLiteral("l"), type, link), &result.error,
+                        context.request.workFolder))
+        return false;
+    const ToolEnd end = sevenZip.Wait(context, [&](const QByteArray &chunk) {
+        listing += chunk;
+        return true;
+    });
+    if (end != ToolEnd::Ended) {
+        if (end == ToolEnd::Stalled)
+            result.error = sevenZip.DamageText(end);
+        return false;
+    }
+    if (sevenZip.Succeeded())
+        entries = ParseSevenZipListing(listing, context.archiveTime);
+    if (sevenZip.Succeeded() && (!entries.isEmpty() || listing.contains("----------")))
+        return true;
+    const QString complaint = sevenZip.Errors();
+    if (listing.contains("Enter password") && context.request.password.isEmpty())
+        result.error = QStringLiteral("%1 is encrypted, its names too: a password is needed to read it (Enter "
+                                      "Password in the window, --password-stdin on the command line).")
+                           .arg(archiveName);
+    else if (SaysWrongPassword(complaint))
+        result.error = QStringLiteral("The password is wrong for %1: its names cannot be decrypted with it.").arg(archiveName);
+    else
+        result.error = sevenZip.OutOfMemory() ? sevenZip.DamageText(end)
+                                              : QStringLiteral("7zz cannot read the archive: %1").arg(complaint);
+    return false;
+}
+
+// One entry's share of what `7zz x -so` writes: the data of every entry that has any, one
+// after the other in the order of the listing.
+struct SevenZipPiece {
+    const SevenZipEntry *entry = nullptr;
+    QList<QByteArray> target; // where it goes; empty: not wanted, its bytes are passed
+};
+
+// Takes 7zz's output apart into the wanted entries' files and links, checking each
+// against its CRC: an entry whose data do not match is not kept.
+class SevenZipSplitter {
+public:
+    SevenZipSplitter(UnpackContext &context, const QVector<SevenZipPiece> &pieces) : m_context(context), m_pieces(pieces) {}
+    ~SevenZipSplitter() { Abandon(); }
+
+    // False when the unpacking is to stop (a write that no later one would pass).
+    bool Take(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            if (m_index >= m_pieces.size()) {
+                m_surplus += size;
+                return true;
+            }
+            if (!Begin())
+                return false;
+            const SevenZipPiece &piece = m_pieces.at(m_index);
+            const qint64 step = qMin(size, piece.entry->size - m_done);
+            m_crc = crc32(m_crc, reinterpret_cast<const Bytef *>(data), uInt(step));
+            if (m_fd >= 0) {
+                const int error = WriteBytes(m_fd, data, step);
+                if (error && !Fail(piece, error))
+                    return false;
+            } else if (piece.entry->isLink && !piece.target.isEmpty() && m_linkTarget.size() < kLinkTargetLimit) {
+                m_linkTarget.append(data, int(qMin<qint64>(step, kLinkTargetLimit - m_linkTarget.size())));
+            }
+            m_done += step;
+            data += step;
+            size -= step;
+            m_context.Active();
+            if (m_done == piece.entry->size && !Finish())
+                return false;
+        }
+        return true;
+    }
+
+    // After the run: the entries whose data did not all come fail, with the tool's words.
+    void End(const QString &complaint)
+    {
+        Abandon();
+        for (; m_index < m_pieces.size(); ++m_index) {
+            const SevenZipPiece &piece = m_pieces.at(m_index);
+            if (!piece.target.isEmpty())
+                Failed(piece, QStringLiteral("not unpacked by 7zz (%1)").arg(complaint));
+        }
+    }
+
+    qint64 Surplus() const { return m_surplus; }
+    const QStringList &FailedNames() const { return m_failedNames; }
+
+private:
+    static constexpr int kLinkTargetLimit = 64 * 1024;
+
+    static int WriteBytes(int fd, const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t done = ::write(fd, data, size_t(size));
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done < 0)
+                return errno;
+            data += done;
+            size -= done;
+        }
+        return 0;
+    }
+
+    // Opens the current piece's file on its first byte.
+    bool Begin()
+    {
+        const SevenZipPiece &piece = m_pieces.at(m_index);
+        if (m_done > 0 || m_started || piece.target.isEmpty() || piece.entry->isLink)
+            return true;
+        m_started = true;
+        m_context.Progress(piece.entry->stored);
+        const WorkWriter::Step created = m_context.writer.CreateFile(piece.target, &m_fd);
+        if (created.outcome != WorkWriter::Outcome::Done) {
+            m_fd = -1;
+            m_writeFailed = true;
+            return !m_context.Note(piece.entry->stored, created);
+        }
+        return true;
+    }
+
+    bool Fail(const SevenZipPiece &piece, int error)
+    {
+        m_context.writer.AbandonFile(piece.target, m_fd);
+        m_fd = -1;
+        m_writeFailed = true;
+        WorkWriter::Step step;
+        step.outcome = WorkWriter::Outcome::Failed;
+        step.error = error;
+        step.reason = QString::fromLocal8Bit(std::strerror(error));
+        return !m_context.Note(piece.entry->stored, step);
+    }
+
+    // The current piece is whole: kept when its CRC holds.
+    bool Finish()
+    {
+        const SevenZipPiece &piece = m_pieces.at(m_index);
+        const SevenZipEntry &entry = *piece.entry;
+        const bool crcHolds = !entry.hasCrc || m_crc == entry.crc;
+        bool go = true;
+        if (!piece.target.isEmpty() && !m_writeFailed) {
+            if (!crcHolds) {
+                if (m_fd >= 0)
+                    m_context.writer.AbandonFile(piece.target, m_fd);
+                Failed(piece, entry.encrypted ? QStringLiteral("its data do not match their CRC (a wrong password, or damage)")
+                                              : QStringLiteral("its data do not match their CRC (damage)"));
+            } else if (entry.isLink) {
+                m_context.Progress(entry.stored);
+                const WorkWriter::Step step = m_context.writer.MakeSymlink(piece.target, m_linkTarget, entry.mtime);
+                go = !m_context.Note(entry.stored, step);
+                if (step.outcome == WorkWriter::Outcome::Done)
+                    m_context.Wrote(entry.stored);
+            } else {
+                const WorkWriter::Step step =
+                    m_context.writer.FinishFile(piece.target, m_fd, entry.hasMode ? entry.mode : 0644, entry.mtime, entry.mtime);
+                go = !m_context.Note(entry.stored, step);
+                if (step.outcome == WorkWriter::Outcome::Done)
+                    m_context.Wrote(entry.stored);
+            }
+        }
+        m_fd = -1;
+        m_done = 0;
+        m_crc = crc32(0, nullptr, 0);
+        m_started = false;
+        m_writeFailed = false;
+        m_linkTarget.clear();
+        ++m_index;
+        return go;
+    }
+
+    void Failed(const SevenZipPiece &piece, const QString &reason)
+    {
+        m_context.result.failed.append(NameText(piece.entry->stored) + QStringLiteral(": ") + reason);
+        if (piece.entry->encrypted)
+            m_failedNames << NameText(piece.entry->stored);
+    }
+
+    // A file begun and not finished goes.
+    void Abandon()
+    {
+        if (m_fd >= 0 && m_index < m_pieces.size())
+            m_context.writer.AbandonFile(m_pieces.at(m_index).target, m_fd);
+        else if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    UnpackContext &m_context;
+    const QVector<SevenZipPiece> &m_pieces;
+    qsizetype m_index = 0;
+    qint64 m_done = 0;     // bytes of the current piece taken
+    uLong m_crc = crc32(0, nullptr, 0);
+    int m_fd = -1;
+    bool m_started = false;
+    bool m_writeFailed = false;
+    QByteArray m_linkTarget;
+    qint64 m_surplus = 0;
+    QStringList m_failedNames; // encrypted entries that did not come out whole
+};
+
+// Folders are made, empty files written, and the entries whose data 7zz is to give are
+// lined up in the order it gives them. Encrypted entries without a password fail here.
+// False when the unpacking is to stop.
+bool LineUpSevenZip(UnpackContext &context, const QVector<SevenZipEntry> &entries, const QByteArray &link,
+                    QVector<SevenZipPiece> &pieces)
+{
+    UnpackResult &result = context.result;
+    const bool keepFolders = context.request.keepFolders;
+    for (const SevenZipEntry &entry : entries) {
+        const bool hasData = !entry.isFolder && entry.size > 0;
+        context.seen.insert(SelectionKey(entry.stored));
+        SevenZipPiece piece{&entry, {}};
+        const EntryPath path = SplitStoredName(entry.stored);
+        const bool take = context.Take(entry.stored);
+        if (!take || (path.levels.isEmpty() && entry.isFolder) || (!path.levels.isEmpty() && path.levels.first() == link)) {
+            // Not wanted (or the archive's own top folder): its data are passed.
+        } else if (!path.refusal.isEmpty() || path.levels.isEmpty()) {
+            context.Refuse(entry.stored);
+        } else if (entry.isFolder) {
+            const WorkWriter::Step step = keepFolders ? context.writer.MakeFolder(path.levels, entry.hasMode ? entry.mode : 0755, entry.mtime)
+                                                      : WorkWriter::Step();
+            if (step.outcome == WorkWriter::Outcome::Done)
+                context.done.insert(SelectionKey(entry.stored));
+            if (context.Note(entry.stored, step))
+                return false;
+        } else if (entry.encrypted && context.request.password.isEmpty()) {
+            result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; a password is needed"));
+            if (result.error.isEmpty())
+                result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
+                                              "--password-stdin on the command line).")
+                                   .arg(NameText(entry.stored));
+        } else if (!hasData && entry.isLink) {
+            result.failed.append(NameText(entry.stored) + QStringLiteral(": a link without a target"));
+        } else if (!hasData) {
+            int fd = -1;
+            const QList<QByteArray> target = WorkWriter::Placement(path.levels, keepFolders);
+            WorkWriter::Step step = context.writer.CreateFile(target, &fd);
+            if (step.outcome == WorkWriter::Outcome::Done)
+                step = context.writer.FinishFile(target, fd, entry.hasMode ? entry.mode : 0644, entry.mtime, entry.mtime);
+            if (context.Note(entry.stored, step))
+                return false;
+            if (step.outcome == WorkWriter::Outcome::Done)
+                context.Wrote(entry.stored);
+        } else {
+            piece.target = WorkWriter::Placement(path.levels, keepFolders);
+        }
+        if (hasData)
+            pieces.append(piece);
+    }
+    return true;
+}
+} // namespace
+
+void UnpackWithSevenZip(UnpackContext &context)
+{
+    UnpackResult &result = context.result;
+    const QString type = SevenZipType(context.request);
+    const QByteArray link = SevenZipLinkName();
+    if (context.Note(link, context.writer.MakeSymlink({link}, QFile::encodeName(QFileInfo(context.request.archivePath).absoluteFilePath()),
+                                                      context.archiveTime)))
+        return;
+    struct RemoveLink {
+        UnpackContext &context;
+        QByteArray link;
+        ~RemoveLink() { context.writer.RemoveTree({link}); }
+    } removeLink{context, link};
+
+    QVector<SevenZipEntry> entries;
+    if (!ReadSevenZipListing(context, type, link, entries))
+        return;
+    QVector<SevenZipPiece> pieces;
+    if (!LineUpSevenZip(context, entries, link, pieces) || context.Cancelled())
+        return;
+    if (std::none_of(pieces.cbegin(), pieces.cend(), [](const SevenZipPiece &piece) { return !piece.target.isEmpty(); }))
+        return;
+
+    ToolProcess sevenZip(context.request.bounds);
+    PrepareSevenZip(sevenZip, context);
+    if (!sevenZip.Start(QStringLiteral("7zz"), SevenZipArguments(QStringLiteral("x"), type, link), &result.error,
+                        context.request.workFolder))
+        return;
+    SevenZipSplitter splitter(context, pieces);
+    const ToolEnd end = sevenZip.Wait(context, [&](const QByteArray &chunk) {
+        return splitter.Take(chunk.constData(), chunk.size());
+    });
+    if (end != ToolEnd::Ended) {
+        if (end == ToolEnd::Stalled)
+            result.error = sevenZip.DamageText(end);
+        splitter.End(QStringLiteral("ended"));
+        return;
+    }
+    // 7zz's first complaint without the name it ends in: "ERROR: Data Error in encrypted
+    // file. Wrong password? : secret.txt".
+    QString complaint = sevenZip.Succeeded() ? QStringLiteral("its data end early")
+                                             : sevenZip.Errors().section(QStringLiteral("; "), 0, 0);
+    if (complaint.startsWith(QLatin1String("ERROR: ")))
+        complaint = complaint.mid(7).section(QStringLiteral(" : "), 0, 0);
+    splitter.End(complaint);
+    if (!splitter.FailedNames().isEmpty() && SaysWrongPassword(complaint) && result.error.isEmpty())
+        result.error = QStringLiteral("The password is wrong for %1, or the data are damaged (7zz: %2).")
+                           .arg(splitter.FailedNames().join(QStringLiteral(", ")), complaint);
+    else if (splitter.Surplus() > 0 && result.error.isEmpty())
+        result.error = QStringLiteral("7zz gave %1 bytes more than the archive lists; the archive may be damaged.")
+                           .arg(splitter.Surplus());
+    else if (!sevenZip.Succeeded() && result.error.isEmpty() && !result.failed.isEmpty())
+        result.error = sevenZip.OutOfMemory() ? sevenZip.DamageText(end)
+                                              : QStringLiteral("7zz could not unpack every file: %1").arg(complaint);
 }

@@ -295,6 +295,18 @@ UnpackRoute RouteOf(const QString &archivePath, int listedKind)
     return LibarchiveReadsBounded(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
 }
 
+QString SevenZipType(const UnpackRequest &request)
+{
+    QFile file(request.archivePath);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(6) : QByteArray();
+    if (head == QByteArray("7z\xBC\xAF\x27\x1C", 6))
+        return QStringLiteral("7z");
+    // A ZIP, or a self-extracting program the listing found a ZIP in.
+    if (head.startsWith("PK") || (request.listedKind == KindZip && !request.singleFile && head.startsWith("MZ")))
+        return QStringLiteral("zip");
+    return QString();
+}
+
 bool InsideMacBinary(const QString &archivePath)
 {
     QFile file(archivePath);
@@ -389,8 +401,21 @@ QByteArray UnpackContext::SingleName() const
 }
 
 namespace {
-// Where the entries written so far went, by selection key: hard links name an earlier entry.
-using WrittenAt = QHash<QByteArray, QList<QByteArray>>;
+// One name written, and where it went.
+struct WrittenName {
+    QByteArray stored;
+    QList<QByteArray> target;
+};
+
+// What the unpacking wrote so far, for the hard links that name an earlier entry. A file of
+// several names keeps its data with one of them: TAR with the first, cpio's newc and crc
+// kinds with the last (the earlier ones come empty, the last as a hard link to the first
+// that carries the data).
+struct WrittenFiles {
+    QHash<QByteArray, WrittenName> byKey;               // every file and link written, by selection key
+    QHash<QByteArray, QList<WrittenName>> linkedTo;     // a file's key: the names made hard links to it
+    QSet<QByteArray> dataLater;                         // empty files of several names, whose data may come later
+};
 
 // How the data of one member went.
 struct DataCopy {
@@ -501,12 +526,14 @@ bool NoteReadFailure(UnpackContext &context, const QByteArray &stored, const Dat
     return false;
 }
 
-// Writes a regular member at `target`; true when the unpacking is to stop.
-bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored,
-                        const QList<QByteArray> &target, bool tar, bool convert, QByteArray &buffer,
-                        WrittenAt &writtenAt, bool *unsupported)
+// Writes a regular member's data at `target`; true when the unpacking is to stop. *whole
+// tells whether the file was written whole.
+bool WriteFileData(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored,
+                   const QList<QByteArray> &target, bool tar, bool convert, QByteArray &buffer, bool *unsupported,
+                   bool *whole)
 {
     UnpackResult &result = context.result;
+    *whole = false;
     int fd = -1;
     const WorkWriter::Step created = context.writer.CreateFile(target, &fd);
     if (created.outcome != WorkWriter::Outcome::Done)
@@ -545,31 +572,118 @@ bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry
     const qint64 atime = EntrySeconds(archive_entry_atime(entry), archive_entry_atime_is_set(entry), mtime);
     const WorkWriter::Step finished =
         context.writer.FinishFile(target, fd, archive_entry_perm(entry), mtime, atime);
-    const bool stop = context.Note(stored, finished);
-    if (finished.outcome == WorkWriter::Outcome::Done) {
+    *whole = finished.outcome == WorkWriter::Outcome::Done;
+    return context.Note(stored, finished);
+}
+
+// Writes a regular member at `target`; true when the unpacking is to stop.
+bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored,
+                        const QList<QByteArray> &target, bool tar, bool convert, QByteArray &buffer,
+                        WrittenFiles &written, bool *unsupported)
+{
+    bool whole = false;
+    const bool stop = WriteFileData(context, a, entry, stored, target, tar, convert, buffer, unsupported, &whole);
+    if (whole) {
         context.Wrote(stored);
-        writtenAt.insert(SelectionKey(stored), target);
+        written.byKey.insert(SelectionKey(stored), {stored, target});
     }
+    return stop;
+}
+
+// A name written earlier that did not get its file's data: removed, and named.
+void Unwrite(UnpackContext &context, const WrittenName &name, const QByteArray &holder)
+{
+    context.writer.RemoveTree(name.target);
+    if (context.done.remove(SelectionKey(name.stored)))
+        --context.result.written;
+    context.result.failed.append(NameText(name.stored) + QStringLiteral(": its data come with %1, which could not be unpacked")
+                                                             .arg(NameText(holder)));
+}
+
+// A hard link that carries its file's data (the last name of a cpio newc or crc file, any
+// name of an odc one): the data are written at `target`, or, for a name not wanted
+// (`target` null), where the first name written of that file went; every other name of
+// the file written before is then made a link to them, as bsdtar makes them. Names that
+// were waiting for these data fail with them.
+bool WriteLinkedData(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored,
+                     const char *hardlink, const QList<QByteArray> *target, bool tar, bool convert,
+                     QByteArray &buffer, WrittenFiles &written, bool *unsupported)
+{
+    const QByteArray first = SelectionKey(hardlink);
+    QList<WrittenName> names = written.linkedTo.value(first);
+    if (const auto earlier = written.byKey.constFind(first); earlier != written.byKey.constEnd())
+        names.prepend(earlier.value());
+    WrittenName holder{stored, target ? *target : QList<QByteArray>()};
+    if (!target) {
+        if (names.isEmpty())
+            return false;
+        holder = names.takeFirst();
+    }
+    bool whole = false;
+    const bool stop =
+        WriteFileData(context, a, entry, holder.stored, holder.target, tar, convert, buffer, unsupported, &whole);
+    if (!whole) {
+        if (!target)
+            Unwrite(context, holder, stored);
+        for (const WrittenName &name : std::as_const(names)) {
+            if (name.target != holder.target)
+                Unwrite(context, name, stored);
+        }
+        written.byKey.remove(first);
+        written.linkedTo.remove(first);
+        return stop;
+    }
+    if (target) {
+        context.Wrote(stored);
+        written.byKey.insert(SelectionKey(stored), holder);
+    }
+    QList<WrittenName> linked;
+    for (const WrittenName &name : std::as_const(names)) {
+        // Two names of one file that go to the same place (their folders dropped).
+        if (name.target == holder.target)
+            continue;
+        const WorkWriter::Step step = context.writer.MakeHardLink(name.target, holder.target);
+        if (context.Note(name.stored, step))
+            return true;
+        if (step.outcome == WorkWriter::Outcome::Done)
+            linked.append(name);
+        else if (context.done.remove(SelectionKey(name.stored)))
+            --context.result.written;
+    }
+    // Names of the file that come later link to the data.
+    written.byKey.insert(first, holder);
+    written.linkedTo.insert(first, linked);
     return stop;
 }
 
 // Writes a hard or symbolic link member at `target`; true when the unpacking is to stop.
 // `hardlink`: the earlier entry a hard link names; nullptr for a symbolic link.
-bool WriteLinkMember(UnpackContext &context, archive_entry *entry, const char *hardlink, const QByteArray &stored,
-                     const QList<QByteArray> &target, qint64 mtime, WrittenAt &writtenAt)
+bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, const char *hardlink,
+                     const QByteArray &stored, const QList<QByteArray> &target, qint64 mtime, QByteArray &buffer,
+                     WrittenFiles &written, bool *unsupported)
 {
     UnpackResult &result = context.result;
     WorkWriter::Step step;
+    const QByteArray first = hardlink ? SelectionKey(hardlink) : QByteArray();
     if (hardlink) {
-        const auto earlier = writtenAt.constFind(SelectionKey(hardlink));
-        if (earlier == writtenAt.constEnd()) {
+        const auto earlier = written.byKey.constFind(first);
+        if (earlier == written.byKey.constEnd() && written.dataLater.contains(first)) {
+            // The file's first name was not wanted, and its data come later: this name
+            // stands for the file until they come.
+            const bool stop = WriteRegularMember(context, a, entry, stored, target, false, false, buffer, written,
+                                                 unsupported);
+            if (written.byKey.contains(SelectionKey(stored)))
+                written.byKey.insert(first, {stored, target});
+            return stop;
+        }
+        if (earlier == written.byKey.constEnd()) {
             result.failed.append(NameText(stored) + QStringLiteral(": a hard link to %1, which was not unpacked")
                                                          .arg(NameText(hardlink)));
             // Another unpacker would make it a link of another kind, or the same failure.
             context.settled.insert(SelectionKey(stored));
             return false;
         }
-        step = context.writer.MakeHardLink(target, earlier.value());
+        step = context.writer.MakeHardLink(target, earlier.value().target);
     } else {
         const char *linkTarget = archive_entry_symlink(entry);
         step = context.writer.MakeSymlink(target, QByteArray(linkTarget ? linkTarget : ""), mtime);
@@ -577,14 +691,34 @@ bool WriteLinkMember(UnpackContext &context, archive_entry *entry, const char *h
     const bool stop = context.Note(stored, step);
     if (step.outcome == WorkWriter::Outcome::Done) {
         context.Wrote(stored);
-        writtenAt.insert(SelectionKey(stored), target);
+        written.byKey.insert(SelectionKey(stored), {stored, target});
+        if (hardlink)
+            written.linkedTo[first].append({stored, target});
     }
     return stop;
 }
 
+// libarchive gives the target of an encrypted link as it is stored, not decrypted: 7zz
+// decrypts it with the password; without one, the link fails (and unar, which knows it
+// encrypted, says the same).
+bool EncryptedLink(UnpackContext &context, const QByteArray &stored)
+{
+    UnpackResult &result = context.result;
+    if (!context.request.password.isEmpty()) {
+        result.failed.append(NameText(stored) + QStringLiteral(": ") + kNoDecryption);
+        return false;
+    }
+    result.failed.append(NameText(stored) + QStringLiteral(": encrypted; a password is needed"));
+    if (result.error.isEmpty())
+        result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
+                                      "--password-stdin on the command line).")
+                           .arg(NameText(stored));
+    return false;
+}
+
 // Writes one member below the work folder; true when the unpacking is to stop.
 bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const QByteArray &stored, bool tar,
-                 QByteArray &buffer, WrittenAt &writtenAt, bool *unsupported)
+                 QByteArray &buffer, WrittenFiles &written, bool *unsupported)
 {
     const UnpackRequest &request = context.request;
     const mode_t type = archive_entry_filetype(entry);
@@ -613,10 +747,16 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
     }
     const QList<QByteArray> target = WorkWriter::Placement(path.levels, request.keepFolders);
     context.Progress(stored);
-    if (const char *hardlink = archive_entry_hardlink(entry); hardlink && archive_entry_size(entry) == 0)
-        return WriteLinkMember(context, entry, hardlink, stored, target, mtime, writtenAt);
+    const bool convert = request.convertCrLf && tar;
+    if (const char *hardlink = archive_entry_hardlink(entry)) {
+        if (archive_entry_size(entry) == 0)
+            return WriteLinkMember(context, a, entry, hardlink, stored, target, mtime, buffer, written, unsupported);
+        return WriteLinkedData(context, a, entry, stored, hardlink, &target, tar, convert, buffer, written, unsupported);
+    }
+    if (type == AE_IFLNK && archive_entry_is_data_encrypted(entry))
+        return EncryptedLink(context, stored);
     if (type == AE_IFLNK)
-        return WriteLinkMember(context, entry, nullptr, stored, target, mtime, writtenAt);
+        return WriteLinkMember(context, a, entry, nullptr, stored, target, mtime, buffer, written, unsupported);
     if (type != AE_IFREG && type != 0) {
         const QString what = type == AE_IFIFO   ? QStringLiteral("a fifo")
                              : type == AE_IFSOCK ? QStringLiteral("a socket")
@@ -624,8 +764,7 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
         context.Skip(stored, what);
         return false;
     }
-    return WriteRegularMember(context, a, entry, stored, target, tar, request.convertCrLf && tar, buffer, writtenAt,
-                              unsupported);
+    return WriteRegularMember(context, a, entry, stored, target, tar, convert, buffer, written, unsupported);
 }
 } // namespace
 
@@ -773,7 +912,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         archive_read_free(a);
         return;
     }
-    WrittenAt writtenAt;
+    WrittenFiles written;
     QByteArray lastName;
     QByteArray buffer;
     bool stop = false;
@@ -799,6 +938,13 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             continue;
         }
         retries = 0;
+        if ((r == ARCHIVE_RETRY || r == ARCHIVE_FATAL) && IsPasswordError(ArchiveText(a))
+            && context.request.password.isEmpty()) {
+            result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
+                                          "--password-stdin on the command line; libarchive: %2).")
+                               .arg(QFileInfo(context.request.archivePath).fileName(), ArchiveText(a));
+            break;
+        }
         if (r == ARCHIVE_RETRY || r == ARCHIVE_FATAL) {
             result.error = lastName.isEmpty()
                                ? QStringLiteral("The archive is damaged or cut short at its start: %1")
@@ -823,10 +969,19 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             result.failed.append(NameText(stored) + QStringLiteral(": ") + ArchiveText(a));
             continue;
         }
-        if (raw)
+        const char *hardlink = archive_entry_hardlink(entry);
+        if (!raw && !hardlink && archive_entry_filetype(entry) == AE_IFREG && archive_entry_size(entry) == 0
+            && archive_entry_nlink(entry) > 1)
+            written.dataLater.insert(SelectionKey(stored));
+        if (raw) {
             context.found = context.wanted; // the one file is whatever the caller named
-        else if (!context.Take(stored))
+        } else if (!context.Take(stored)) {
+            // The data of a wanted name may come with one not wanted.
+            if (hardlink && archive_entry_size(entry) > 0 && archive_entry_filetype(entry) == AE_IFREG)
+                stop = WriteLinkedData(context, a, entry, stored, hardlink, nullptr, tar,
+                                       context.request.convertCrLf && tar, buffer, written, unsupported);
             continue;
+        }
         if (!rar5Scanned && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5) {
             rar5Scanned = true;
             rar5Encrypted = Rar5EncryptedNames(context.request.archivePath);
@@ -836,7 +991,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             result.failed.append(NameText(stored) + QStringLiteral(": ") + kNoDecryption);
             continue;
         }
-        stop = WriteMember(context, a, entry, stored, tar, buffer, writtenAt, unsupported);
+        stop = WriteMember(context, a, entry, stored, tar, buffer, written, unsupported);
     }
     archive_read_free(a);
 }
@@ -883,14 +1038,27 @@ QByteArray PackResult(const UnpackContext &context, bool unsupported)
     return bytes;
 }
 
+// The child's result, added to what an unpacker before it did.
 void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *unsupported)
 {
     UnpackResult &r = context.result;
     QDataStream in(bytes);
     qint32 written = 0;
-    in >> r.cancelled >> written >> r.failed >> r.refused >> r.skipped >> r.error >> context.found >> context.seen
-        >> context.done >> context.settled >> context.writesStopped >> *unsupported;
-    r.written = written;
+    QStringList refused;
+    QStringList skipped;
+    QSet<QByteArray> found;
+    QSet<QByteArray> seen;
+    QSet<QByteArray> done;
+    QSet<QByteArray> settled;
+    in >> r.cancelled >> written >> r.failed >> refused >> skipped >> r.error >> found >> seen >> done >> settled
+        >> context.writesStopped >> *unsupported;
+    r.written += written;
+    r.refused += refused;
+    r.skipped += skipped;
+    context.found.unite(found);
+    context.seen.unite(seen);
+    context.done.unite(done);
+    context.settled.unite(settled);
 }
 
 [[noreturn]] void RunUnpackingChild(UnpackContext &context, int out, pid_t parent)
@@ -929,7 +1097,7 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
                 Send(out, kTagProgress, waitedFor);
             }
         };
-        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
+        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, false};
         child.archiveTime = context.archiveTime;
         child.singleFilter = context.singleFilter;
         child.passing = [&betweenSince, &waitedFor](bool on) {
@@ -1193,6 +1361,18 @@ QList<UnpackRoute> EnginesFor(const UnpackRequest &request, UnpackRoute sniffed)
         return {UnpackRoute::Libarchive, UnpackRoute::GzipTool};
     if (request.singleFile || sniffed == UnpackRoute::GzipTool || sniffed == UnpackRoute::Unar)
         return {sniffed};
+    // 7zz decrypts 7z and ZIP members with the password on its standard input; unar would
+    // take it on its command line, which every user of the computer may read.
+    // With a password, 7zz takes a 7z archive whole (libarchive decrypts none of it, and
+    // stops at an encrypted link); without one, libarchive writes the members that are not
+    // encrypted.
+    const QString sevenZip = SevenZipType(request);
+    if (sevenZip == QLatin1String("7z") && request.password.isEmpty())
+        return {UnpackRoute::Libarchive, UnpackRoute::SevenZip};
+    if (sevenZip == QLatin1String("7z"))
+        return {UnpackRoute::SevenZip, UnpackRoute::Libarchive};
+    if (sevenZip == QLatin1String("zip") && !request.password.isEmpty())
+        return {UnpackRoute::Libarchive, UnpackRoute::SevenZip, UnpackRoute::Unar};
     switch (request.listedKind) {
     case KindLzh:
         return {UnpackRoute::Libarchive, UnpackRoute::Unar, UnpackRoute::Lhasa};
@@ -1219,6 +1399,8 @@ QString EngineName(UnpackRoute engine)
         return QStringLiteral("gzip");
     case UnpackRoute::Lhasa:
         return QStringLiteral("lhasa");
+    case UnpackRoute::SevenZip:
+        return QStringLiteral("7zz");
     case UnpackRoute::None:
         break;
     }
@@ -1241,6 +1423,9 @@ void RunEngine(UnpackContext &context, UnpackRoute engine)
         break;
     case UnpackRoute::Lhasa:
         UnpackWithLhasa(context);
+        break;
+    case UnpackRoute::SevenZip:
+        UnpackWithSevenZip(context);
         break;
     case UnpackRoute::None:
         break;
@@ -1298,7 +1483,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     WorkWriter writer;
     if (!writer.Open(request.workFolder, &result.error))
         return result;
-    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}, {}, 0};
+    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, false};
     for (const QByteArray &name : request.names)
         context.wanted.insert(SelectionKey(name));
 

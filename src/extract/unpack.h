@@ -43,6 +43,10 @@ struct UnpackRequest {
     // and their order. -1: judged by the content alone.
     int listedKind = -1;
     UnpackBounds bounds;
+    // Told to the user before a step they should know of: a tool that takes the password
+    // only on its command line (unar, for RAR), where every user of the computer can read
+    // it while the tool runs. May be empty.
+    std::function<void(const QString &text)> notice;
 };
 
 struct UnpackResult {

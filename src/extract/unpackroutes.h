@@ -11,6 +11,7 @@ enum class UnpackRoute {
     Unar,       // ARC, PAK, ZOO, StuffIt (and LZH methods libarchive lacks)
     GzipTool,   // pack and SCO LZH single files, which gzip decodes
     Lhasa,      // the LZH members libarchive and unar both could not take
+    SevenZip,   // 7z and ZIP members libarchive cannot decrypt, through 7zz
     None,
 };
 
@@ -46,6 +47,7 @@ struct UnpackContext {
     // them, which libarchive may leave until the next member's data are asked for).
     std::function<void(bool)> passing;
     qint64 archiveRead = 0;  // where the reading of the archive stands, in bytes
+    bool passwordNoticed = false; // the notice of a password on a command line was given
 
     // Whether the entry is wanted; notes it as found.
     bool Take(const QByteArray &stored);
@@ -71,6 +73,13 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported);
 void UnpackWithLibarchiveBounded(UnpackContext &context, bool *unsupported);
 void UnpackWithUnar(UnpackContext &context);
 void UnpackWithGzip(UnpackContext &context);
+// 7zz lists the archive (encrypted names too) and gives the wanted entries' data on its
+// standard output, which is written here: 7zz writes nothing itself. The password goes to
+// its standard input.
+void UnpackWithSevenZip(UnpackContext &context);
+// 7zz's name of the archive's type when 7zz takes its encrypted members ("7z", "zip"),
+// by its first bytes; empty otherwise.
+QString SevenZipType(const UnpackRequest &request);
 // lhasa takes the wanted files one run each into a folder of its own; folders and links are
 // made here. Only named files: lhasa reads "*" and "?" in a name as a pattern.
 void UnpackWithLhasa(UnpackContext &context);

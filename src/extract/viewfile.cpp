@@ -106,6 +106,9 @@ QString UnpackWithEngine(const JobContext &context, const QString &archive, cons
     request.singleName = entry.singleName;
     request.singleFile = entry.singleFile;
     request.listedKind = entry.listedKind;
+    request.notice = [&context](const QString &text) {
+        context.host.ShowMessage(text, StyleInformation, ResString(TitleArchiverMessage));
+    };
     if (!entry.singleFile) {
         QByteArray stored = entry.stored;
         stored.replace('\\', '/');

@@ -284,9 +284,19 @@ void WalkInChild(const QString &path, bool single, int out)
             if (r < ARCHIVE_WARN || r == ARCHIVE_RETRY) {
                 flush();
                 if (SaysEncrypted(ErrorText(a.get()))) {
-                    throw ListingError(QStringLiteral("%1: this archive's encryption is not supported. Its names are "
-                                                      "encrypted too, and cannot be read without decrypting it (%2).")
-                                           .arg(QFileInfo(path).fileName(), ErrorText(a.get())));
+                    // The unpacking decrypts it whole with the password (7zz for 7z, unar for
+                    // RAR). Past the first rows, it is a member whose header libarchive cannot
+                    // read without decrypting (a 7z's encrypted link).
+                    const QString what = rows == 0 ? QStringLiteral("%1 is encrypted, its names too: they cannot be shown")
+                                                         .arg(QFileInfo(path).fileName())
+                                                   : QStringLiteral("%1 is encrypted: the entries after the first %2 "
+                                                                    "cannot be shown")
+                                                         .arg(QFileInfo(path).fileName())
+                                                         .arg(rows);
+                    throw ListingError(what + QStringLiteral(" without the password. Extract the whole archive with its "
+                                                             "password (Enter Password, or --password-stdin) to take its "
+                                                             "files out (%1).")
+                                                  .arg(ErrorText(a.get())));
                 }
                 throw ListingError(rows == 0 ? QStringLiteral("This archive cannot be read: %1").arg(ErrorText(a.get()))
                                              : QStringLiteral("The archive is damaged or cut short after its %1 entries: %2")

@@ -325,8 +325,9 @@ private Q_SLOTS:
         QVERIFY2(!said.contains("Error 5"), said);
     }
 
-    // 7z and RAR members libarchive cannot decrypt: unar takes them with the password, and
-    // without it, with a wrong one, or where neither can decrypt, the job says which and why.
+    // 7z and RAR members libarchive cannot decrypt: 7zz (7z) and unar (RAR) take them with
+    // the password, also a 7z whose names are encrypted too and a ZIP's encrypted link; and
+    // without it, with a wrong one, or where none can decrypt, the job says which and why.
     void encryptedNewKinds_data()
     {
         QTest::addColumn<QString>("fixture"); // "7z" made here, or a file of tests/data
@@ -342,6 +343,14 @@ private Q_SLOTS:
         QTest::newRow("7z, a wrong password") << "7z" << QByteArray("lock\n") << 1
                                               << "The password is wrong for secret.txt"
                                               << QStringList{QStringLiteral("plain.txt = 706c61696e0a")};
+        QTest::newRow("7z, names encrypted, the password") << "7z names" << QByteArray("key\n") << 0 << QString() << both;
+        QTest::newRow("7z, names encrypted, no password")
+            << "7z names" << QByteArray() << 1 << "locked.7z is encrypted, its names too: a password is needed" << QStringList();
+        QTest::newRow("ZIP, a stored link, the password")
+            << "zip link" << QByteArray("key\n") << 0 << QString()
+            << QStringList{QStringLiteral("lnk -> plain.txt"), QStringLiteral("plain.txt = 706c61696e0a")};
+        QTest::newRow("ZIP, a stored link, no password")
+            << "zip link" << QByteArray() << 1 << "is encrypted: a password is needed (Enter Password" << QStringList();
         QTest::newRow("RAR 5, not decryptable")
             << "libarchive/rar5-encrypted.rar" << QByteArray("key\n") << 1
             << "rar5-encrypted.rar: this archive's encryption is not supported (encrypted: b.txt, d.txt)"
@@ -358,14 +367,26 @@ private Q_SLOTS:
         REQUIRE_TOOL("unar");
         QTemporaryDir dir;
         QString archive = kData + QLatin1Char('/') + fixture;
-        if (fixture == QLatin1String("7z")) {
+        if (fixture.startsWith(QLatin1String("7z")) || fixture == QLatin1String("zip link")) {
             REQUIRE_TOOL("7zz");
-            archive = dir.filePath(QStringLiteral("locked.7z"));
+            REQUIRE_TOOL("zip");
             WriteFile(dir.filePath(QStringLiteral("plain.txt")), "plain\n");
             WriteFile(dir.filePath(QStringLiteral("secret.txt")), "secret\n");
+            QVERIFY(QFile::link(QStringLiteral("plain.txt"), dir.filePath(QStringLiteral("lnk"))));
+        }
+        if (fixture == QLatin1String("7z")) {
+            archive = dir.filePath(QStringLiteral("locked.7z"));
             QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), archive, QStringLiteral("plain.txt")}, dir.path()), 0);
             QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-pkey"), archive,
                                                      QStringLiteral("secret.txt")}, dir.path()), 0);
+        } else if (fixture == QLatin1String("7z names")) {
+            archive = dir.filePath(QStringLiteral("locked.7z"));
+            QCOMPARE(RunTool(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-pkey"), QStringLiteral("-mhe=on"),
+                                                     archive, QStringLiteral("plain.txt"), QStringLiteral("secret.txt")}, dir.path()), 0);
+        } else if (fixture == QLatin1String("zip link")) {
+            archive = dir.filePath(QStringLiteral("locked.zip"));
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-qy"), QStringLiteral("-P"), QStringLiteral("key"), archive,
+                                                     QStringLiteral("plain.txt"), QStringLiteral("lnk")}, dir.path()), 0);
         }
         QStringList arguments{QStringLiteral("--extract-to"), dir.filePath(QStringLiteral("out")), archive};
         if (!input.isEmpty())

@@ -661,6 +661,24 @@ private Q_SLOTS:
         QCOMPARE(ExtractFixture::Tree(right.chopped(1)), (Tree{{QStringLiteral("secret.txt"), "secret bytes\n"}}));
     }
 
+    // An encrypted RAR with the job's password: unar alone decrypts it and takes the
+    // password only on its command line, which the job says in a box of its own.
+    void unarPasswordIsTold()
+    {
+        REQUIRE_TOOL("unar");
+        password = QStringLiteral("rar password");
+        const QString dest = Dest(QStringLiteral("rarpassword"));
+        Run(QStringLiteral(ZARVEL_TEST_DATA "/libarchive/rar4-encrypted.rar"), {}, true, dest);
+        password.clear();
+        QStringList told;
+        for (const ShownBox &box : HostScript::Shown()) {
+            if (box.text.contains(QStringLiteral("command line")))
+                told << box.text;
+        }
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("rar4-encrypted.rar is decrypted by unar")), qPrintable(told.first()));
+    }
+
     // Names that once went missing: an entry stored under the old work folder's name, and
     // names in code page 437, taken whole and one by one.
     void namesThatWereLost_data()

@@ -5,6 +5,9 @@
 #include "extract/unpack.h"
 #include "tools.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -72,6 +75,40 @@ QByteArray RandomBytes(int size)
         bytes[i] = char(generator.bounded(256));
     return bytes;
 }
+
+// Scripts named as the tools, first on the PATH while it lives, that note each run's
+// arguments in a log and then run the real tool: what reached a command line (where every
+// user of the computer can read it) can be read back.
+class ToolSpy {
+public:
+    explicit ToolSpy(const QString &folder) : m_path(qgetenv("PATH")), m_log(folder + QStringLiteral("/runs.log"))
+    {
+        for (const char *tool : {"7zz", "unar", "lsar"}) {
+            const QString real = QStandardPaths::findExecutable(QLatin1String(tool));
+            if (real.isEmpty())
+                continue;
+            const QString script = folder + QLatin1Char('/') + QLatin1String(tool);
+            WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"${0##*/} $*\" >> '" + QFile::encodeName(m_log)
+                                  + "'\nexec '" + QFile::encodeName(real) + "' \"$@\"\n");
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder) + ':' + m_path);
+    }
+    ~ToolSpy() { qputenv("PATH", m_path); }
+    ToolSpy(const ToolSpy &) = delete;
+    ToolSpy &operator=(const ToolSpy &) = delete;
+
+    // Every run so far, one a line: the tool's name and its arguments.
+    QByteArray Runs() const
+    {
+        QFile file(m_log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QByteArray m_path;
+    QString m_log;
+};
 
 QByteArray TextLines(int count)
 {
@@ -386,13 +423,57 @@ private Q_SLOTS:
             QCOMPARE(tree.value(QStringLiteral("c.txt")), QByteArray("deep\n"));
     }
 
+    // A TAR of hostile members: names climbing out, absolute (into `outside`) or with a
+    // drive letter; a link to `outside` and a file through it; a chain of two links
+    // climbing out and a file through the first; a hard link to a file of the system; a
+    // set-user-id file and a fifo beside a plain ok.txt.
+    static void MakeHostileTar(const QString &path, const QString &outside)
+    {
+        constexpr qint64 kStamp = 946684800; // 2000-01-01 00:00:00 UTC
+        archive *tar = archive_write_new();
+        archive_write_set_format_pax_restricted(tar);
+        QCOMPARE(archive_write_open_filename(tar, QFile::encodeName(path).constData()), ARCHIVE_OK);
+        const auto add = [tar](const QByteArray &name, mode_t type, const QByteArray &data = QByteArray(),
+                               const QByteArray &link = QByteArray(), mode_t mode = 0644) {
+            archive_entry *entry = archive_entry_new();
+            archive_entry_set_pathname(entry, name.constData());
+            archive_entry_set_filetype(entry, type);
+            archive_entry_set_perm(entry, mode);
+            archive_entry_set_mtime(entry, kStamp, 0);
+            archive_entry_set_size(entry, data.size());
+            if (type == AE_IFLNK)
+                archive_entry_set_symlink(entry, link.constData());
+            else if (!link.isEmpty())
+                archive_entry_set_hardlink(entry, link.constData());
+            archive_write_header(tar, entry);
+            if (!data.isEmpty())
+                archive_write_data(tar, data.constData(), size_t(data.size()));
+            archive_entry_free(entry);
+        };
+        const QByteArray out = QFile::encodeName(outside);
+        add("ok.txt", AE_IFREG, "fine\n");
+        add("../evil.txt", AE_IFREG, "climbs\n");
+        add(out + "/zarvel-absolute.txt", AE_IFREG, "absolute\n");
+        add("C:/drive.txt", AE_IFREG, "drive\n");
+        add("out", AE_IFLNK, QByteArray(), out);
+        add("out/through-link.txt", AE_IFREG, "through\n");
+        add("chain1", AE_IFLNK, QByteArray(), "chain2");
+        add("chain2", AE_IFLNK, QByteArray(), "../..");
+        add("chain1/through-chain.txt", AE_IFREG, "chain\n");
+        add("hard", AE_IFREG, QByteArray(), "/etc/hostname");
+        add("setuid", AE_IFREG, "#!/bin/sh\n", QByteArray(), 04755);
+        add("pipe", AE_IFIFO);
+        QCOMPARE(archive_write_close(tar), ARCHIVE_OK);
+        archive_write_free(tar);
+    }
+
     void hostile_data()
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QStringList>("refused");
-        QTest::newRow("tar") << "unpack-hostile.tar"
-                             << QStringList{"chain1", "chain2", "ok.txt", "out", "setuid", "tmp/zarvel-absolute.txt"}
+        // Made here: its absolute name and its link out lead into a folder of this test's.
+        QTest::newRow("tar") << "tar" << QStringList{"chain1", "chain2", "ok.txt", "out", "setuid", "OUTSIDE/zarvel-absolute.txt"}
                              << QStringList{"../evil.txt", "C:/drive.txt", "out/through-link.txt",
                                             "chain1/through-chain.txt"};
         // A name with a leading slash is written below the work folder without it.
@@ -405,12 +486,18 @@ private Q_SLOTS:
         QFETCH(QString, fixture);
         QFETCH(QStringList, written);
         QFETCH(QStringList, refused);
-        QVERIFY2(!QFileInfo::exists(QStringLiteral("/tmp/zarvel-absolute.txt"))
-                     && !QFileInfo::exists(QStringLiteral("/tmp/through-link.txt")),
-                 "left over from an earlier run: remove /tmp/zarvel-absolute.txt and /tmp/through-link.txt");
         const QString work = NewWorkFolder();
         const QString outer = QFileInfo(work).path();
-        const UnpackResult result = Unpack(kData + QStringLiteral("/regression/") + fixture, work);
+        // The place the TAR's absolute name and its link lead to: empty, and kept so.
+        const QString outside = outer + QStringLiteral("-outside");
+        QVERIFY(QDir().mkpath(outside));
+        QString archive = kData + QStringLiteral("/regression/") + fixture;
+        if (fixture == QLatin1String("tar")) {
+            archive = outer + QStringLiteral("-hostile.tar");
+            MakeHostileTar(archive, outside);
+            written.replaceInStrings(QStringLiteral("OUTSIDE"), outside.mid(1));
+        }
+        const UnpackResult result = Unpack(archive, work);
         QVERIFY(!result.ok);
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(result.refused, refused);
@@ -418,14 +505,13 @@ private Q_SLOTS:
         // Nothing beside the work folder, nothing at the absolute or linked places.
         QCOMPARE(QDir(outer).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("work")});
-        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/zarvel-absolute.txt")));
-        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/through-link.txt")));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         QVERIFY(!QFileInfo::exists(temp.path() + QStringLiteral("/evil.txt")));
 
-        if (fixture.endsWith(QLatin1String(".tar"))) {
+        if (fixture == QLatin1String("tar")) {
             // Links are written as links, never followed; the hard link out is not made;
             // the fifo is skipped; set-id bits go, the stored time stays.
-            QCOMPARE(QFileInfo(work + "/out").symLinkTarget(), QStringLiteral("/tmp"));
+            QCOMPARE(QFileInfo(work + "/out").symLinkTarget(), outside);
             QCOMPARE(result.failed.size(), 1);
             QVERIFY2(result.failed.first().startsWith(QLatin1String("hard: ")), qPrintable(result.failed.first()));
             QCOMPARE(result.skipped, QStringList{QStringLiteral("pipe: a fifo")});
@@ -483,6 +569,133 @@ private Q_SLOTS:
                      qPrintable(result.error));
             QVERIFY(Tree(work).isEmpty());
         }
+    }
+
+    // Encrypted 7z members (also with encrypted names) and a ZIP's encrypted link come out
+    // through 7zz, the password on its standard input: no command line holds it. A wrong
+    // one or none writes nothing encrypted and says so; a stored name still cannot climb
+    // out.
+    void sevenZipPassword_data()
+    {
+        QTest::addColumn<QString>("kind");     // "7z", "7z names", "zip", "zip aes", "7z climbing"
+        QTest::addColumn<QString>("given");    // "right", "wrong", "none"
+        QTest::addColumn<QStringList>("tree"); // names written; links as "name -> target"
+        QTest::addColumn<QString>("told");     // in the error; empty: success
+        const QStringList all{"lnk -> plain.txt", "plain.txt", "sub/secret.txt"};
+        QTest::newRow("7z, the password") << "7z" << "right" << all << QString();
+        QTest::newRow("7z, a wrong password") << "7z" << "wrong" << QStringList() << "The password is wrong for";
+        QTest::newRow("7z, no password") << "7z" << "none" << QStringList() << "is encrypted: a password is needed";
+        QTest::newRow("7z, names encrypted, the password") << "7z names" << "right" << all << QString();
+        QTest::newRow("7z, names encrypted, a wrong password")
+            << "7z names" << "wrong" << QStringList() << "The password is wrong for x.7z";
+        QTest::newRow("7z, names encrypted, no password")
+            << "7z names" << "none" << QStringList() << "x.7z is encrypted, its names too: a password is needed";
+        QTest::newRow("7z, a name climbing out") << "7z climbing" << "right" << QStringList{"plain.txt"} << QString();
+        QTest::newRow("ZIP, a link, the password") << "zip" << "right" << all << QString();
+        QTest::newRow("ZIP, a link, a wrong password") << "zip" << "wrong" << QStringList() << "password";
+        QTest::newRow("ZIP, a link, no password")
+            << "zip" << "none" << QStringList() << "is encrypted: a password is needed";
+        QTest::newRow("ZIP AES, a link, the password") << "zip aes" << "right" << all << QString();
+    }
+
+    void sevenZipPassword()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, given);
+        QFETCH(QStringList, tree);
+        QFETCH(QString, told);
+        NEED_TOOL("7zz");
+        NEED_TOOL("zip");
+        NEED_TOOL("unar");
+        const QString folder = temp.path() + QStringLiteral("/sevenzip%1").arg(++runs);
+        const QString src = folder + QStringLiteral("/src");
+        WriteFile(src + QStringLiteral("/plain.txt"), "plain\n");
+        WriteFile(src + QStringLiteral("/sub/secret.txt"), "secret\n");
+        WriteFile(folder + QStringLiteral("/evil.txt"), "climbs\n");
+        QVERIFY(QFile::link(QStringLiteral("plain.txt"), src + QStringLiteral("/lnk")));
+        // Blanks inside and at the end are the password's own.
+        const QByteArray password = "pw " + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + " ";
+        const QString key = QString::fromLatin1(password);
+        const QString archive = folder + (kind.startsWith(QLatin1String("zip")) ? "/x.zip" : "/x.7z");
+        const QStringList members{QStringLiteral("plain.txt"), QStringLiteral("sub"), QStringLiteral("lnk")};
+        const QStringList add{QStringLiteral("a"), QStringLiteral("-bso0"), QStringLiteral("-snl"), QStringLiteral("-p") + key};
+        int made = -1;
+        if (kind == QLatin1String("zip"))
+            made = RunTool(QStringLiteral("zip"), QStringList{QStringLiteral("-qry"), QStringLiteral("-P"), key, archive} + members, src);
+        else if (kind == QLatin1String("zip aes"))
+            made = RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), archive} + members, src);
+        else if (kind == QLatin1String("7z climbing"))
+            // -spf keeps "../evil.txt" as it is given.
+            made = RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("-spf"), QStringLiteral("-mhe=on"), archive,
+                                                                    QStringLiteral("../evil.txt"), QStringLiteral("plain.txt")}, src);
+        else
+            made = RunTool(QStringLiteral("7zz"), add + (kind == QLatin1String("7z names") ? QStringList{QStringLiteral("-mhe=on")} : QStringList())
+                                                      + QStringList{archive} + members, src);
+        QCOMPARE(made, 0);
+
+        ToolSpy spy(folder);
+        const QString work = NewWorkFolder();
+        UnpackRequest request;
+        request.archivePath = archive;
+        request.workFolder = work;
+        request.password = given == QLatin1String("right") ? password : given == QLatin1String("wrong") ? password + "x" : QByteArray();
+        request.listedKind = kind.startsWith(QLatin1String("zip")) ? 0 : 10; // ZIP, or a kind libarchive lists
+        const UnpackResult result = UnpackArchive(request, {}, {});
+        const QByteArray runs = spy.Runs();
+
+        QVERIFY2(!runs.contains(password.trimmed()), runs.constData());
+        if (given == QLatin1String("right"))
+            QVERIFY2(runs.contains("7zz x -so"), runs.constData());
+        QStringList written;
+        const QMap<QString, QByteArray> files = Tree(work);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            char target[256] = {};
+            const ssize_t length = ::readlink(QFile::encodeName(work + QLatin1Char('/') + it.key()).constData(), target, sizeof target);
+            written << (length > 0 ? it.key() + QStringLiteral(" -> ") + QString::fromUtf8(target, int(length)) : it.key());
+        }
+        QCOMPARE(written, tree);
+        if (tree.contains(QStringLiteral("sub/secret.txt")))
+            QCOMPARE(files.value(QStringLiteral("sub/secret.txt")), QByteArray("secret\n"));
+        if (kind == QLatin1String("7z climbing")) {
+            QCOMPARE(result.refused, QStringList{QStringLiteral("../evil.txt")});
+            QCOMPARE(QDir(QFileInfo(work).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{QStringLiteral("work")});
+            return;
+        }
+        if (told.isEmpty()) {
+            QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ")));
+            QCOMPARE(result.written, tree.size());
+        } else {
+            QVERIFY(!result.ok);
+            QVERIFY2(result.error.contains(told), qPrintable(result.error + " | " + result.failed.join(", ")));
+        }
+    }
+
+    // unar alone decrypts RAR, and takes a password only on its command line: the user is
+    // told so once, before the first run that holds it.
+    void unarPasswordNotice()
+    {
+        NEED_TOOL("unar");
+        const QString folder = temp.path() + QStringLiteral("/notice%1").arg(++runs);
+        QDir().mkpath(folder);
+        ToolSpy spy(folder);
+        const QByteArray password = "pw" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        QStringList notices;
+        QList<QByteArray> runsAtNotice;
+        UnpackRequest request;
+        request.archivePath = kData + QStringLiteral("/libarchive/rar4-encrypted.rar");
+        request.workFolder = NewWorkFolder();
+        request.password = password;
+        request.listedKind = 10;
+        request.notice = [&](const QString &text) {
+            notices << text;
+            runsAtNotice << spy.Runs();
+        };
+        UnpackArchive(request, {}, {});
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QLatin1String("command line")), qPrintable(notices.first()));
+        QVERIFY(!runsAtNotice.first().contains(password));
+        QVERIFY2(spy.Runs().contains("unar ") && spy.Runs().contains(password), spy.Runs().constData());
     }
 
     void cutShort_data()
@@ -720,6 +933,84 @@ private Q_SLOTS:
         QFile kept(outside);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("keep\n"));
+    }
+
+    // A file of three names in a cpio archive: every name gets the data, as one file (the
+    // SVR4 kinds keep the data with the last name only, the earlier ones coming empty),
+    // also when only some names are wanted; a cut in the data leaves no name empty.
+    void cpioHardLinks_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("names"); // empty: the whole archive
+        QTest::addColumn<bool>("cut");          // the archive ends inside the linked file's data
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{"a.txt", "plain.txt", "sub/b.txt", "sub/c.txt"};
+        QTest::newRow("newc") << "newc" << QStringList() << false << all;
+        QTest::newRow("crc") << "crc" << QStringList() << false << all;
+        QTest::newRow("odc") << "odc" << QStringList() << false << all;
+        QTest::newRow("newc, the first name alone") << "newc" << QStringList{"a.txt"} << false << QStringList{"a.txt"};
+        QTest::newRow("newc, the two first names")
+            << "newc" << QStringList{"a.txt", "sub/b.txt"} << false << QStringList{"a.txt", "sub/b.txt"};
+        QTest::newRow("newc, the middle name alone")
+            << "newc" << QStringList{"sub/b.txt"} << false << QStringList{"sub/b.txt"};
+        QTest::newRow("newc, the last name alone")
+            << "newc" << QStringList{"sub/c.txt"} << false << QStringList{"sub/c.txt"};
+        QTest::newRow("newc, cut in the data") << "newc" << QStringList() << true << QStringList{"plain.txt"};
+    }
+
+    void cpioHardLinks()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, names);
+        QFETCH(bool, cut);
+        QFETCH(QStringList, expected);
+        NEED_TOOL("cpio");
+        const QString folder = temp.path() + QStringLiteral("/cpio%1").arg(++runs);
+        const QByteArray data = TextLines(100);
+        WriteFile(folder + QStringLiteral("/a.txt"), data);
+        WriteFile(folder + QStringLiteral("/plain.txt"), "plain\n");
+        QDir().mkpath(folder + QStringLiteral("/sub"));
+        for (const char *name : {"/sub/b.txt", "/sub/c.txt"})
+            QCOMPARE(::link(QFile::encodeName(folder + "/a.txt").constData(), QFile::encodeName(folder + name).constData()), 0);
+        WriteFile(folder + QStringLiteral("/names"), "a.txt\nplain.txt\nsub/b.txt\nsub/c.txt\n");
+        const QString archive = folder + QStringLiteral("/x.cpio");
+        QCOMPARE(RunToFile(QStringLiteral("cpio"), {QStringLiteral("-o"), QStringLiteral("--quiet"), QStringLiteral("-H"), format},
+                           folder, archive, folder + QStringLiteral("/names")),
+                 0);
+        if (cut) {
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(bytes.indexOf("line 50 ") > 0);
+            QVERIFY(file.resize(bytes.indexOf("line 50 ")));
+        }
+        QList<QByteArray> wanted;
+        for (const QString &name : std::as_const(names))
+            wanted << name.toUtf8();
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(archive, work, wanted);
+        const QMap<QString, QByteArray> tree = Tree(work);
+        QCOMPARE(tree.keys(), expected);
+        if (cut) {
+            QVERIFY(!result.ok);
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ")));
+        QCOMPARE(result.written, expected.size());
+        struct stat first;
+        QCOMPARE(::stat(QFile::encodeName(work + QLatin1Char('/') + expected.first()).constData(), &first), 0);
+        for (const QString &name : expected) {
+            if (name == QLatin1String("plain.txt"))
+                continue;
+            QCOMPARE(tree.value(name), data);
+            struct stat info;
+            QCOMPARE(::stat(QFile::encodeName(work + QLatin1Char('/') + name).constData(), &info), 0);
+            QCOMPARE(info.st_ino, first.st_ino);
+        }
+        if (names.isEmpty()) {
+            NEED_TOOL("bsdtar");
+            QVERIFY(Tree(work) == Reference(QStringLiteral("bsdtar"), archive, {}, QString()));
+        }
     }
 
     // Every road ends in bounded memory and time, the archive told damaged: lsar on a ZOO

@@ -233,7 +233,10 @@ private Q_SLOTS:
         QTest::newRow("7z, data") << "7z -p" << QStringList{"a.txt", "sub/b.dat"} << QStringList{} << QString();
         QTest::newRow("7z, one member") << "7z partly" << QStringList{"sub/b.dat"} << QStringList{"a.txt"} << QString();
         QTest::newRow("7z, names too") << "7z -mhe" << QStringList{} << QStringList{}
-                                       << "made.7z: this archive's encryption is not supported";
+                                       << "made.7z is encrypted, its names too: they cannot be shown without the password";
+        // libarchive cannot read an encrypted link's header: the rows before it stay.
+        QTest::newRow("7z, an encrypted link") << "7z link" << QStringList{} << QStringList{"a.txt"}
+                                               << "made.7z is encrypted: the entries after the first 1 cannot be shown";
         QTest::newRow("RAR 4") << "libarchive/rar4-encrypted.rar" << QStringList{"b.txt", "d.txt"}
                                << QStringList{"a.txt", "c.txt"} << QString();
         // libarchive 3.6 does not tell: the reader finds the encryption record itself.
@@ -252,7 +255,13 @@ private Q_SLOTS:
             archive = work.path() + QStringLiteral("/made.7z");
             QFile::remove(archive);
             const QStringList add{QStringLiteral("a"), QStringLiteral("-bso0"), archive};
-            if (fixture == QLatin1String("7z partly")) {
+            if (fixture == QLatin1String("7z link")) {
+                const QString link = work.path() + QStringLiteral("/linked");
+                WriteFile(link + QStringLiteral("/a.txt"), "alpha\n");
+                QVERIFY(QFile::link(QStringLiteral("a.txt"), link + QStringLiteral("/lnk")));
+                QCOMPARE(RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("a.txt")}, link), 0);
+                QCOMPARE(RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("-snl"), QStringLiteral("-pkey"), QStringLiteral("lnk")}, link), 0);
+            } else if (fixture == QLatin1String("7z partly")) {
                 QCOMPARE(RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("a.txt")}, source), 0);
                 QCOMPARE(RunTool(QStringLiteral("7zz"), add + QStringList{QStringLiteral("-pkey"), QStringLiteral("sub/b.dat")}, source), 0);
             } else {

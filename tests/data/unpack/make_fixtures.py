@@ -1,15 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the unpacking fixtures: a pack file here, and the hostile TAR and LZH archives
-in ../regression. The bytes are the same on every run."""
+"""Writes the unpacking fixtures: a pack file here, and the hostile LZH archive in
+../regression. The bytes are the same on every run."""
 import heapq
-import io
 import os
 import struct
-import tarfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REGRESSION = os.path.join(HERE, '..', 'regression')
-STAMP = 946684800  # 2000-01-01 00:00:00 UTC
 
 
 def pack(data):
@@ -70,35 +67,10 @@ def lzh0(name, data):
     return bytes([len(body), sum(body) & 0xFF]) + body + data
 
 
-def hostile_tar():
-    out = io.BytesIO()
-    with tarfile.open(fileobj=out, mode='w', format=tarfile.USTAR_FORMAT) as tar:
-        def add(name, kind=tarfile.REGTYPE, data=b'', link='', mode=0o644):
-            info = tarfile.TarInfo(name)
-            info.type, info.linkname, info.mode, info.mtime = kind, link, mode, STAMP
-            info.size = len(data) if kind == tarfile.REGTYPE else 0
-            tar.addfile(info, io.BytesIO(data) if kind == tarfile.REGTYPE else None)
-        add('ok.txt', data=b'fine\n')
-        add('../evil.txt', data=b'climbs\n')
-        add('/tmp/zarvel-absolute.txt', data=b'absolute\n')
-        add('C:/drive.txt', data=b'drive\n')
-        add('out', tarfile.SYMTYPE, link='/tmp')
-        add('out/through-link.txt', data=b'through\n')
-        add('chain1', tarfile.SYMTYPE, link='chain2')
-        add('chain2', tarfile.SYMTYPE, link='../..')
-        add('chain1/through-chain.txt', data=b'chain\n')
-        add('hard', tarfile.LNKTYPE, link='/etc/hostname')
-        add('setuid', data=b'#!/bin/sh\n', mode=0o4755)
-        add('pipe', tarfile.FIFOTYPE)
-    return out.getvalue()
-
-
 def main():
     text = b''.join(b'line %d of a text packed by pack\n' % i for i in range(200))
     with open(os.path.join(HERE, 'lines.txt.z'), 'wb') as f:
         f.write(pack(text))
-    with open(os.path.join(REGRESSION, 'unpack-hostile.tar'), 'wb') as f:
-        f.write(hostile_tar())
     with open(os.path.join(REGRESSION, 'unpack-hostile.lzh'), 'wb') as f:
         f.write(lzh0(b'OK.TXT', b'fine\r\n') + lzh0(b'..\\EVIL.TXT', b'climbs\r\n')
                 + lzh0(b'\\ABS.TXT', b'absolute\r\n') + lzh0(b'A:\\DRIVE.TXT', b'drive\r\n')
