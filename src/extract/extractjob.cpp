@@ -377,7 +377,8 @@ constexpr int kUnzipWarning = 1;
 // Whether unzip wrote every chosen file below `work` (it keeps the stored folders there). A
 // warning alone (leading bytes before the archive, as a self-extractor has) costs nothing;
 // a file it passed over does. Without a listing nothing can be judged.
-bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen)
+// `missing` gets the names of the files it did not write.
+bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen, QStringList &missing)
 {
     if (chosen.isEmpty())
         return false;
@@ -388,9 +389,9 @@ bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen)
         struct stat st;
         const QByteArray path = root + QByteArray(c.stored).replace('\\', '/');
         if (::lstat(path.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            return false;
+            missing << c.name;
     }
-    return true;
+    return missing.isEmpty();
 }
 
 void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
@@ -467,12 +468,23 @@ void RunZipRoad(const ExtractOptions &options, const JobContext &context, const 
         return;
     }
     // Judged by what was asked against what was written, not by the warning.
-    const bool succeeded = code == 0 || (code == kUnzipWarning && WroteEveryChosenFile(work, chosen));
+    QStringList missing;
+    const bool succeeded = code == 0 || (code == kUnzipWarning && WroteEveryChosenFile(work, chosen, missing));
     // What a failed run half-wrote never replaces a file that stands in the destination.
     if (!succeeded)
         state.failureLine = code < 0 ? QStringLiteral(" pkunzip could not be started. ") : PkunzipResultLine(code);
+    if (!succeeded && code == kUnzipWarning && !missing.isEmpty()) {
+        state.placed.errors += missing.size();
+        state.placed.lastError = QStringLiteral("unzip did not write %1%2")
+                                     .arg(EscapedName(missing.first()))
+                                     .arg(missing.size() > 1 ? QStringLiteral(" and %1 more").arg(missing.size() - 1) : QString());
+    }
     RemoveUnsound(state, work, ExpectedFilesOf(chosen, listing, options.archivePath, false));
-    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, succeeded && state.failureLine.isEmpty()));
+    const bool ok = succeeded && state.failureLine.isEmpty();
+    // A run that failed places only what the listing names: a name unzip cut short or changed
+    // is no entry's.
+    const QSet<QByteArray> named = ChosenPaths(chosen);
+    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, ok, !ok && !chosen.isEmpty() ? &named : nullptr));
 }
 
 // A stored name as the unpackers name the entry: "/" between the levels; an LZH link

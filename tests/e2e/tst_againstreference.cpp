@@ -549,6 +549,27 @@ private Q_SLOTS:
             QVERIFY2(said.contains(text.toUtf8()), said);
     }
 
+    // unzip cuts a path longer than the system takes and warns (exit 1): the job fails, names
+    // the entry, and places no file under the cut name.
+    void pathUnzipCuts()
+    {
+        REQUIRE_TOOL("python3");
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("long.zip"));
+        const QString script = QStringLiteral(
+            "import sys,zipfile\n"
+            "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+            "z.writestr('/'.join(['d'*200]*20)+'/'+'f'*200+'.txt','deep')\n"
+            "z.writestr('a.txt','plain\\n')\n"
+            "z.close()\n");
+        QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, dir.path()), 0);
+        const QString written = dir.filePath(QStringLiteral("out"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, QStringLiteral("--include-path"), archive});
+        QVERIFY2(run.status == 1, run.out + run.err);
+        QVERIFY2((run.out + run.err).contains("unzip did not write dddd"), run.out + run.err);
+        QCOMPARE(Tree(written), QStringList{QStringLiteral("a.txt = 706c61696e0a")});
+    }
+
     // Naming every row of a TAR writes those rows only: its empty members have no row.
     void everyRowNamed()
     {

@@ -568,19 +568,41 @@ private Q_SLOTS:
         QCOMPARE(QDir(dest).entryList({QStringLiteral("~zvtem?*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
-    // A failed run (an archive cut short) never replaces a file that stood in the destination.
+    // A failed run (an archive cut short) never replaces a file that stood in the destination:
+    // not what arj wrote, nor what the program's own unpacking wrote before the cut.
+    void failedRunKeepsFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("kept"); // the user's file the archive also holds
+        QTest::newRow("ARJ cut short") << "arj" << "sub/deep/c.txt";
+        QTest::newRow("TAR cut in its second member") << "tar" << "a.txt";
+    }
     void failedRunKeepsFiles()
     {
-        QFile full(arjArchive);
-        QVERIFY(full.open(QIODevice::ReadOnly));
-        const QByteArray bytes = full.readAll();
-        const QString cut = work.path() + QStringLiteral("/cut.arj");
-        WriteFile(cut, bytes.left(bytes.size() - 2000));
-        const QString dest = Dest(QStringLiteral("cut"));
-        WriteFile(dest + QStringLiteral("sub/deep/c.txt"), "good old file");
+        QFETCH(QString, kind);
+        QFETCH(QString, kept);
+        QString cut = work.path() + QStringLiteral("/cut.arj");
+        if (kind == QLatin1String("arj")) {
+            QFile full(arjArchive);
+            QVERIFY(full.open(QIODevice::ReadOnly));
+            const QByteArray bytes = full.readAll();
+            WriteFile(cut, bytes.left(bytes.size() - 2000));
+        } else {
+            const QString src = work.path() + QStringLiteral("/tarcutsrc");
+            WriteFile(src + QStringLiteral("/a.txt"), "the archive's a.txt\n");
+            WriteFile(src + QStringLiteral("/b.bin"), Noise(100000, 5));
+            cut = work.path() + QStringLiteral("/cut.tar");
+            QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), cut, QStringLiteral("a.txt"), QStringLiteral("b.bin")},
+                             src),
+                     0);
+            // a.txt: a header and a data block; b.bin's header, then the cut inside its data.
+            QVERIFY(QFile::resize(cut, 3 * 512 + 50000));
+        }
+        const QString dest = Dest(QStringLiteral("cut") + kind);
+        WriteFile(dest + kept, "good old file");
         const ExtractOutcome outcome = Run(cut, {}, true, dest, true);
         QVERIFY(!outcome.success);
-        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("sub/deep/c.txt")), QByteArray("good old file"));
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(kept), QByteArray("good old file"));
     }
 
     // A dot name that arj would loop on without its folders is refused and named; the rest comes out.
