@@ -658,6 +658,46 @@ private Q_SLOTS:
         QCOMPARE(ExtractFixture::Tree(right.chopped(1)), (Tree{{QStringLiteral("secret.txt"), "secret bytes\n"}}));
     }
 
+    // A job that fails (a wrong password) removes the folders it made, which nothing fills;
+    // the empty folder the user had stays.
+    void failedJobLeavesNoFolders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("encrypted ZIP") << "zip";
+        QTest::newRow("garbled ARJ") << "arj";
+    }
+    void failedJobLeavesNoFolders()
+    {
+        QFETCH(QString, kind);
+        const QString src = work.path() + QStringLiteral("/lockedsrc");
+        WriteFile(src + QStringLiteral("/notes/a.txt"), "alpha\n");
+        WriteFile(src + QStringLiteral("/docs/sub/b.txt"), Noise(3000, 9));
+        const QString archive = work.path() + QStringLiteral("/locked.") + kind;
+        QFile::remove(archive);
+        if (kind == QLatin1String("zip"))
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-P"),
+                                                     QStringLiteral("right"), archive, QStringLiteral("notes"), QStringLiteral("docs")},
+                             src),
+                     0);
+        else
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-y"),
+                                                     QStringLiteral("-gright"), archive, QStringLiteral("*")},
+                             src),
+                     0);
+        const QString dest = Dest(QStringLiteral("locked") + kind);
+        QVERIFY(QDir().mkpath(dest + QStringLiteral("notes")));
+        password = QStringLiteral("wrong");
+        const ExtractOutcome outcome = Run(archive, {}, true, dest, true);
+        password.clear();
+        QVERIFY(!outcome.success);
+        QStringList left;
+        QDirIterator it(dest, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << QDir(dest).relativeFilePath(it.next());
+        QCOMPARE(left, QStringList{QStringLiteral("notes")});
+    }
+
     // Names that once went missing: an entry stored under the old work folder's name, and
     // names in code page 437, taken whole and one by one.
     void namesThatWereLost_data()
