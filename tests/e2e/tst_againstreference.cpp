@@ -9,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -464,6 +465,9 @@ private Q_SLOTS:
         QTest::newRow("CAB whose data fail their checksum")
             << "cab damaged" << paths << "f2.txt" << QStringList{QStringLiteral("f2.txt"), QStringLiteral("Checksum")};
         QTest::newRow("tar.xz whose index is damaged") << "tar.xz damaged" << paths << "made.tar" << QStringList();
+        // libarchive refuses the whole archive; what unar then reads may not be all it held.
+        QTest::newRow("xar whose table of contents fails its check")
+            << "xar damaged" << paths << QString() << QStringList{QStringLiteral("cannot be told")};
     }
     void damageNeverPlaced()
     {
@@ -531,6 +535,22 @@ private Q_SLOTS:
                              source),
                      0);
             flip(-100);
+        } else if (kind == QLatin1String("xar damaged")) {
+            for (int i = 0; i < 6; ++i)
+                WriteFile(source + QStringLiteral("/x/g%1.txt").arg(i), QByteArray::number(i));
+            archive = dir.filePath(QStringLiteral("made.xar"));
+            QCOMPARE(RunTool(QStringLiteral("bsdtar"), {QStringLiteral("--format"), QStringLiteral("xar"), QStringLiteral("-cf"),
+                                                        archive, QStringLiteral("x")},
+                             source),
+                     0);
+            // The header: its size (u16, big-endian) at 4, the packed table's size (u64) at 8.
+            // The table's checksum opens the heap that follows the table.
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(16);
+            const qint64 heap = qFromBigEndian<quint16>(head.constData() + 4) + qint64(qFromBigEndian<quint64>(head.constData() + 8));
+            file.close();
+            flip(heap + 3);
         } else {
             for (int i = 0; i < 4; ++i)
                 WriteFile(source + QStringLiteral("/m/f%1.bin").arg(i), noise.mid(i * 3000, 3000));
@@ -544,7 +564,8 @@ private Q_SLOTS:
             RunZarvelHeadless(QStringList{QStringLiteral("--extract-to"), written, archive} + arguments);
         const QByteArray said = run.out + run.err;
         QVERIFY2(run.status == 1, said);
-        QVERIFY2(!QFileInfo::exists(written + QLatin1Char('/') + absent), qPrintable(Tree(written).join(QLatin1Char('\n'))));
+        if (!absent.isEmpty())
+            QVERIFY2(!QFileInfo::exists(written + QLatin1Char('/') + absent), qPrintable(Tree(written).join(QLatin1Char('\n'))));
         for (const QString &text : told)
             QVERIFY2(said.contains(text.toUtf8()), said);
     }
