@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -256,6 +257,12 @@ private:
         }
     }
 
+    void NotePlaced(const QString &name)
+    {
+        if (m_report.placedNames.size() < kPlacedNamesKept)
+            m_report.placedNames << name;
+    }
+
     void Fail(const QString &error)
     {
         ++m_report.errors;
@@ -282,11 +289,15 @@ private:
         const int parentFd = OpenFolder(parent);
         if (parentFd < 0)
             return -1;
-        if (::mkdirat(parentFd, NamePart(folder).constData(), 0777) != 0 && errno != EEXIST) {
-            const int error = errno;
-            ::close(parentFd);
-            Fail(SystemError(error, Shown(folder)));
-            return -1;
+        if (::mkdirat(parentFd, NamePart(folder).constData(), 0777) != 0) {
+            if (errno != EEXIST) {
+                const int error = errno;
+                ::close(parentFd);
+                Fail(SystemError(error, Shown(folder)));
+                return -1;
+            }
+        } else {
+            m_report.madeFolders << folder;
         }
         ::close(parentFd);
         fd = OpenBeneath(m_rootFd, folder, O_PATH | O_DIRECTORY);
@@ -391,6 +402,9 @@ private:
         const bool moved = ::renameat2(m_workFd, source.constData(), parentFd, name.constData(), RENAME_NOREPLACE) == 0;
         if (moved) {
             m_report.placed += plain.value();
+            m_report.madeFolders << target;
+            if (plain.value() > 0)
+                NotePlaced(QStringLiteral("%1/ (files: %2)").arg(Shown(target)).arg(plain.value()));
             // The modes are set through the folder that moved, never through a name that
             // someone beside us in the destination could have put a link at meanwhile.
             const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -416,8 +430,10 @@ private:
         struct stat st;
         const QByteArray name = NamePart(target);
         if (::fstatat(m_workFd, source.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            && ::mkdirat(parentFd, name.constData(), S_IRWXU) == 0)
+            && ::mkdirat(parentFd, name.constData(), S_IRWXU) == 0) {
             ::fchmodat(parentFd, name.constData(), FolderMode(st.st_mode), AT_SYMLINK_NOFOLLOW);
+            m_report.madeFolders << target;
+        }
         ::close(parentFd);
         const int fd = OpenFolder(target);
         if (fd < 0)
@@ -443,6 +459,7 @@ private:
         const unsigned flags = m_replace ? 0 : RENAME_NOREPLACE;
         if (::renameat2(m_workFd, source.constData(), folderFd, name.constData(), flags) == 0) {
             ++m_report.placed;
+            NotePlaced(Shown(target));
             return;
         }
         if (errno == EEXIST && !m_replace) {
@@ -451,6 +468,7 @@ private:
         }
         if (errno == EXDEV && CopyAcross(source, name, folderFd, flags)) {
             ++m_report.placed;
+            NotePlaced(Shown(target));
             return;
         }
         if (errno == EEXIST && !m_replace) {
@@ -646,6 +664,71 @@ QByteArray ChosenPathKey(const QByteArray &stored)
         key += level;
     }
     return key;
+}
+
+namespace {
+// Removes the folder `path` (relative to `rootFd`) and the folders below it, each where it is
+// empty once the ones below it are gone. No link is followed on the way.
+void RemoveIfEmpty(int rootFd, const QByteArray &path)
+{
+    open_how how{};
+    how.flags = quint64(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, rootFd, path.constData(), &how, sizeof how);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(int(fd));
+    if (!dir) {
+        ::close(int(fd));
+        return;
+    }
+    QList<QByteArray> below;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            below << path + '/' + entry->d_name;
+    }
+    ::closedir(dir);
+    for (const QByteArray &folder : std::as_const(below))
+        RemoveIfEmpty(rootFd, folder);
+    const int slash = path.lastIndexOf('/');
+    how.flags = quint64(O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray parent = slash < 0 ? QByteArrayLiteral(".") : path.left(slash);
+    const long parentFd = ::syscall(SYS_openat2, rootFd, parent.constData(), &how, sizeof how);
+    if (parentFd < 0)
+        return;
+    ::unlinkat(int(parentFd), path.mid(slash + 1).constData(), AT_REMOVEDIR);
+    ::close(int(parentFd));
+}
+} // namespace
+
+void RemoveEmptyFolders(const QString &destination, const QList<QByteArray> &made)
+{
+    if (made.isEmpty())
+        return;
+    const int rootFd = ::open(QFile::encodeName(destination).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return;
+    // The deepest first: a folder made inside another made one empties it.
+    QList<QByteArray> folders = made;
+    std::sort(folders.begin(), folders.end(),
+              [](const QByteArray &a, const QByteArray &b) { return a.count('/') > b.count('/'); });
+    for (const QByteArray &folder : std::as_const(folders)) {
+        if (!folder.isEmpty())
+            RemoveIfEmpty(rootFd, folder);
+    }
+    ::close(rootFd);
+}
+
+QString PlacedFilesText(const QStringList &names, int placed)
+{
+    if (placed <= 0 || names.isEmpty())
+        return QString();
+    QString text = QStringLiteral(" These were placed all the same: ") + CrLf2;
+    for (const QString &name : names)
+        text += name + CrLf;
+    if (placed > names.size())
+        text += QStringLiteral("... %1 files in all").arg(placed) + CrLf;
+    return text;
 }
 
 void RemoveWorkFolder(const QString &workFolder)

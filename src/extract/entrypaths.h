@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +36,21 @@ struct PlaceReport {
     QString lastError;         // the text of the last such error
     QStringList refused;       // names refused because they would lead outside
     int kept = 0;              // existing files left as they were (a failed run)
+    QList<QByteArray> madeFolders; // folders of the destination that placing made (relative, "/" between the levels)
+    QStringList placedNames;   // the first files placed (kPlacedNamesKept), as messages show them
 };
+
+// How many names of placed files a report keeps for the messages.
+constexpr int kPlacedNamesKept = 20;
+
+// Removes the folders of `made` (relative to `destination`, ending in "/") and the folders below
+// them as far as they are empty, deepest first: what a failed job made and left empty goes;
+// a folder that holds anything stays, and nothing is followed through a link.
+void RemoveEmptyFolders(const QString &destination, const QList<QByteArray> &made);
+
+// A message that names the files a failed job placed all the same: the first of `names`,
+// then how many more of the `placed` there were. Empty when none were placed.
+QString PlacedFilesText(const QStringList &names, int placed);
 
 // Moves every file of `workFolder` into `destination` (ending in "/"): under its folders
 // when `keepFolders`, else under its name alone. Stored symbolic links come last, each

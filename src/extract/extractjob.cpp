@@ -4,6 +4,8 @@
 #include "jobs/archivecommand.h"
 #include "jobs/tempfiles.h"
 #include "extract/unpack.h"
+#include "extract/workwriter.h"
+#include "extract/writtencheck.h"
 #include "jobs/jobhost.h"
 #include "jobs/jobfolder.h"
 #include "jobs/jobrunner.h"
@@ -22,7 +24,9 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <csignal>
 #include <dirent.h>
 #include <memory>
@@ -168,6 +172,8 @@ struct RunState {
     PlaceReport placed;      // summed over the runs
     bool cancelled = false;
     QStringList rooted;      // names the unpacking met that began with "/"
+    QString destination;     // where the files are placed
+    QString writing;         // the file the archiver was writing last, as far as it was seen
 };
 
 void AddPlaced(RunState &state, const PlaceReport &report)
@@ -178,7 +184,19 @@ void AddPlaced(RunState &state, const PlaceReport &report)
         state.placed.lastError = report.lastError;
     state.placed.refused += report.refused;
     state.placed.kept += report.kept;
+    state.placed.madeFolders += report.madeFolders;
+    for (const QString &name : report.placedNames) {
+        if (state.placed.placedNames.size() < kPlacedNamesKept)
+            state.placed.placedNames << name;
+    }
 }
+
+// What the listing says of the chosen files' data (ExpectedFilesOf, after the unpacking's
+// names are known), and the check of what a run wrote against it before anything is placed.
+// `flatToo`: the run may have written the files without their folders.
+QList<ExpectedFile> ExpectedFilesOf(const QList<Chosen> &chosen, const ListingState &listing,
+                                    const QString &archivePath, bool flatToo);
+void RemoveUnsound(RunState &state, const QString &work, const QList<ExpectedFile> &expected);
 
 // The archive path as arj gets it: relative to the work folder when that is shorter.
 QString ArjArchivePath(const QString &archive, const QString &work)
@@ -260,10 +278,11 @@ void RunArjRoad(const ExtractOptions &options, const JobContext &context, QList<
     if (wholeRun && !all)
         only = ChosenPaths(chosen);
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
-    SetJobOutputHandler([listedName, &host](const QString &line) {
-        if (line.startsWith(QLatin1String("Extracting ")))
-            host.SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
-                           + line.mid(11).section(QLatin1String("  "), 0, 0).trimmed());
+    SetJobOutputHandler([listedName, &host, &state](const QString &line) {
+        if (line.startsWith(QLatin1String("Extracting "))) {
+            state.writing = line.mid(11).section(QLatin1String("  "), 0, 0).trimmed();
+            host.SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ") + state.writing);
+        }
     });
     // The command file (it may hold the password), the batch and its result: the job's own.
     const JobFolder job(context.privateRoot);
@@ -323,6 +342,7 @@ void RunArjRoad(const ExtractOptions &options, const JobContext &context, QList<
             state.placed.lastError = QStringLiteral("a volume of the set could not be read; nothing was placed");
             continue;
         }
+        RemoveUnsound(state, work, ExpectedFilesOf(chosen, listing, options.archivePath, !wholeRun));
         AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, succeeded,
                                          wholeRun && !all ? &only : nullptr));
     } while (next < numbers.size());
@@ -357,7 +377,8 @@ constexpr int kUnzipWarning = 1;
 // Whether unzip wrote every chosen file below `work` (it keeps the stored folders there). A
 // warning alone (leading bytes before the archive, as a self-extractor has) costs nothing;
 // a file it passed over does. Without a listing nothing can be judged.
-bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen)
+// `missing` gets the names of the files it did not write.
+bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen, QStringList &missing)
 {
     if (chosen.isEmpty())
         return false;
@@ -368,9 +389,9 @@ bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen)
         struct stat st;
         const QByteArray path = root + QByteArray(c.stored).replace('\\', '/');
         if (::lstat(path.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            return false;
+            missing << c.name;
     }
-    return true;
+    return missing.isEmpty();
 }
 
 void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
@@ -430,6 +451,7 @@ void RunZipRoad(const ExtractOptions &options, const JobContext &context, const 
     bool cancelled = false;
     const int code =
         RunPkunzip(context, arguments, &cancelled, QFileInfo(work).canonicalFilePath(), [&](const QString &file) {
+            state.writing = file;
             context.host.SetStatus(QStringLiteral("  Extracting from  \" ") + listedName + QStringLiteral(" \"  ")
                                    + file);
         });
@@ -446,11 +468,23 @@ void RunZipRoad(const ExtractOptions &options, const JobContext &context, const 
         return;
     }
     // Judged by what was asked against what was written, not by the warning.
-    const bool succeeded = code == 0 || (code == kUnzipWarning && WroteEveryChosenFile(work, chosen));
+    QStringList missing;
+    const bool succeeded = code == 0 || (code == kUnzipWarning && WroteEveryChosenFile(work, chosen, missing));
     // What a failed run half-wrote never replaces a file that stands in the destination.
     if (!succeeded)
         state.failureLine = code < 0 ? QStringLiteral(" pkunzip could not be started. ") : PkunzipResultLine(code);
-    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, succeeded));
+    if (!succeeded && code == kUnzipWarning && !missing.isEmpty()) {
+        state.placed.errors += missing.size();
+        state.placed.lastError = QStringLiteral("unzip did not write %1%2")
+                                     .arg(EscapedName(missing.first()))
+                                     .arg(missing.size() > 1 ? QStringLiteral(" and %1 more").arg(missing.size() - 1) : QString());
+    }
+    RemoveUnsound(state, work, ExpectedFilesOf(chosen, listing, options.archivePath, false));
+    const bool ok = succeeded && state.failureLine.isEmpty();
+    // A run that failed places only what the listing names: a name unzip cut short or changed
+    // is no entry's.
+    const QSet<QByteArray> named = ChosenPaths(chosen);
+    AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, ok, !ok && !chosen.isEmpty() ? &named : nullptr));
 }
 
 // A stored name as the unpackers name the entry: "/" between the levels; an LZH link
@@ -466,6 +500,81 @@ QByteArray UnpackName(QByteArray stored, qint16 kind)
             stored.truncate(bar);
     }
     return stored;
+}
+
+QList<ExpectedFile> ExpectedFilesOf(const QList<Chosen> &chosen, const ListingState &listing,
+                                    const QString &archivePath, bool flatToo)
+{
+    QList<ExpectedFile> expected;
+    if (listing.Entries.isEmpty())
+        return expected;
+    const qint16 kind = listing.Entries.at(0).Kind;
+    // The kinds whose headers keep a CRC of each file's data (a TAR's checks its header only,
+    // a GZIP trailer its last member only).
+    const int crcBits = kind == KindArj || kind == KindZip ? 32 : kind == KindLzh || kind == KindArc || kind == KindZoo ? 16 : 0;
+    if (kind == KindLibarchive) {
+        // RAR keeps them too, where libarchive does not check a stored member's.
+        const QHash<QByteArray, RarFileCheck> rar = RarFileChecks(archivePath);
+        for (auto it = rar.cbegin(); it != rar.cend(); ++it) {
+            ExpectedFile file;
+            file.path = ChosenPathKey(it.key());
+            file.name = NameText(it.key());
+            file.size = it.value().size;
+            file.crcBits = 32;
+            file.crc = it.value().crc;
+            expected << file;
+        }
+        return expected;
+    }
+    if (crcBits == 0)
+        return expected;
+    // Where each entry's data end at the least: the packed sizes of it and all before it. An
+    // archive shorter than that was cut before the entry's data.
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+    QVector<qint64> dataEndsAfter(listing.Entries.size(), 0);
+    qint64 packed = 0;
+    for (int k = 1; k < listing.Entries.size(); ++k) {
+        packed += qint64(qMin(listing.Entries.at(k).PackedSize, quint64(1) << 50));
+        dataEndsAfter[k] = packed;
+    }
+    for (const Chosen &c : chosen) {
+        if (c.folder || c.number <= 0 || c.number >= listing.Entries.size())
+            continue;
+        const ArchiveEntry &entry = listing.Entries.at(c.number);
+        if (entry.IsDirectory || entry.Layout == RowLayout::SingleFile || entry.Layout == RowLayout::DataFork
+            || entry.Layout == RowLayout::ResourceFork)
+            continue;
+        // A file split over ARJ volumes keeps each part's size and CRC, not the whole file's.
+        if (kind == KindArj && (entry.Flags & (kArjVolume | kArjContinued)))
+            continue;
+        ExpectedFile file;
+        file.name = c.name;
+        file.size = entry.UnpackedKnown ? qint64(qMin(entry.UnpackedSize, quint64(1) << 62)) : -1;
+        file.crcBits = crcBits;
+        file.crc = entry.Crc;
+        file.archiveEnds = dataEndsAfter.at(c.number) > archiveSize;
+        file.path = ChosenPathKey(UnpackName(c.stored, kind));
+        expected << file;
+        if (flatToo) {
+            file.path = file.path.mid(file.path.lastIndexOf('/') + 1);
+            expected << file;
+        }
+    }
+    return expected;
+}
+
+void RemoveUnsound(RunState &state, const QString &work, const QList<ExpectedFile> &expected)
+{
+    QStringList names;
+    const QStringList failures = RemoveUnsoundFiles(work, expected, &names);
+    if (failures.isEmpty())
+        return;
+    // A file cut short is the one being written when the archiver stopped.
+    state.writing = names.last();
+    state.placed.errors += failures.size();
+    state.placed.lastError = UnsoundFilesText(failures);
+    if (state.failureLine.isEmpty())
+        state.failureLine = QStringLiteral(" Files whose data did not come out whole were not placed. ");
 }
 
 // Every other kind (and a ZIP with a password, or with names in an old code page that unzip
@@ -537,8 +646,9 @@ void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, con
         if (!result.failed.isEmpty())
             run.placed.lastError = result.failed.last();
     }
+    RemoveUnsound(run, work, ExpectedFilesOf(chosen, state, options.archivePath, false));
     // What a failed run wrote never replaces a file that stands in the destination.
-    AddPlaced(run, PlaceWorkFolder(work, options.destination, keepFolders, result.ok));
+    AddPlaced(run, PlaceWorkFolder(work, options.destination, keepFolders, result.ok && run.failureLine.isEmpty()));
 }
 
 // ZIP methods unzip cannot decode and libarchive can: LZMA, Zstandard, XZ and PPMd.
@@ -809,6 +919,23 @@ ExtractOutcome Finish(ExtractOutcome outcome, JobHost &host, const RunState &sta
         // The count of entries that went wrong, where there are any: a bare "(0)" says nothing.
         const QString count = errors > 0 ? QStringLiteral(" (%1)").arg(errors) : QString();
         outcome.message = line + CrLf + ResString(117) + CrLf2 + lastError + count + CrLf;
+        // A full disk (or one that cannot be written) is told with the file and the folder.
+        const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        if (line.contains(QLatin1String("Disk is Full")) || line.contains(noSpace) || lastError.contains(noSpace)) {
+            outcome.message += CrLf
+                               + (state.writing.isEmpty()
+                                      ? QStringLiteral(" The disk that holds %1 is full or cannot be written. ")
+                                            .arg(EscapedName(state.destination))
+                                      : QStringLiteral(" %1 could not be written whole into %2: the disk is full or "
+                                                       "cannot be written. ")
+                                            .arg(EscapedName(state.writing), EscapedName(state.destination)))
+                               + CrLf;
+        }
+        // What the failed job made and left empty goes; what came out whole is named.
+        if (!state.destination.isEmpty())
+            RemoveEmptyFolders(state.destination, state.placed.madeFolders);
+        if (const QString placed = PlacedFilesText(state.placed.placedNames, state.placed.placed); !placed.isEmpty())
+            outcome.message += CrLf + placed;
     }
     host.ShowMessage(outcome.message, StyleExclamation, ResString(TitleArchiverMessage));
     EndJob(host);
@@ -977,6 +1104,7 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     // The red status line with the animation, as the archive job shows it.
     host.ShowProgress(QStringLiteral("Extracting from \"") + archiveName + QLatin1Char('"'));
     RunState run;
+    run.destination = options.destination;
     outcome.started = true;
     if (unpack)
         RunUnpackRoad(options, context, chosen, all, work, *state, run, road.readOnce);

@@ -382,6 +382,20 @@ bool ReadToolListing(UnpackContext &context, qint64 archiveTime, QVector<ToolEnt
         return false;
     }
     const QJsonArray contents = document.object().value(QStringLiteral("lsarContents")).toArray();
+    // A compressed TAR that lsar reads only as its one compressed stream (it could not make
+    // out the archive inside): unar would write the container as one file, never its members.
+    static const QStringList streamFormats{QStringLiteral("XZ"),       QStringLiteral("Gzip"),
+                                           QStringLiteral("Bzip2"),    QStringLiteral("LZMA_Alone"),
+                                           QStringLiteral("Compress"), QStringLiteral("Zstandard"),
+                                           QStringLiteral("LZip"),     QStringLiteral("LZMA")};
+    if (!context.request.singleFile && contents.size() == 1
+        && contents.at(0).toObject().value(QStringLiteral("XADIsArchive")).toInt() != 0
+        && streamFormats.contains(document.object().value(QStringLiteral("lsarFormatName")).toString(),
+                                  Qt::CaseInsensitive)) {
+        result.error = QStringLiteral("unar reads the archive only as one compressed file, not as its members: "
+                                      "the archive inside is damaged.");
+        return false;
+    }
     entries.reserve(contents.size());
     for (const QJsonValue &value : contents) {
         const QJsonObject item = value.toObject();

@@ -518,6 +518,12 @@ bool NoteReadFailure(UnpackContext &context, const QByteArray &stored, const Dat
                            : QStringLiteral("The password is wrong for %1 (%2).").arg(NameText(stored), copy.readError);
         return false;
     }
+    if (copy.readError.contains(QLatin1String("checksum"), Qt::CaseInsensitive)
+        || copy.readError.contains(QLatin1String("crc"), Qt::CaseInsensitive)) {
+        // The data are there and fail their check: they are damaged, whoever else could read them.
+        context.damaged.append(result.failed.last());
+        context.settled.insert(SelectionKey(stored));
+    }
     if (copy.fatal) {
         result.error =
             QStringLiteral("The archive is damaged or cut short in %1: %2").arg(NameText(stored), copy.readError);
@@ -1034,7 +1040,7 @@ QByteArray PackResult(const UnpackContext &context, bool unsupported)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << r.cancelled << qint32(r.written) << r.failed << r.refused << r.skipped << r.error << context.found
-        << context.seen << context.done << context.settled << context.writesStopped << unsupported;
+        << context.seen << context.done << context.settled << context.writesStopped << unsupported << context.damaged;
     return bytes;
 }
 
@@ -1050,8 +1056,9 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
     QSet<QByteArray> seen;
     QSet<QByteArray> done;
     QSet<QByteArray> settled;
+    QStringList damaged;
     in >> r.cancelled >> written >> r.failed >> refused >> skipped >> r.error >> found >> seen >> done >> settled
-        >> context.writesStopped >> *unsupported;
+        >> context.writesStopped >> *unsupported >> damaged;
     r.written += written;
     r.refused += refused;
     r.skipped += skipped;
@@ -1059,6 +1066,7 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
     context.seen.unite(seen);
     context.done.unite(done);
     context.settled.unite(settled);
+    context.damaged += damaged;
 }
 
 [[noreturn]] void RunUnpackingChild(UnpackContext &context, int out, pid_t parent)
@@ -1097,7 +1105,7 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
                 Send(out, kTagProgress, waitedFor);
             }
         };
-        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, false};
+        UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, {}, false};
         child.archiveTime = context.archiveTime;
         child.singleFilter = context.singleFilter;
         child.passing = [&betweenSince, &waitedFor](bool on) {
@@ -1451,6 +1459,7 @@ bool HandOn(UnpackContext &context)
         left = context.seen;
         left.unite(UnseenPromised(context));
     } else {
+        context.takenAnew = true;
         context.writer.Clear();
         result = UnpackResult();
         context.found.clear();
@@ -1483,7 +1492,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     WorkWriter writer;
     if (!writer.Open(request.workFolder, &result.error))
         return result;
-    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, false};
+    UnpackContext context{request, cancelRequested, progress, writer, result, {}, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, {}, false};
     for (const QByteArray &name : request.names)
         context.wanted.insert(SelectionKey(name));
 
@@ -1509,6 +1518,9 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
     // Each engine after the first gets only what the ones before could not write.
     bool promises = false;
     QStringList tried;
+    // The damage an unpacker met that made unar take the whole archive anew: what unar then
+    // writes is what it could read, and whether that is all the archive held nobody can tell.
+    QString damageBefore;
     for (const UnpackRoute engine : engines) {
         // What the unpacker before said, kept should this one write nothing more: its words
         // name the cause (a password, the place of the damage) better than "cannot read".
@@ -1522,6 +1534,8 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         }
         const int doneBefore = int(context.done.size());
         tried << EngineName(engine);
+        if (context.takenAnew && engine == UnpackRoute::Unar && !IsPasswordError(errorBefore))
+            damageBefore = errorBefore;
         RunEngine(context, engine);
         // Unless it says what a password does: the one before took its encryption for damage.
         const bool aboutPassword = result.error.contains(QLatin1String("password"));
@@ -1537,6 +1551,15 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         promises = tried.size() == 1 && engine == UnpackRoute::Libarchive;
     }
     writer.FinishFolders();
+    for (const QString &failure : std::as_const(context.damaged)) {
+        if (!result.failed.contains(failure))
+            result.failed.append(failure);
+    }
+    if (!damageBefore.isEmpty() && result.error.isEmpty() && !result.cancelled)
+        result.error = QStringLiteral("%1 (unar took out %2 entries from what it could read of the damaged "
+                                      "archive; whether that is all it held cannot be told)")
+                           .arg(damageBefore)
+                           .arg(context.done.size());
     NoteEncryption(context);
     const bool singleFile = sniffed == UnpackRoute::GzipTool || context.singleFilter >= 0;
     if (!singleFile && result.error.isEmpty() && !result.cancelled)

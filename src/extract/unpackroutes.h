@@ -47,6 +47,12 @@ struct UnpackContext {
     // them, which libarchive may leave until the next member's data are asked for).
     std::function<void(bool)> passing;
     qint64 archiveRead = 0;  // where the reading of the archive stands, in bytes
+    // "name: reason" of the entries whose data failed their check: no later unpacker is asked
+    // for them (one that checks less would write the damage), and their failure stands.
+    QStringList damaged;
+    // The unpacker before could read nothing of the archive, and nothing names its entries:
+    // the next takes it whole from nothing (HandOn).
+    bool takenAnew = false;
     bool passwordNoticed = false; // the notice of a password on a command line was given
 
     // Whether the entry is wanted; notes it as found.

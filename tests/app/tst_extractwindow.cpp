@@ -232,6 +232,40 @@ private Q_SLOTS:
         app.Close(w);
     }
 
+    // "Extract Archive" on an ARJ cut in a file's data: the file the cut went through is not
+    // placed, and the message names it with the cut as the cause.
+    void cutArjPlacesNoCutFile()
+    {
+        REQUIRE_TOOL("arj");
+        const QString src = work.path() + QStringLiteral("/cutsrc");
+        WriteFile(src + QStringLiteral("/notes/a.txt"), "alpha\n");
+        QByteArray text;
+        for (int line = 0; line < 40000; ++line)
+            text += "line " + QByteArray::number(line) + ' ' + QByteArray::number(QRandomGenerator::global()->generate()) + '\n';
+        WriteFile(src + QStringLiteral("/docs/sub/big.txt"), text);
+        const QString archive = dir + QStringLiteral("/cut.arj");
+        QFile::remove(archive);
+        QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-y"), archive,
+                                                 QStringLiteral("*")},
+                         src),
+                 0);
+        QVERIFY(QFile::resize(archive, QFileInfo(archive).size() / 2));
+        auto w = Start();
+        Click(w->bicOption[2]);
+        w->SourceSpec->SetText(QStringLiteral("cut.arj"));
+        const QString dest = Dest(QStringLiteral("cut"));
+        w->DestSpec->SetText(dest);
+        SetCheck(w->Check2, true);
+        MessageScript::Clear();
+        Click(w->Command2);
+        QVERIFY(!MessageScript::Shown().isEmpty());
+        const QString said = MessageScript::Shown().last().text;
+        QVERIFY2(said.contains(QStringLiteral("docs/sub/big.txt")) && said.contains(QStringLiteral("the archive ends before its data")),
+                 qPrintable(said));
+        QVERIFY(!ExtractFixture::Tree(dest).contains(QStringLiteral("docs/sub/big.txt")));
+        app.Close(w);
+    }
+
     // An encrypted ZIP through the window: the password given with "Enter Password" opens it
     // (never on a command line, never asked on a terminal); a wrong one extracts nothing.
     void encryptedZip()

@@ -9,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -462,6 +463,153 @@ private Q_SLOTS:
             QCOMPARE(run.status, 1);
             QVERIFY2((run.out + run.err).contains("The volume set is incomplete"), run.out + run.err);
         }
+    }
+
+    // Data that do not come out whole are never placed, whichever tool wrote them and however
+    // it ended: a file the archive is cut in, data whose CRC or checksum fails, and a TAR
+    // whose compression libarchive refuses, which unar would write as one file.
+    void damageNeverPlaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("arguments"); // after the archive
+        QTest::addColumn<QString>("absent");        // what must not stand in the destination
+        QTest::addColumn<QStringList>("told");      // in the message
+        const QStringList paths{QStringLiteral("--include-path")};
+        const QStringList cutTold{QStringLiteral("docs/sub/big.bin"), QStringLiteral("the archive ends before its data")};
+        QTest::newRow("ARJ cut in a file's data") << "arj cut" << paths << "docs/sub/big.bin" << cutTold;
+        QTest::newRow("ARJ cut, the file named without its folders")
+            << "arj cut" << QStringList{QStringLiteral("docs/sub/big.bin")} << "big.bin" << cutTold;
+        QTest::newRow("ZIP stored entry with a damaged byte")
+            << "zip damaged" << paths << "docs/c.txt" << QStringList{QStringLiteral("docs/c.txt"), QStringLiteral("CRC")};
+        QTest::newRow("RAR 4 stored member with a damaged byte")
+            << "rar4 damaged" << paths << "a.txt" << QStringList{QStringLiteral("a.txt"), QStringLiteral("CRC")};
+        QTest::newRow("CAB whose data fail their checksum")
+            << "cab damaged" << paths << "f2.txt" << QStringList{QStringLiteral("f2.txt"), QStringLiteral("Checksum")};
+        QTest::newRow("tar.xz whose index is damaged") << "tar.xz damaged" << paths << "made.tar" << QStringList();
+        // libarchive refuses the whole archive; what unar then reads may not be all it held.
+        QTest::newRow("xar whose table of contents fails its check")
+            << "xar damaged" << paths << QString() << QStringList{QStringLiteral("cannot be told")};
+    }
+    void damageNeverPlaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, absent);
+        QFETCH(QStringList, told);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("src"));
+        QByteArray noise(300000, '\0');
+        quint32 seed = 11;
+        for (char &c : noise)
+            c = char((seed = seed * 1103515245u + 12345u) >> 24);
+        QString archive;
+        // Flips one bit of the byte at `at` (from the end when negative) of the archive.
+        const auto flip = [&archive](qint64 at) {
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 where = at < 0 ? file.size() + at : at;
+            QVERIFY(file.seek(where));
+            char c = 0;
+            QVERIFY(file.getChar(&c));
+            QVERIFY(file.seek(where));
+            QVERIFY(file.putChar(char(c ^ 0x20)));
+        };
+        if (kind == QLatin1String("arj cut")) {
+            REQUIRE_TOOL("arj");
+            WriteFile(source + QStringLiteral("/notes/a.txt"), "alpha\n");
+            // Text, which arj packs: it writes what it decoded before the cut and leaves it.
+            QByteArray text;
+            for (int line = 0; line < 40000; ++line)
+                text += QByteArray("line ") + QByteArray::number(line) + ' ' + QByteArray::number(quint32(noise.mid(line * 4, 4).toHex().toUInt(nullptr, 16)), 16) + '\n';
+            WriteFile(source + QStringLiteral("/docs/sub/big.bin"), text);
+            archive = dir.filePath(QStringLiteral("made.arj"));
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-y"),
+                                                     archive, QStringLiteral("*")},
+                             source),
+                     0);
+            QVERIFY(QFile::resize(archive, QFileInfo(archive).size() / 2));
+        } else if (kind == QLatin1String("zip damaged")) {
+            REQUIRE_TOOL("zip");
+            WriteFile(source + QStringLiteral("/docs/c.txt"), QByteArray(4000, 'c'));
+            WriteFile(source + QStringLiteral("/z.txt"), "last\n");
+            archive = dir.filePath(QStringLiteral("made.zip"));
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("-r"), archive,
+                                                     QStringLiteral("docs"), QStringLiteral("z.txt")},
+                             source),
+                     0);
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            flip(file.readAll().indexOf(QByteArray(100, 'c')) + 50);
+        } else if (kind == QLatin1String("rar4 damaged")) {
+            // a.txt is stored: "This is from a.txt" from offset 0x3E.
+            archive = dir.filePath(QStringLiteral("made.rar"));
+            QVERIFY(QFile::copy(kData + QStringLiteral("/libarchive/rar4-encrypted.rar"), archive));
+            QVERIFY(QFile::setPermissions(archive, QFile::ReadOwner | QFile::WriteOwner));
+            flip(0x40);
+        } else if (kind == QLatin1String("cab damaged")) {
+            REQUIRE_TOOL("gcab");
+            WriteFile(source + QStringLiteral("/f1.txt"), QByteArray(3000, '1'));
+            WriteFile(source + QStringLiteral("/f2.txt"), QByteArray(3000, '2'));
+            archive = dir.filePath(QStringLiteral("made.cab"));
+            QCOMPARE(RunTool(QStringLiteral("gcab"), {QStringLiteral("-c"), archive, QStringLiteral("f1.txt"),
+                                                      QStringLiteral("f2.txt")},
+                             source),
+                     0);
+            flip(-100);
+        } else if (kind == QLatin1String("xar damaged")) {
+            for (int i = 0; i < 6; ++i)
+                WriteFile(source + QStringLiteral("/x/g%1.txt").arg(i), QByteArray::number(i));
+            archive = dir.filePath(QStringLiteral("made.xar"));
+            QCOMPARE(RunTool(QStringLiteral("bsdtar"), {QStringLiteral("--format"), QStringLiteral("xar"), QStringLiteral("-cf"),
+                                                        archive, QStringLiteral("x")},
+                             source),
+                     0);
+            // The header: its size (u16, big-endian) at 4, the packed table's size (u64) at 8.
+            // The table's checksum opens the heap that follows the table.
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(16);
+            const qint64 heap = qFromBigEndian<quint16>(head.constData() + 4) + qint64(qFromBigEndian<quint64>(head.constData() + 8));
+            file.close();
+            flip(heap + 3);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                WriteFile(source + QStringLiteral("/m/f%1.bin").arg(i), noise.mid(i * 3000, 3000));
+            archive = dir.filePath(QStringLiteral("made.tar.xz"));
+            QCOMPARE(RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-cJf"), archive, QStringLiteral("m")}, source), 0);
+            // The xz index stands just before the 12-byte stream footer.
+            flip(-16);
+        }
+        const QString written = dir.filePath(QStringLiteral("out"));
+        const ZarvelRun run =
+            RunZarvelHeadless(QStringList{QStringLiteral("--extract-to"), written, archive} + arguments);
+        const QByteArray said = run.out + run.err;
+        QVERIFY2(run.status == 1, said);
+        if (!absent.isEmpty())
+            QVERIFY2(!QFileInfo::exists(written + QLatin1Char('/') + absent), qPrintable(Tree(written).join(QLatin1Char('\n'))));
+        for (const QString &text : told)
+            QVERIFY2(said.contains(text.toUtf8()), said);
+    }
+
+    // unzip cuts a path longer than the system takes and warns (exit 1): the job fails, names
+    // the entry, and places no file under the cut name.
+    void pathUnzipCuts()
+    {
+        REQUIRE_TOOL("python3");
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("long.zip"));
+        const QString script = QStringLiteral(
+            "import sys,zipfile\n"
+            "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+            "z.writestr('/'.join(['d'*200]*20)+'/'+'f'*200+'.txt','deep')\n"
+            "z.writestr('a.txt','plain\\n')\n"
+            "z.close()\n");
+        QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, dir.path()), 0);
+        const QString written = dir.filePath(QStringLiteral("out"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, QStringLiteral("--include-path"), archive});
+        QVERIFY2(run.status == 1, run.out + run.err);
+        QVERIFY2((run.out + run.err).contains("unzip did not write dddd"), run.out + run.err);
+        QCOMPARE(Tree(written), QStringList{QStringLiteral("a.txt = 706c61696e0a")});
     }
 
     // Naming every row of a TAR writes those rows only: its empty members have no row.

@@ -593,19 +593,41 @@ private Q_SLOTS:
         QCOMPARE(QDir(dest).entryList({QStringLiteral("~zvtem?*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
-    // A failed run (an archive cut short) never replaces a file that stood in the destination.
+    // A failed run (an archive cut short) never replaces a file that stood in the destination:
+    // not what arj wrote, nor what the program's own unpacking wrote before the cut.
+    void failedRunKeepsFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("kept"); // the user's file the archive also holds
+        QTest::newRow("ARJ cut short") << "arj" << "sub/deep/c.txt";
+        QTest::newRow("TAR cut in its second member") << "tar" << "a.txt";
+    }
     void failedRunKeepsFiles()
     {
-        QFile full(arjArchive);
-        QVERIFY(full.open(QIODevice::ReadOnly));
-        const QByteArray bytes = full.readAll();
-        const QString cut = work.path() + QStringLiteral("/cut.arj");
-        WriteFile(cut, bytes.left(bytes.size() - 2000));
-        const QString dest = Dest(QStringLiteral("cut"));
-        WriteFile(dest + QStringLiteral("sub/deep/c.txt"), "good old file");
+        QFETCH(QString, kind);
+        QFETCH(QString, kept);
+        QString cut = work.path() + QStringLiteral("/cut.arj");
+        if (kind == QLatin1String("arj")) {
+            QFile full(arjArchive);
+            QVERIFY(full.open(QIODevice::ReadOnly));
+            const QByteArray bytes = full.readAll();
+            WriteFile(cut, bytes.left(bytes.size() - 2000));
+        } else {
+            const QString src = work.path() + QStringLiteral("/tarcutsrc");
+            WriteFile(src + QStringLiteral("/a.txt"), "the archive's a.txt\n");
+            WriteFile(src + QStringLiteral("/b.bin"), Noise(100000, 5));
+            cut = work.path() + QStringLiteral("/cut.tar");
+            QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), cut, QStringLiteral("a.txt"), QStringLiteral("b.bin")},
+                             src),
+                     0);
+            // a.txt: a header and a data block; b.bin's header, then the cut inside its data.
+            QVERIFY(QFile::resize(cut, 3 * 512 + 50000));
+        }
+        const QString dest = Dest(QStringLiteral("cut") + kind);
+        WriteFile(dest + kept, "good old file");
         const ExtractOutcome outcome = Run(cut, {}, true, dest, true);
         QVERIFY(!outcome.success);
-        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("sub/deep/c.txt")), QByteArray("good old file"));
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(kept), QByteArray("good old file"));
     }
 
     // A dot name that arj would loop on without its folders is refused and named; the rest comes out.
@@ -677,6 +699,46 @@ private Q_SLOTS:
         }
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(QStringLiteral("rar4-encrypted.rar is decrypted by unar")), qPrintable(told.first()));
+    }
+
+    // A job that fails (a wrong password) removes the folders it made, which nothing fills;
+    // the empty folder the user had stays.
+    void failedJobLeavesNoFolders_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("encrypted ZIP") << "zip";
+        QTest::newRow("garbled ARJ") << "arj";
+    }
+    void failedJobLeavesNoFolders()
+    {
+        QFETCH(QString, kind);
+        const QString src = work.path() + QStringLiteral("/lockedsrc");
+        WriteFile(src + QStringLiteral("/notes/a.txt"), "alpha\n");
+        WriteFile(src + QStringLiteral("/docs/sub/b.txt"), Noise(3000, 9));
+        const QString archive = work.path() + QStringLiteral("/locked.") + kind;
+        QFile::remove(archive);
+        if (kind == QLatin1String("zip"))
+            QCOMPARE(RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-P"),
+                                                     QStringLiteral("right"), archive, QStringLiteral("notes"), QStringLiteral("docs")},
+                             src),
+                     0);
+        else
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-r"), QStringLiteral("-y"),
+                                                     QStringLiteral("-gright"), archive, QStringLiteral("*")},
+                             src),
+                     0);
+        const QString dest = Dest(QStringLiteral("locked") + kind);
+        QVERIFY(QDir().mkpath(dest + QStringLiteral("notes")));
+        password = QStringLiteral("wrong");
+        const ExtractOutcome outcome = Run(archive, {}, true, dest, true);
+        password.clear();
+        QVERIFY(!outcome.success);
+        QStringList left;
+        QDirIterator it(dest, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << QDir(dest).relativeFilePath(it.next());
+        QCOMPARE(left, QStringList{QStringLiteral("notes")});
     }
 
     // Names that once went missing: an entry stored under the old work folder's name, and

@@ -238,7 +238,8 @@ private Q_SLOTS:
     }
 
     // A disk that fills up mid-job: the run fails, the file that stood there stays as it was,
-    // no work folder is left. On every road (a small file system of its own, so root only).
+    // no work folder is left, and the message names the file, the folder and what was placed
+    // before. On every road (a small file system of its own, so root only).
     void fullDisk_data()
     {
         QTest::addColumn<QString>("tool");
@@ -259,15 +260,17 @@ private Q_SLOTS:
             c = char(x >> 24);
         }
         WriteFile(src.filePath(QStringLiteral("noise.bin")), noise);
+        WriteFile(src.filePath(QStringLiteral("first.txt")), "placed before the disk filled\n");
         const QString archive = work.path() + QStringLiteral("/noise.") + tool;
         if (!QFileInfo::exists(archive)) {
             QStringList arguments;
             if (tool == QLatin1String("arj"))
-                arguments = {QStringLiteral("a"), QStringLiteral("-m0"), QStringLiteral("-y"), archive, QStringLiteral("noise.bin")};
+                arguments = {QStringLiteral("a"), QStringLiteral("-m0"), QStringLiteral("-y"), archive};
             else if (tool == QLatin1String("zip"))
-                arguments = {QStringLiteral("-q"), QStringLiteral("-0"), archive, QStringLiteral("noise.bin")};
+                arguments = {QStringLiteral("-q"), QStringLiteral("-0"), archive};
             else
-                arguments = {QStringLiteral("cf"), archive, QStringLiteral("noise.bin")};
+                arguments = {QStringLiteral("cf"), archive};
+            arguments << QStringLiteral("first.txt") << QStringLiteral("noise.bin");
             QCOMPARE(RunTool(tool, arguments, src.path()), 0);
         }
         if (RunTool(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
@@ -280,13 +283,17 @@ private Q_SLOTS:
         Start(process, {small.path(), archive}, temp.path());
         QVERIFY(process.waitForFinished(60000));
         const int status = process.exitCode();
+        const QByteArray said = process.readAllStandardOutput() + process.readAllStandardError();
         const QByteArray kept = Read(small.filePath(QStringLiteral("noise.bin")));
         const QStringList left = Entries(small.path());
         RunTool(QStringLiteral("umount"), {small.path()}, work.path());
         QVERIFY(status != 0);
         QCOMPARE(kept, QByteArray("the good old file"));
-        QCOMPARE(left, QStringList{QStringLiteral("noise.bin")});
+        QCOMPARE(left, (QStringList{QStringLiteral("first.txt"), QStringLiteral("noise.bin")}));
         QCOMPARE(Entries(temp.path()), QStringList());
+        // The file being written, the folder whose disk is full, and what was placed before.
+        for (const QByteArray &name : {QByteArray("noise.bin"), QFile::encodeName(small.path()), QByteArray("first.txt")})
+            QVERIFY2(said.contains(name), said);
     }
 
     // Without a window: an encrypted ZIP takes its password from standard input (never a
