@@ -207,8 +207,20 @@ ViewUnpack UnpackForView(const JobContext &context, ViewKind kind, const QString
         bool cancelled = false;
         const QString work = dir + QStringLiteral("/unpack");
         QDir().mkpath(work);
+        // pkunzip takes "*" or "*.*" given as an argument for every entry, and a line of its
+        // list file always as the one stored name; a name with a line break fits no line.
+        QString names = storedName;
+        if (!storedName.contains(QLatin1Char('\n')) && !storedName.contains(QLatin1Char('\r'))) {
+            QFile list(dir + QStringLiteral("/names"));
+            const QByteArray line = storedName.toUtf8() + '\n';
+            if (!list.open(QIODevice::WriteOnly | QIODevice::NewOnly) || list.write(line) != line.size()) {
+                result.error = ResString(116);
+                break;
+            }
+            names = QLatin1Char('@') + list.fileName();
+        }
         const int code = RunPkunzip(context, {QStringLiteral("-e"), QStringLiteral("-o"), archive, work + QLatin1Char('/'),
-                                     storedName},
+                                     names},
                                     &cancelled);
         result.cancelled = cancelled;
         if (code == 0) {

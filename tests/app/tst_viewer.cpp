@@ -64,6 +64,16 @@ private:
         RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("../docs.zip"),
                                         QStringLiteral(".")},
                 dir + QStringLiteral("/z"));
+        // stars.zip: entries named "*" and "*.*" (which pkunzip reads as every entry when
+        // they stand on its command line) beside a.txt.
+        RunTool(QStringLiteral("python3"),
+                {QStringLiteral("-c"), QStringLiteral("import zipfile,sys\n"
+                                                      "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                                      "for n in ['a.txt','*','*.*']:\n"
+                                                      "    z.writestr(n,'data of '+n)\n"
+                                                      "z.close()\n"),
+                 dir + QStringLiteral("/stars.zip")},
+                dir);
         WriteFile(dir + QStringLiteral("/e/notes.txt"), "expanded notes\r\n");
         RunTool(QStringLiteral("mscompress"), {QStringLiteral("notes.txt")}, dir + QStringLiteral("/e"));
         // mscompress leaves the name's last letter out of the header (byte 9); put it in.
@@ -405,6 +415,8 @@ private Q_SLOTS:
         QTest::newRow("ARJ long file") << "docs.arj" << "long.txt" << QByteArray(32000, 'L') << true;
         QTest::newRow("ZIP in a folder") << "docs.zip" << "sub/readme.txt" << QByteArray("zip text\n") << false;
         QTest::newRow("ZIP program") << "docs.zip" << "tool.exe" << QByteArray("MZ not text") << false;
+        QTest::newRow("ZIP entry named *") << "stars.zip" << "*" << QByteArray("data of *") << false;
+        QTest::newRow("ZIP entry named *.*") << "stars.zip" << "*.*" << QByteArray("data of *.*") << false;
         QTest::newRow("expand format") << "notes.tx_" << "notes.txt" << QByteArray("expanded notes\r\n") << false;
     }
 
@@ -428,7 +440,9 @@ private Q_SLOTS:
             QCOMPARE(MessageScript::Shown().first().text, ResString(102));
         QVERIFY(viewer->Cmd_Save->isHidden());
         QVERIFY(viewer->windowTitle().startsWith(QStringLiteral("Zarvel_Viewer [/")));
-        QVERIFY(viewer->windowTitle().endsWith(entry.section(QLatin1Char('/'), -1) + QStringLiteral("]")));
+        // The title names the file as it can be saved: a "*" there is a "_".
+        const QString titled = entry.section(QLatin1Char('/'), -1).replace(QLatin1Char('*'), QLatin1Char('_'));
+        QVERIFY2(viewer->windowTitle().endsWith(titled + QStringLiteral("]")), qPrintable(viewer->windowTitle()));
         // No unpacked copy stays behind.
         QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
         fixture_.Close(w);
