@@ -26,6 +26,9 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 // Every kind of line end: LF, CR LF, a lone CR, two LFs.
 const QByteArray kMixedLines("one\ntwo\r\nthree\rfour\n\nfive\n");
@@ -828,19 +831,29 @@ private Q_SLOTS:
         fixture_.Close(w);
     }
 
-    // View after the listed archive was deleted: the message names the missing archive and
-    // the system's reason, and no second box calls it no archive of its kind.
+    // View after the listed archive was deleted, or replaced by a FIFO (which the archiver
+    // would wait on for ever) or a folder: the message names the archive and the reason, and
+    // no second box calls it no archive of its kind.
     void viewOfADeletedArchive_data()
     {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("ARJ") << "docs.arj" << "readme.txt";
-        QTest::newRow("ZIP") << "docs.zip" << "sub/readme.txt";
+        QTest::addColumn<QString>("becomes"); // "", "fifo" or "folder"
+        QTest::addColumn<QString>("reason");
+        const QString gone = QStringLiteral(" No such file or directory ");
+        const QString odd = QStringLiteral(" It is no regular file. ");
+        QTest::newRow("ARJ") << "docs.arj" << "readme.txt" << "" << gone;
+        QTest::newRow("ZIP") << "docs.zip" << "sub/readme.txt" << "" << gone;
+        QTest::newRow("ARJ became a folder") << "docs.arj" << "readme.txt" << "folder" << odd;
+        QTest::newRow("ZIP became a FIFO") << "docs.zip" << "sub/readme.txt" << "fifo" << odd;
+        QTest::newRow("ZIP became a folder") << "docs.zip" << "sub/readme.txt" << "folder" << odd;
     }
     void viewOfADeletedArchive()
     {
         QFETCH(QString, archive);
         QFETCH(QString, entry);
+        QFETCH(QString, becomes);
+        QFETCH(QString, reason);
         const QString dir = MakeViewFixtures();
         const QString copy = QStringLiteral("gone-") + archive;
         QFile::remove(dir + QLatin1Char('/') + copy);
@@ -850,15 +863,22 @@ private Q_SLOTS:
         w->Command2_Click();
         SelectRow(*w, entry);
         QVERIFY(QFile::remove(dir + QLatin1Char('/') + copy));
+        const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + copy);
+        if (becomes == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (becomes == QLatin1String("folder"))
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
         MessageScript::Clear();
         w->Cmd_View->click();
         QVERIFY(!View_Frm::Loaded());
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().first().text,
                  ResString(117) + CrLf + QStringLiteral(" The archive cannot be read: ") + dir + QLatin1Char('/') + copy
-                     + CrLf + QStringLiteral(" No such file or directory "));
+                     + CrLf + reason);
         QVERIFY(w->Label13->isHidden());
         fixture_.Close(w);
+        ::rmdir(path.constData());
+        ::unlink(path.constData());
     }
 
     // Cancel while arj unpacks an entry for the viewer: arj stops, the cancel is reported
