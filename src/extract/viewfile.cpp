@@ -224,10 +224,11 @@ ViewUnpack UnpackForView(const JobContext &context, ViewKind kind, const QString
                                     &cancelled);
         result.cancelled = cancelled;
         if (code == 0) {
-            // The one regular file unzip wrote; a link or nothing is an error.
-            QDirIterator it(work, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-            if (it.hasNext())
-                QFile::rename(it.next(), target);
+            // The one regular file unzip wrote; a link, nothing or more than one file (which
+            // would be other entries than the one asked for) is an error.
+            const QString file = UnpackedFile(work, ViewEntry::Fork::None);
+            if (!file.isEmpty())
+                QFile::rename(file, target);
         }
         if ((code != 0 || !QFileInfo(target).isFile()) && !cancelled)
             result.error = ResString(117);
