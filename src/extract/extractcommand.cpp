@@ -54,11 +54,8 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         return kUsage;
     }
     const bool includePath = command.includePath;
+    // arj and pkunzip are asked for by the job, on the roads that need them.
     const QString arjDir = PrepareHeadlessArchiverFolder();
-    if (arjDir.isEmpty() || !QFileInfo(arjDir + QStringLiteral("pkunzip")).isExecutable()) {
-        Error(QStringLiteral("The archiver (arj) or pkunzip cannot be found or linked beside the program."));
-        return 1;
-    }
     ConsoleJobHost host;
     bool cancelRequested = false;
     const JobContext context{host, arjDir, QString(), cancelRequested};

@@ -2,6 +2,7 @@
 
 #include "extract/entrypaths.h"
 #include "jobs/archivecommand.h"
+#include "jobs/archiverfolder.h"
 #include "jobs/tempfiles.h"
 #include "extract/unpack.h"
 #include "extract/workwriter.h"
@@ -1050,6 +1051,12 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     if (zip && ZipNeedsUnpack(options.password, chosen, all, *state)) {
         zip = false;
         unpack = true;
+    }
+    // Only the ARJ road needs arj and only the ZIP road pkunzip; the user learns what is missing.
+    const QString needed = zip ? QStringLiteral("pkunzip") : QStringLiteral("arj");
+    if (const QString problem = unpack ? QString() : ArchiverFolderProblem(context.arjDir, needed); !problem.isEmpty()) {
+        Refuse(host, outcome, QStringLiteral(" The archive cannot be extracted: ") + CrLf + problem + CrLf);
+        return outcome;
     }
     const bool wholeRun = TakesWholeArchive(options, *state, arj, chosen, all, refused, unwritable);
     // A whole archive that could not be read is still handed to the archiver whole. The

@@ -210,15 +210,28 @@ ViewUnpack UnpackForView(const JobContext &context, ViewKind kind, const QString
         bool cancelled = false;
         const QString work = dir + QStringLiteral("/unpack");
         QDir().mkpath(work);
+        // pkunzip takes "*" or "*.*" given as an argument for every entry, and a line of its
+        // list file always as the one stored name; a name with a line break fits no line.
+        QString names = storedName;
+        if (!storedName.contains(QLatin1Char('\n')) && !storedName.contains(QLatin1Char('\r'))) {
+            QFile list(dir + QStringLiteral("/names"));
+            const QByteArray line = storedName.toUtf8() + '\n';
+            if (!list.open(QIODevice::WriteOnly | QIODevice::NewOnly) || list.write(line) != line.size()) {
+                result.error = ResString(116);
+                break;
+            }
+            names = QLatin1Char('@') + list.fileName();
+        }
         const int code = RunPkunzip(context, {QStringLiteral("-e"), QStringLiteral("-o"), archive, work + QLatin1Char('/'),
-                                     storedName},
+                                     names},
                                     &cancelled);
         result.cancelled = cancelled;
         if (code == 0) {
-            // The one regular file unzip wrote; a link or nothing is an error.
-            QDirIterator it(work, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-            if (it.hasNext())
-                QFile::rename(it.next(), target);
+            // The one regular file unzip wrote; a link, nothing or more than one file (which
+            // would be other entries than the one asked for) is an error.
+            const QString file = UnpackedFile(work, ViewEntry::Fork::None);
+            if (!file.isEmpty())
+                QFile::rename(file, target);
         }
         if ((code != 0 || !QFileInfo(target).isFile()) && !cancelled)
             result.error = ResString(117);

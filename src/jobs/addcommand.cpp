@@ -44,8 +44,8 @@ int RunAddCommand(const AddCommandOptions &options)
         return Usage("an archive and at least one path are needed");
 
     const QString arjDir = PrepareHeadlessArchiverFolder();
-    if (arjDir.isEmpty()) {
-        std::fprintf(stderr, "zarvel32: arj is not installed\n");
+    if (const QString problem = ArchiverFolderProblem(arjDir, QStringLiteral("arj")); !problem.isEmpty()) {
+        std::fprintf(stderr, "zarvel32: %s\n", qPrintable(problem));
         return 1;
     }
     request.password = options.password;

@@ -5,8 +5,9 @@
 // and runs `unzip -o -qq ARCHIVE NAME... -d TARGET` with an argument list. "-e" (the
 // default) writes every file into the target folder without its stored folders, "-d"
 // keeps them. A NAME is an exact stored name: unzip reads "*", "?", "[" and "]" as
-// wildcards, so they reach it escaped; "*.*" and "*" alone mean every entry. "\" in a
-// name becomes "/". The target is the first argument after the archive that ends in a
+// wildcards, so they reach it escaped; "*.*" and "*" alone as an argument mean every
+// entry, while a list file's lines are always stored names (an entry may be called "*").
+// "\" in a name becomes "/". The target is the first argument after the archive that ends in a
 // separator or names an existing folder; without one the current folder is the target.
 // A list file holds one name a line (LF or CR LF), so that one run can name thousands of
 // entries. Exit status: unzip's own (0 done, 11 a name matched nothing ...).
@@ -147,11 +148,10 @@ int main(int argc, char *argv[])
             if (!ReadListFile(arg.mid(1), names))
                 return kUsageError;
         } else {
+            everything = everything || IsEverything(arg);
             names << arg;
         }
     }
-    for (const QString &name : names)
-        everything = everything || IsEverything(name);
 
     const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
     if (unzip.isEmpty()) {

@@ -26,6 +26,9 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 // Every kind of line end: LF, CR LF, a lone CR, two LFs.
 const QByteArray kMixedLines("one\ntwo\r\nthree\rfour\n\nfive\n");
@@ -64,6 +67,16 @@ private:
         RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("../docs.zip"),
                                         QStringLiteral(".")},
                 dir + QStringLiteral("/z"));
+        // stars.zip: entries named "*" and "*.*" (which pkunzip reads as every entry when
+        // they stand on its command line) beside a.txt.
+        RunTool(QStringLiteral("python3"),
+                {QStringLiteral("-c"), QStringLiteral("import zipfile,sys\n"
+                                                      "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                                      "for n in ['a.txt','*','*.*']:\n"
+                                                      "    z.writestr(n,'data of '+n)\n"
+                                                      "z.close()\n"),
+                 dir + QStringLiteral("/stars.zip")},
+                dir);
         WriteFile(dir + QStringLiteral("/e/notes.txt"), "expanded notes\r\n");
         RunTool(QStringLiteral("mscompress"), {QStringLiteral("notes.txt")}, dir + QStringLiteral("/e"));
         // mscompress leaves the name's last letter out of the header (byte 9); put it in.
@@ -405,6 +418,8 @@ private Q_SLOTS:
         QTest::newRow("ARJ long file") << "docs.arj" << "long.txt" << QByteArray(32000, 'L') << true;
         QTest::newRow("ZIP in a folder") << "docs.zip" << "sub/readme.txt" << QByteArray("zip text\n") << false;
         QTest::newRow("ZIP program") << "docs.zip" << "tool.exe" << QByteArray("MZ not text") << false;
+        QTest::newRow("ZIP entry named *") << "stars.zip" << "*" << QByteArray("data of *") << false;
+        QTest::newRow("ZIP entry named *.*") << "stars.zip" << "*.*" << QByteArray("data of *.*") << false;
         QTest::newRow("expand format") << "notes.tx_" << "notes.txt" << QByteArray("expanded notes\r\n") << false;
     }
 
@@ -428,7 +443,9 @@ private Q_SLOTS:
             QCOMPARE(MessageScript::Shown().first().text, ResString(102));
         QVERIFY(viewer->Cmd_Save->isHidden());
         QVERIFY(viewer->windowTitle().startsWith(QStringLiteral("Zarvel_Viewer [/")));
-        QVERIFY(viewer->windowTitle().endsWith(entry.section(QLatin1Char('/'), -1) + QStringLiteral("]")));
+        // The title names the file as it can be saved: a "*" there is a "_".
+        const QString titled = entry.section(QLatin1Char('/'), -1).replace(QLatin1Char('*'), QLatin1Char('_'));
+        QVERIFY2(viewer->windowTitle().endsWith(titled + QStringLiteral("]")), qPrintable(viewer->windowTitle()));
         // No unpacked copy stays behind.
         QCOMPARE(QDir(QDir::tempPath()).entryList({QStringLiteral("~CV*")}, QDir::Dirs | QDir::NoDotAndDotDot), before);
         fixture_.Close(w);
@@ -814,19 +831,29 @@ private Q_SLOTS:
         fixture_.Close(w);
     }
 
-    // View after the listed archive was deleted: the message names the missing archive and
-    // the system's reason, and no second box calls it no archive of its kind.
+    // View after the listed archive was deleted, or replaced by a FIFO (which the archiver
+    // would wait on for ever) or a folder: the message names the archive and the reason, and
+    // no second box calls it no archive of its kind.
     void viewOfADeletedArchive_data()
     {
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("ARJ") << "docs.arj" << "readme.txt";
-        QTest::newRow("ZIP") << "docs.zip" << "sub/readme.txt";
+        QTest::addColumn<QString>("becomes"); // "", "fifo" or "folder"
+        QTest::addColumn<QString>("reason");
+        const QString gone = QStringLiteral(" No such file or directory ");
+        const QString odd = QStringLiteral(" It is no regular file. ");
+        QTest::newRow("ARJ") << "docs.arj" << "readme.txt" << "" << gone;
+        QTest::newRow("ZIP") << "docs.zip" << "sub/readme.txt" << "" << gone;
+        QTest::newRow("ARJ became a folder") << "docs.arj" << "readme.txt" << "folder" << odd;
+        QTest::newRow("ZIP became a FIFO") << "docs.zip" << "sub/readme.txt" << "fifo" << odd;
+        QTest::newRow("ZIP became a folder") << "docs.zip" << "sub/readme.txt" << "folder" << odd;
     }
     void viewOfADeletedArchive()
     {
         QFETCH(QString, archive);
         QFETCH(QString, entry);
+        QFETCH(QString, becomes);
+        QFETCH(QString, reason);
         const QString dir = MakeViewFixtures();
         const QString copy = QStringLiteral("gone-") + archive;
         QFile::remove(dir + QLatin1Char('/') + copy);
@@ -836,15 +863,22 @@ private Q_SLOTS:
         w->Command2_Click();
         SelectRow(*w, entry);
         QVERIFY(QFile::remove(dir + QLatin1Char('/') + copy));
+        const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + copy);
+        if (becomes == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (becomes == QLatin1String("folder"))
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
         MessageScript::Clear();
         w->Cmd_View->click();
         QVERIFY(!View_Frm::Loaded());
         QCOMPARE(MessageScript::Shown().size(), 1);
         QCOMPARE(MessageScript::Shown().first().text,
                  ResString(117) + CrLf + QStringLiteral(" The archive cannot be read: ") + dir + QLatin1Char('/') + copy
-                     + CrLf + QStringLiteral(" No such file or directory "));
+                     + CrLf + reason);
         QVERIFY(w->Label13->isHidden());
         fixture_.Close(w);
+        ::rmdir(path.constData());
+        ::unlink(path.constData());
     }
 
     // Cancel while arj unpacks an entry for the viewer: arj stops, the cancel is reported

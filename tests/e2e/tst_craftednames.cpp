@@ -52,17 +52,23 @@ private Q_SLOTS:
     }
 
     // A source file named "x<LF>-d" would be the name "x" and then the switch "-d", which
-    // makes arj delete what it added: refused, named, and nothing is archived or deleted.
+    // makes arj delete what it added; one named "a*" would be a pattern that takes a.txt
+    // too: refused, named, and nothing is archived or deleted.
     void addToRefusesLineBreaks_data()
     {
         QTest::addColumn<QString>("crafted");
-        QTest::newRow("line break and a switch") << QStringLiteral("x\n-d");
-        QTest::newRow("carriage return") << QStringLiteral("y\r-d");
-        QTest::newRow("escape byte") << QStringLiteral("z\x1b[2J");
+        QTest::addColumn<QByteArray>("said");
+        const QByteArray control("control character");
+        QTest::newRow("line break and a switch") << QStringLiteral("x\n-d") << control;
+        QTest::newRow("carriage return") << QStringLiteral("y\r-d") << control;
+        QTest::newRow("escape byte") << QStringLiteral("z\x1b[2J") << control;
+        QTest::newRow("star") << QStringLiteral("a*") << QByteArray("pattern");
+        QTest::newRow("question mark") << QStringLiteral("?.txt") << QByteArray("pattern");
     }
     void addToRefusesLineBreaks()
     {
         QFETCH(QString, crafted);
+        QFETCH(QByteArray, said);
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src"));
         // Some files of the folder, not all: arj gets their names, not a pattern.
@@ -72,9 +78,11 @@ private Q_SLOTS:
         const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--add-to"), archive, src + QStringLiteral("/a.txt"),
                                 src + QStringLiteral("/b.txt"), src + QLatin1Char('/') + crafted});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains("control character"), run.err.constData());
+        QVERIFY2(run.err.contains(said), run.err.constData());
         QVERIFY(!QFileInfo::exists(archive));
-        QCOMPARE(Names(src), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"), crafted}));
+        QStringList all{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"), crafted};
+        all.sort();
+        QCOMPARE(Names(src), all);
     }
 
     // The archive's path is a line of arj's command file: "base.arj<LF>-ht..<LF>keep.arj"
@@ -136,6 +144,83 @@ private Q_SLOTS:
         const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), out, dir.filePath(name)});
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(Names(out), QStringList{QStringLiteral("one.txt")});
+    }
+
+    // An ENTRY is one stored name whatever characters it holds: "*" and "*.*" stored as
+    // names (which pkunzip reads as "every entry" on its command line) and names unzip
+    // would read as patterns each take that one entry, on the ZIP road and the ARJ road,
+    // and the user's own a.txt stays.
+    void extractToEntryIsOneName_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("ZIP, star") << "w.zip" << QStringLiteral("*");
+        QTest::newRow("ZIP, star dot star") << "w.zip" << QStringLiteral("*.*");
+        QTest::newRow("ZIP, brackets") << "w.zip" << QStringLiteral("[ab].txt");
+        QTest::newRow("ZIP, question mark") << "w.zip" << QStringLiteral("q?.txt");
+        QTest::newRow("ARJ, star") << "w.arj" << QStringLiteral("*");
+        QTest::newRow("ARJ, star dot star") << "w.arj" << QStringLiteral("*.*");
+    }
+    void extractToEntryIsOneName()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, entry);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(archive);
+        if (archive.endsWith(QLatin1String(".zip"))) {
+            QCOMPARE(RunTool(QStringLiteral("python3"),
+                             {QStringLiteral("-c"), QStringLiteral("import zipfile,sys\n"
+                                                                   "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                                                   "for n in ['*','*.*','a.txt','[ab].txt','q?.txt',\n"
+                                                                   "          'b.txt','qx.txt','-x.txt']:\n"
+                                                                   "    z.writestr(n,'data of '+n)\n"
+                                                                   "z.close()\n"),
+                              path},
+                             dir.path()),
+                     0);
+        } else {
+            // arj reads "*" as a pattern when adding: X and Y.Y are stored, then renamed in
+            // their headers (the header's CRC made anew).
+            for (const char *name : {"X", "Y.Y", "a.txt", "b.txt"}) {
+                const QString stored = QString::fromLatin1(name) == QLatin1String("X") ? QStringLiteral("*")
+                                       : QString::fromLatin1(name) == QLatin1String("Y.Y") ? QStringLiteral("*.*")
+                                                                                          : QString::fromLatin1(name);
+                WriteFile(dir.filePath(QStringLiteral("src/") + QLatin1String(name)), "data of " + stored.toUtf8());
+            }
+            QCOMPARE(RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-+"), path,
+                                                     QStringLiteral("X"), QStringLiteral("Y.Y"), QStringLiteral("a.txt"),
+                                                     QStringLiteral("b.txt")},
+                             dir.filePath(QStringLiteral("src"))),
+                     0);
+            QCOMPARE(RunTool(QStringLiteral("python3"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("import struct,sys,zlib\n"
+                                             "d=bytearray(open(sys.argv[1],'rb').read())\n"
+                                             "p,main=0,True\n"
+                                             "while struct.unpack_from('<H',d,p+2)[0]:\n"
+                                             "    size=struct.unpack_from('<H',d,p+2)[0]\n"
+                                             "    h=p+4\n"
+                                             "    at=h+d[h]\n"
+                                             "    end=d.index(0,at)\n"
+                                             "    new={b'X':b'*',b'Y.Y':b'*.*'}.get(bytes(d[at:end]))\n"
+                                             "    if new and not main: d[at:end]=new\n"
+                                             "    struct.pack_into('<I',d,h+size,zlib.crc32(bytes(d[h:h+size])))\n"
+                                             "    packed=0 if main else struct.unpack_from('<I',d,h+12)[0]\n"
+                                             "    p,main=h+size+6+packed,False\n"
+                                             "open(sys.argv[1],'wb').write(d)\n"),
+                              path},
+                             dir.path()),
+                     0);
+        }
+        const QString out = dir.filePath(QStringLiteral("o"));
+        WriteFile(out + QStringLiteral("/a.txt"), "the user's own");
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), out, path, entry});
+        QVERIFY2(run.status == 0, run.err.constData());
+        QStringList expected{QStringLiteral("a.txt"), entry};
+        expected.sort();
+        QCOMPARE(Names(out), expected);
+        QCOMPARE(Read(out + QLatin1Char('/') + entry), QByteArray("data of ") + entry.toUtf8());
+        QCOMPARE(Read(out + QStringLiteral("/a.txt")), QByteArray("the user's own"));
     }
 
     // A stored name holding a line break cannot be one line of unzip's name list (it would

@@ -33,6 +33,11 @@ constexpr int kCancelX = 552, kCancelY = 226;
 // How soon the window must answer a close request while it works. The window looks at its
 // events every few milliseconds; the rest is room for a loaded machine.
 constexpr qint64 kAnswerBoundMs = 1000;
+// How long a question may take at all before the window counts as hung.
+constexpr int kQuestionLimitMs = 60000;
+// How long the blinking red status line may take to be seen before the reading counts as
+// ended: each look costs a script's run, which a loaded machine makes slow.
+constexpr int kStatusLimitMs = 60000;
 
 // Whether `pid` leads a session of its own: the program's watcher, which outlives every job
 // by design (it cleans up after the program), is such a process; a job's programs are not.
@@ -146,17 +151,24 @@ class TestWindowLive : public QObject {
         } while (clock.elapsed() < ms);
         return false;
     }
-    // Sends the window system's close request; how long until the program's question shows.
+    // Sends the window system's close request; how long from the moment the display server
+    // had it until the program's question was mapped, both seen by the display server's
+    // client that sent it (neither the scripts' start nor polling counts). -1 when no
+    // question came at all.
     qint64 CloseAndTimeTheQuestion(QByteArray *box) const
     {
-        // Timed from the request's arrival: the script's own start says nothing of the window.
-        const int sent = display.RunScript(QStringLiteral("wmclose.py"), {kMainTitle});
-        if (sent != 0)
+        QByteArray out;
+        QByteArray errors;
+        const int code = display.RunScript(QStringLiteral("closeask.py"),
+                                           {kMainTitle, kMessageTitle, QString::number(kQuestionLimitMs)}, &out,
+                                           &errors, kQuestionLimitMs + 30000);
+        const QList<QByteArray> fields = out.split(' ');
+        if (code != 0 || fields.size() != 2) {
+            qWarning("closeask.py: exit %d: %s %s", code, out.constData(), errors.constData());
             return -1;
-        QElapsedTimer clock;
-        clock.start();
-        *box = WaitForWindow(kMessageTitle, 10000);
-        return box->isEmpty() ? -1 : clock.elapsed();
+        }
+        *box = fields.at(1);
+        return fields.at(0).toLongLong();
     }
     void Start(QProcess &program, const QString &archive, const QString &tempDir = QString()) const
     {
@@ -192,13 +204,15 @@ private Q_SLOTS:
     // stops the reading and closes).
     void readingKeepsTheWindowLive()
     {
-        // Some gigabytes of zeros as one member: a gzip stream of many members, each 100 MB
-        // of zeros, which decode as one TAR archive (as gzip itself reads them).
+        // Forty gigabytes of zeros as one member: a gzip stream of many members, each 100 MB
+        // of zeros, which decode as one TAR archive (as gzip itself reads them). Reading it
+        // takes far longer than the test's steps however busy the machine, so the close
+        // requests always meet the reading; Yes ends it.
         const QString archive = home.filePath(QStringLiteral("zeros.tar.gz"));
         QProcess maker;
         maker.start(XDisplay::Python(), {QStringLiteral("-c"), QStringLiteral(R"(
 import gzip, sys, tarfile
-count, chunk = 60, 100 * 1024 * 1024
+count, chunk = 400, 100 * 1024 * 1024
 head = tarfile.TarInfo('zeros.bin')
 head.size = count * chunk
 head.mtime = 946684800
@@ -215,17 +229,18 @@ with open(sys.argv[1], 'wb') as out:
 
         QProcess program;
         Start(program, archive);
-        QVERIFY2(StatusLineShows(10000), "the status line did not show the reading");
+        QVERIFY2(StatusLineShows(kStatusLimitMs), "the status line did not show the reading");
         QVERIFY2(Share(kListArea, QStringLiteral("ffffff")) < 0.2, "the reading ended before it could be watched");
 
         // No: the window stays and the reading goes on.
         QByteArray box;
         qint64 answered = CloseAndTimeTheQuestion(&box);
+        qInfo("the question came %lld ms after the close request", answered);
         QVERIFY2(answered >= 0, "no question came for the close request");
         QVERIFY2(answered < kAnswerBoundMs, qPrintable(QStringLiteral("the question took %1 ms").arg(answered)));
         Keys(box, QStringLiteral("Escape"));
         QVERIFY(program.state() == QProcess::Running);
-        QVERIFY2(StatusLineShows(5000), "the reading did not go on after No");
+        QVERIFY2(StatusLineShows(kStatusLimitMs), "the reading did not go on after No");
 
         // Yes: the reading stops and the window closes.
         answered = CloseAndTimeTheQuestion(&box);

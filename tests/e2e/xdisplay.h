@@ -70,15 +70,19 @@ public:
 
     // Runs one of the window-system scripts beside the tests with the Debian interpreter,
     // which has python3-xlib (a python3 earlier on PATH may not). Its exit code (-1 when it
-    // did not end), its standard output in *output, its standard error in *errors.
+    // did not end within `limitMs`), its standard output in *output, its standard error in
+    // *errors.
     int RunScript(const QString &script, const QStringList &arguments, QByteArray *output = nullptr,
-                  QByteArray *errors = nullptr) const
+                  QByteArray *errors = nullptr, int limitMs = 10000) const
     {
         QProcess helper;
         helper.setProcessEnvironment(Environment());
         helper.start(Python(), QStringList{ScriptPath(script)} + arguments);
-        if (!helper.waitForFinished(10000))
+        if (!helper.waitForFinished(limitMs)) {
+            helper.kill();
+            helper.waitForFinished(5000);
             return -1;
+        }
         if (output)
             *output = helper.readAllStandardOutput().trimmed();
         if (errors)

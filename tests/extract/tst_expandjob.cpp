@@ -6,6 +6,8 @@
 #include "testjobhost.h"
 #include "resources/strings.h"
 
+#include <sys/stat.h>
+
 class ExpandJobTest : public QObject {
     Q_OBJECT
 private:
@@ -116,6 +118,30 @@ private Q_SLOTS:
         QCOMPARE(tree.value(QStringLiteral("SETUP.INF")), QByteArray("[setup]\r\nname=first file\r\n"));
         QCOMPARE(tree.value(QStringLiteral("README.TXT")), QByteArray("read me, this is the second file\r\n"));
         QCOMPARE(tree.value(QStringLiteral("PLAIN.DA_")), QByteArray("not compressed at all"));
+    }
+
+    // A restored file gets the rights a new file gets (all but what the umask takes), as
+    // the decoder and the copy make them: never more.
+    void restoredFilesHonourTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 077") << 077;
+    }
+    void restoredFilesHonourTheUmask()
+    {
+        QFETCH(int, mask);
+        const mode_t before = ::umask(mode_t(mask));
+        TestJobHost ui;
+        const QString dest = QStringLiteral("mask%1").arg(mask, 0, 8);
+        const ExpandOutcome outcome = Expand(ui, Options({QStringLiteral("SETUP.IN_"), QStringLiteral("PLAIN.DA_")}, dest));
+        ::umask(before);
+        QCOMPARE(outcome.restored, (QStringList{QStringLiteral("SETUP.INF"), QStringLiteral("PLAIN.DA_")}));
+        for (const QString &name : outcome.restored) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(work.path() + QLatin1Char('/') + dest + QLatin1Char('/') + name).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), 0666 & ~mask);
+        }
     }
 
     void overwriteCancelKeepsTheFile()

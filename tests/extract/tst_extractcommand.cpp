@@ -11,10 +11,13 @@ struct Result {
     QByteArray errors;
 };
 
-Result Extract(const QStringList &arguments, const QByteArray &input = QByteArray())
+Result Extract(const QStringList &arguments, const QByteArray &input = QByteArray(),
+               const QString &program = QStringLiteral(ZARVEL_BIN_DIR "/zarvel32"),
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.start(QStringLiteral(ZARVEL_BIN_DIR "/zarvel32"), QStringList{QStringLiteral("--extract-to")} + arguments);
+    process.setProcessEnvironment(environment);
+    process.start(program, QStringList{QStringLiteral("--extract-to")} + arguments);
     if (!process.waitForStarted(10000))
         return {};
     process.write(input);
@@ -105,6 +108,65 @@ private Q_SLOTS:
                          "guess\n");
         QCOMPARE(result.status, 1);
         QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("/pw-wrong/top.txt")));
+    }
+
+    // An installed program keeps arj and pkunzip (as links) in the user's own folder. Links
+    // there that lead nowhere are made anew; a folder that cannot be made costs only the
+    // roads that need arj or pkunzip, and their message names the folder and the program.
+    // HOME and the data folder are the test's own.
+    void installedProgramsOwnFolder_data()
+    {
+        QTest::addColumn<bool>("blocked");   // the user's data folder cannot be made
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QByteArray>("said"); // empty: extracted
+        QTest::newRow("links leading nowhere, ARJ") << false << "open.arj" << QByteArray();
+        QTest::newRow("links leading nowhere, ZIP") << false << "open.zip" << QByteArray();
+        QTest::newRow("no folder, TAR") << true << "open.tar" << QByteArray();
+        QTest::newRow("no folder, ARJ") << true << "open.arj" << QByteArray("so arj cannot be put there");
+        QTest::newRow("no folder, ZIP") << true << "open.zip" << QByteArray("so pkunzip cannot be put there");
+    }
+    void installedProgramsOwnFolder()
+    {
+        QFETCH(bool, blocked);
+        QFETCH(QString, archive);
+        QFETCH(QByteArray, said);
+        if (!QFileInfo::exists(work.path() + QStringLiteral("/open.tar")))
+            QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), QStringLiteral("../open.tar"), QStringLiteral("top.txt")},
+                             work.path() + QStringLiteral("/src")),
+                     0);
+        // The installed layout: the program in usr/bin, pkunzip in usr/lib/zarvel.
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("usr/bin"))));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("usr/lib/zarvel"))));
+        const QString program = root.filePath(QStringLiteral("usr/bin/zarvel32"));
+        QVERIFY(QFile::copy(QStringLiteral(ZARVEL_BIN_DIR "/zarvel32"), program));
+        QVERIFY(QFile::copy(QStringLiteral(ZARVEL_BIN_DIR "/pkunzip"), root.filePath(QStringLiteral("usr/lib/zarvel/pkunzip"))));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        QString data = root.filePath(QStringLiteral("share"));
+        if (blocked) {
+            // Below a plain file no folder can be made, whoever runs the test.
+            WriteFile(root.filePath(QStringLiteral("file")), "a plain file");
+            data = root.filePath(QStringLiteral("file/share"));
+        } else {
+            // What an earlier installation left: links to programs that are gone.
+            const QString own = data + QStringLiteral("/Corvane/Zarvel32/");
+            QVERIFY(QDir().mkpath(own));
+            QVERIFY(QFile::link(root.filePath(QStringLiteral("gone/arj")), own + QStringLiteral("arj")));
+            QVERIFY(QFile::link(root.filePath(QStringLiteral("gone/pkunzip")), own + QStringLiteral("pkunzip")));
+        }
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        const QString dest = root.filePath(QStringLiteral("out"));
+        const Result result = Extract({dest, work.path() + QLatin1Char('/') + archive, QStringLiteral("top.txt")}, QByteArray(),
+                                      program, environment);
+        if (said.isEmpty()) {
+            QVERIFY2(result.status == 0, result.errors.constData());
+            QCOMPARE(Read(dest + QStringLiteral("/top.txt")), QByteArray("top\n"));
+        } else {
+            QCOMPARE(result.status, 1);
+            QVERIFY2(result.errors.contains(said) && result.errors.contains(QFile::encodeName(data)), result.errors.constData());
+            QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/top.txt")));
+        }
     }
 
     void failures()

@@ -360,6 +360,84 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // A selected row is its one entry on the ZIP road, whatever its stored name holds:
+    // rows named "*" and "*.*" take only themselves, never the whole archive.
+    void zipRowNamedLikeEverything_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("star") << QStringList{QStringLiteral("*")};
+        QTest::newRow("star dot star") << QStringList{QStringLiteral("*.*")};
+        QTest::newRow("both with a plain one")
+            << QStringList{QStringLiteral("*"), QStringLiteral("*.*"), QStringLiteral("b.txt")};
+    }
+    void zipRowNamedLikeEverything()
+    {
+        QFETCH(QStringList, names);
+        const QString archive = work.path() + QStringLiteral("/stars.zip");
+        if (!QFileInfo::exists(archive)) {
+            QCOMPARE(RunTool(QStringLiteral("python3"),
+                             {QStringLiteral("-c"), QStringLiteral("import zipfile,sys\n"
+                                                                   "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                                                   "for n in ['*','*.*','a.txt','b.txt']:\n"
+                                                                   "    z.writestr(n,'data of '+n)\n"
+                                                                   "z.close()\n"),
+                              archive},
+                             work.path()),
+                     0);
+        }
+        const QString dest = Dest(QStringLiteral("stars-%1").arg(QTest::currentDataTag()));
+        WriteFile(dest + QStringLiteral("a.txt"), "the user's own");
+        const ExtractOutcome outcome = Run(archive, names, false, dest);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(Listing().ZipListed, true);
+        Tree expected{{QStringLiteral("a.txt"), "the user's own"}};
+        for (const QString &name : names)
+            expected.insert(name, "data of " + name.toUtf8());
+        QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), expected);
+    }
+
+    // Without arj and pkunzip (their folder could not be made) only the roads that need
+    // them refuse, and say which program and which folder; the others extract.
+    void onlyTheRoadsThatNeedThemAskForArjOrPkunzip_data()
+    {
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("missing"); // empty: the archive extracts
+        QTest::newRow("ARJ") << "tree.arj" << "arj";
+        QTest::newRow("ZIP") << "names.zip" << "pkunzip";
+        QTest::newRow("TAR") << "tree.tar" << "";
+    }
+    void onlyTheRoadsThatNeedThemAskForArjOrPkunzip()
+    {
+        QFETCH(QString, archive);
+        QFETCH(QString, missing);
+        const QString tar = work.path() + QStringLiteral("/tree.tar");
+        if (!QFileInfo::exists(tar))
+            QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), tar, QStringLiteral("a.txt")},
+                             work.path() + QStringLiteral("/src")),
+                     0);
+        WriteFile(work.path() + QStringLiteral("/blocker"), "a plain file");
+        const QString folder = work.path() + QStringLiteral("/blocker/share/");
+        TestJobHost without{folder};
+        const QString dest = Dest(QStringLiteral("without-") + QTest::currentDataTag());
+        ExtractFixture::List(work.path() + QLatin1Char('/') + archive);
+        ExtractOptions options;
+        options.archivePath = work.path() + QLatin1Char('/') + archive;
+        options.wholeArchive = true;
+        options.listedNow = true;
+        options.listedClean = true;
+        options.rowCount = Listing().EntryCount;
+        options.destination = dest;
+        const ExtractOutcome outcome = ExtractJob(options, without.Context());
+        if (missing.isEmpty()) {
+            QVERIFY2(outcome.success, qPrintable(outcome.message));
+            QCOMPARE(ExtractFixture::Tree(dest.chopped(1)).value(QStringLiteral("a.txt")), QByteArray("alpha\n"));
+        } else {
+            QVERIFY(!outcome.success);
+            QVERIFY2(outcome.message.contains(folder) && outcome.message.contains(missing), qPrintable(outcome.message));
+            QCOMPARE(ExtractFixture::Tree(dest.chopped(1)), Tree());
+        }
+    }
+
     void zipWholeArchive()
     {
         const QString dest = Dest(QStringLiteral("zipwhole"));

@@ -25,6 +25,31 @@ QStringList Entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
+
+// The arj processes (by their program's name) whose command line holds `text`.
+QList<pid_t> ArjsNaming(const QByteArray &text)
+{
+    QList<pid_t> arjs;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/") + pid + QStringLiteral("/comm"));
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "arj" && cmdline.open(QIODevice::ReadOnly)
+            && cmdline.readAll().contains(text))
+            arjs << pid_t(pid.toInt());
+    }
+    return arjs;
+}
+
+// Whether the process runs on: it exists and is no zombie waiting to be reaped.
+bool Alive(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int end = text.lastIndexOf(')');
+    return end > 0 && text.mid(end + 2, 1) != "Z";
+}
 } // namespace
 
 class JobFaultsTest : public QObject {
@@ -132,6 +157,37 @@ private Q_SLOTS:
         // The job's folder (with its command file) and its work folder go, even after SIGKILL.
         QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(Entries(dest.path()), QStringList{QStringLiteral("zero.bin")}, 10000);
+    }
+
+    // arj dies with a Zarvel killed outright, however long its work would still take: here
+    // it packs a sparse file of 3.5 GB, which costs it many seconds and no disk.
+    void arjDiesWithAKilledZarvel()
+    {
+        QTemporaryDir temp, dest, source;
+        QFile sparse(source.filePath(QStringLiteral("sparse.bin")));
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(qint64(3584) << 20));
+        sparse.close();
+        QProcess process;
+        Start(process, {dest.filePath(QStringLiteral("new.arj")), source.path()}, temp.path(), QStringLiteral("--add-to"));
+        QVERIFY(process.waitForStarted(10000));
+        // The arj of this run's job, once it runs (its command file is in the job's folder).
+        QTRY_VERIFY_WITH_TIMEOUT(!ArjsNaming(temp.path().toLocal8Bit()).isEmpty(), 20000);
+        const QList<pid_t> arjs = ArjsNaming(temp.path().toLocal8Bit());
+        struct KillLeftovers {
+            QList<pid_t> pids;
+            ~KillLeftovers()
+            {
+                for (const pid_t pid : pids) {
+                    if (Alive(pid))
+                        ::kill(pid, SIGKILL);
+                }
+            }
+        } leftovers{arjs};
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(20000));
+        for (const pid_t arj : arjs)
+            QTRY_VERIFY2_WITH_TIMEOUT(!Alive(arj), "arj outlived the killed zarvel32", 10000);
     }
 
     // arj's temporary archive goes with a stopped --add-to every time: arj is given its

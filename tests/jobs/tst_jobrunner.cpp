@@ -21,12 +21,13 @@
 
 namespace {
 // An arj stand-in for the ladder: it exits with the number its command file holds, or
-// sleeps when the file says so. The ladder is the batch's; the program behind it only
-// has to give every exit code.
+// sleeps when the file says so, or kills the batch that runs it. The ladder is the
+// batch's; the program behind it only has to give every exit code.
 const char kCodeArj[] = "#!/bin/sh\n"
                         "file=${1#@}\n"
                         "read code < \"$file\"\n"
                         "if [ \"$code\" = sleep ]; then sleep 60; exit 0; fi\n"
+                        "if [ \"$code\" = killbatch ]; then kill -KILL $PPID; exit 0; fi\n"
                         "if [ \"$code\" -ge 128 ]; then kill -$((code - 128)) $$; fi\n"
                         "exit $code\n";
 
@@ -135,6 +136,27 @@ private Q_SLOTS:
         // Nothing of the job ever stands in the archiver's folder.
         QVERIFY(!QFile::exists(m_host.arjDir + kJobBatchName));
         QVERIFY(!QFile::exists(m_host.arjDir + kJobResultName));
+    }
+
+    // A batch killed before it wrote its result leaves none: the result an earlier run of
+    // the same job left is gone before the next run starts, and "No Errors" is never read.
+    void killedRunReadsNoEarlierResult()
+    {
+        UseCodeArj();
+        const JobFolder job;
+        QVERIFY(WriteJobBatch(JobVariant::Extract, m_host.arjDir, job.Path()));
+        const QString first = CommandFile("0\n");
+        QVERIFY(StartJob(first, QDir::tempPath(), job.Path()));
+        QCOMPARE(WaitForJob(m_host.Context(), first), JobWait::Finished);
+        QCOMPARE(ReadJobResult(), kNoErrors);
+        const QString killed = CommandFile("killbatch\n");
+        QVERIFY(StartJob(killed, QDir::tempPath(), job.Path()));
+        QCOMPARE(WaitForJob(m_host.Context(), killed), JobWait::Finished);
+        QCOMPARE(ReadJobResult(), QString());
+        QVERIFY(!JobSucceeded(ReadJobResult()));
+        QFile::remove(first);
+        QFile::remove(killed);
+        RemoveJobFiles();
     }
 
     void missingResultIsFailure()

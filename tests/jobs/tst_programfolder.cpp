@@ -73,6 +73,77 @@ private Q_SLOTS:
         QCOMPARE(ProgramFolderOf(dir), installed ? m_userFolder + QLatin1Char('/') : dir + QLatin1Char('/'));
     }
 
+    // A link left in the archiver's folder that leads nowhere (the program it named was
+    // moved or removed), or to another pkunzip than this program's, is made anew; a
+    // file the user put there stays.
+    void staleLinksAreMadeAnew_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("planted");  // where the planted link leads; empty: a plain file
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("arj leading nowhere") << "arj" << "gone/arj" << true;
+        QTest::newRow("pkunzip leading nowhere") << "pkunzip" << "gone/pkunzip" << true;
+        QTest::newRow("pkunzip of another build") << "pkunzip" << "other/pkunzip" << true;
+        QTest::newRow("arj the user put there") << "arj" << "" << false;
+    }
+    void staleLinksAreMadeAnew()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, planted);
+        QFETCH(bool, replaced);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("folder/"));
+        QVERIFY(QDir().mkpath(folder));
+        // The arj "found" on the search: a program of the test's own that runs.
+        const QString arj = root.filePath(QStringLiteral("bin/arj"));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("bin"))));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("other"))));
+        for (const QString &program : {arj, root.filePath(QStringLiteral("other/pkunzip"))}) {
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        if (planted.isEmpty()) {
+            QFile own(folder + name);
+            QVERIFY(own.open(QIODevice::WriteOnly));
+            own.write("the user's own");
+            own.close();
+            QVERIFY(own.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        } else {
+            QVERIFY(QFile::link(root.filePath(planted), folder + name));
+        }
+        QVERIFY(PrepareArchiverFolder(folder, [&] { return arj; }));
+        const QString own = QFileInfo(QStringLiteral(ZARVEL_BIN_DIR "/pkunzip")).canonicalFilePath();
+        const QString wanted = name == QLatin1String("arj") ? arj : own;
+        QCOMPARE(QFileInfo(folder + name).canonicalFilePath() == QFileInfo(wanted).canonicalFilePath(), replaced);
+        QCOMPARE(ArchiverFolderProblem(folder, QStringLiteral("arj")), QString());
+        QCOMPARE(ArchiverFolderProblem(folder, QStringLiteral("pkunzip")), QString());
+    }
+
+    // What keeps arj or pkunzip from a folder, in the user's words: a folder that cannot be
+    // made names itself, and an arj that is nowhere on the search path is not installed.
+    void problemsInTheUsersWords()
+    {
+        QTemporaryDir root;
+        QFile blocker(root.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        // Below a plain file no folder can be made, whoever runs the test.
+        const QString folder = root.filePath(QStringLiteral("file/share/"));
+        QVERIFY(!PrepareArchiverFolder(folder, [] { return QStandardPaths::findExecutable(QStringLiteral("arj")); }));
+        for (const QString &program : {QStringLiteral("arj"), QStringLiteral("pkunzip")}) {
+            const QString problem = ArchiverFolderProblem(folder, program);
+            QVERIFY2(problem.contains(folder) && problem.contains(program), qPrintable(problem));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", root.path().toLocal8Bit());
+        const QString missing = ArchiverFolderProblem(folder, QStringLiteral("arj"));
+        qputenv("PATH", path);
+        QCOMPARE(missing, QStringLiteral("arj is not installed (the package arj brings it)."));
+    }
+
 private:
     QString m_userFolder;
     bool m_userFolderWasThere = false;
