@@ -247,7 +247,7 @@ QByteArray Hits(const QString &name)
     QByteArray lines;
     const QString lzhName = QString(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
     for (const char *archive : {"col/a.zip", "col/b.arj", "col/deep/c.lzh", "col/deep/d.tar", "col/deep/e.tgz",
-                                "col/f.arc", "col/h.7z", "col/zz/trunc.arj"}) {
+                                "col/f.arc", "col/h.7z", "col/zz/trunc.arj", "col/zz/trunc.zip"}) {
         const QLatin1String path(archive);
         if (path.endsWith(QLatin1String(".arc")) && name.contains(QLatin1Char('/')))
             continue;
@@ -472,12 +472,12 @@ private Q_SLOTS:
                                                 collection->dir.path());
         QCOMPARE(run.status, 1);
         QByteArray expected;
-        for (const char *archive : {"col/deep/c.lzh", "col/deep/d.tar", "col/deep/e.tgz", "col/zz/trunc.arj"}) {
+        for (const char *archive : {"col/deep/c.lzh", "col/deep/d.tar", "col/deep/e.tgz", "col/zz/trunc.arj", "col/zz/trunc.zip"}) {
             const ZarvelRun alone = RunZarvelHeadless({"--list", archive}, QByteArray(), collection->dir.path());
             QVERIFY(!alone.out.isEmpty());
             expected += (expected.isEmpty() ? "" : "\n") + alone.out;
         }
-        expected += "\nArchives: 6 (3 not listed in full)  # of Files: 16  Packed Size: ";
+        expected += "\nArchives: 6 (3 not listed in full)  # of Files: 20  Packed Size: ";
         QVERIFY2(run.out.startsWith(expected), run.out.constData());
         QVERIFY2(run.err.contains("col/notes.txt: this kind of file cannot be listed"), run.err.constData());
         QVERIFY2(run.err.contains("col/zz/trunc.zip: ") && run.err.contains("col/zz/trunc.arj: "), run.err.constData());
