@@ -81,7 +81,7 @@ std::optional<std::pair<int, QString>> frmZarvel::HintOf(QWidget *control) const
         {Command3a, {TopicWindow, 325, HintArg::None}},    {Command4, {TopicWindow, 327, HintArg::None}},
         {Command1, {TopicPassword, 336, HintArg::None}},   {Cmd_View, {17, 323, HintArg::None}},
         {Command5, {6, 328, HintArg::LineBreak}},          {Image3, {TopicWindow, 330, HintArg::LineBreak}},
-        {Help, {TopicWindow, 344, HintArg::None}},         {SourceDrive, {TopicSource, 340, HintArg::None}},
+        {SourceDrive, {TopicSource, 340, HintArg::None}},
         {SourceDir, {TopicSource, 333, HintArg::None}},    {SourceFile, {TopicSource, 334, HintArg::None}},
         {SourceSpec, {TopicFileSpec, 339, HintArg::LineBreak}},
         {DestDrive, {TopicDestination, 341, HintArg::None}}, {DestDir, {TopicDestination, 329, HintArg::None}},
@@ -106,6 +106,9 @@ std::optional<std::pair<int, QString>> frmZarvel::HintOf(QWidget *control) const
         if (bicOption[i] == control)
             hint = &kOptionHints[i];
     }
+    // "?" opens the topic of the control before it: its hint leaves that topic alone.
+    if (control == Help)
+        return std::make_pair(int(Session().HelpContext), ResString(344));
     if (control == MultiVolum) {
         if (MultiVolum->Value() != 1)
             return std::make_pair(int(TopicVolumes), ResString(335));

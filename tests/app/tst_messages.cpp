@@ -209,7 +209,8 @@ private Q_SLOTS:
         QTest::newRow("custom size") << "bicOption(14)" << 5 << " create  500 k Archives ";
         QTest::newRow("Multi Volum unchecked") << "MultiVolum" << 5 << ResString(335);
         // The controls beyond the designed table: each has its hint and its help topic.
-        QTest::newRow("help button") << "Help" << 1 << ResString(344);
+        // "?" opens the help at the topic of the control before it, and keeps that topic.
+        QTest::newRow("help button") << "Help" << 99 << ResString(344);
         QTest::newRow("source drive") << "SourceDrive" << 14 << ResString(340);
         QTest::newRow("file-spec box") << "SourceSpec" << 16 << ResString(339, {"|1", CrLf});
         QTest::newRow("destination drive") << "DestDrive" << 15 << ResString(341);
@@ -396,6 +397,7 @@ private Q_SLOTS:
         QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(w->HelpFile));
         const QByteArray text = help.readAll();
         QSet<int> topics;
+        Session().HelpContext = 0;
         const QList<QWidget *> controls = w->findChildren<QWidget *>();
         for (QWidget *control : controls) {
             if (const auto hint = w->HintOf(control))
