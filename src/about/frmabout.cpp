@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -61,7 +63,9 @@ QPixmap LogoPicture()
 
 frmAbout::frmAbout(QWidget *parent) : QWidget(parent)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint);
+    // A fixed border with its title and no buttons of the window system: the box closes
+    // with its OK button, a click, Enter or Escape.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Zarvel32"));
     setFixedSize(kWidth / kTwipsPerPixel, kHeight / kTwipsPerPixel);
@@ -108,6 +112,13 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent)
     Place(Label2, 390, 2850, 1545, 225);
     lblMemoryInfo = new QLabel(this);
     Place(lblMemoryInfo, 1935, 2850, 2400, 225);
+
+    Cmd_OK = new QPushButton(QStringLiteral("OK"), this);
+    Cmd_OK->setObjectName(QStringLiteral("Cmd_OK"));
+    Place(Cmd_OK, (kWidth - 1050) / 2, 3345, 1050, 375);
+    Cmd_OK->setDefault(true);
+    connect(Cmd_OK, &QPushButton::clicked, this, &frmAbout::UnloadForm);
+    setFocusProxy(Cmd_OK);
 }
 
 void frmAbout::LoadForm()
@@ -137,11 +148,30 @@ void frmAbout::UnloadForm()
 
 void frmAbout::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
         UnloadForm();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void frmAbout::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(event);
+}
+
+void frmAbout::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A click on the box itself (its picture button and OK click for themselves).
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click) {
+        UnloadForm();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void frmAbout::Image1_MouseDown()

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class PictureButton;
+class QPushButton;
 
 class frmAbout : public QWidget {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     QLabel *Label2 = nullptr;          // "Physical Memory: "
     QLabel *lblMemoryInfo = nullptr;
     QLabel *lblinfo = nullptr;         // processor
+    QPushButton *Cmd_OK = nullptr;     // closes the box, as Enter, Escape and a click do
 
     // Fills, places and shows the box, then emits Shown (the main window shows itself
     // when it is not shown yet).
@@ -36,6 +38,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Escape closes the box, as a click on the picture does.
+    // Escape and Enter close the box, as a click on it does.
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_pressed = false;
 };

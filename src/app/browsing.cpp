@@ -193,6 +193,29 @@ void frmZarvel::SourceSpec_Click()
     SourceSpec_Change();
 }
 
+void frmZarvel::SourceSpec_KeyEnter()
+{
+    if (m_jobActive)
+        return;
+    const QString spec = SourceSpec->Text().trimmed();
+    if (spec.isEmpty())
+        return;
+    // "Archive Files" takes its files from the box as it is typed; Enter adds nothing.
+    if (bicOption[3]->Value())
+        return;
+    // A pattern chooses the files the source list shows.
+    if (spec.contains(QLatin1Char('*')) || spec.contains(QLatin1Char('?')) || spec.contains(QLatin1Char(';'))) {
+        SourceFile->SetPattern(spec);
+        Session().SourcePattern = SourceFile->Pattern();
+        return;
+    }
+    // A name: listed, as Continue lists it, or made the source list's current file.
+    if (bicOption[6]->Value())
+        Command2_Click();
+    else
+        SourceFile->SetFileName(spec);
+}
+
 void frmZarvel::DestDrive_Change()
 {
     SessionState &session = Session();

@@ -62,7 +62,9 @@ bool LoadIntoViewer(View_Frm *viewer, const QString &path)
         QApplication::beep();
         ShowMessage(ResString(102), StyleExclamation, ResString(TitleArchiverMessage));
     }
-    viewer->SetText(ViewText(bytes));
+    bool utf8 = false;
+    viewer->SetText(ViewText(bytes, tooLong, &utf8));
+    viewer->Utf8 = utf8;
     return true;
 }
 } // namespace

@@ -428,6 +428,7 @@ void frmZarvel::ConnectHandlers()
     connect(SourceSpec, &QLineEdit::textChanged, this, &frmZarvel::SourceSpec_Change);
     connect(SourceSpec, &TextCombo::Click, this, &frmZarvel::SourceSpec_Click);
     connect(SourceSpec, &TextCombo::DblClick, this, &frmZarvel::SourceSpec_Click);
+    connect(SourceSpec, &QLineEdit::returnPressed, this, &frmZarvel::SourceSpec_KeyEnter);
     connect(DestDrive, &DriveListBox::Change, this, &frmZarvel::DestDrive_Change);
     connect(DestDir, &DirListBox::Change, this, &frmZarvel::DestDir_Change);
     connect(DestDir, &DirListBox::Click, this, &frmZarvel::DestDir_Click);

@@ -180,6 +180,8 @@ public:
     // The help topic and hint text of `control` itself; none for a control without one.
     std::optional<std::pair<int, QString>> HintOf(QWidget *control) const;
     void ShowHelp(int topic);
+    // "Enter Password" says whether a password is set.
+    void ShowPasswordState();
     void Timer1_Timer();
     void Image3_MouseDown();
     void Image3_MouseUp();
@@ -247,6 +249,8 @@ public:
     void SourceFile_DblClick();
     void SourceSpec_Change();
     void SourceSpec_Click();
+    // Enter in the file-spec box.
+    void SourceSpec_KeyEnter();
     void DestDrive_Change();
     void DestDir_Change();
     void DestDir_Click();
@@ -279,6 +283,10 @@ public:
     // Places the controls in the window's current size: the upper part and the listing
     // area below it share the room beyond the designed size.
     void LayoutListingArea();
+    // Where a window whose frame was at `frame` goes back: there, when its title can be
+    // reached on one of `screens` (their available areas); otherwise onto the screen it
+    // covers most (the nearest without one), as far in as its size lets it.
+    static QPoint PlaceOnScreen(const QRect &frame, const QList<QRect> &screens);
     // Lbl_ArcName(0) at the right end of its line, sized to its text.
     void PlaceArchiveNameLabel();
 

@@ -8,6 +8,7 @@
 #include "resources/strings.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -45,6 +46,21 @@ struct Hint {
     const char *text = nullptr;
 };
 
+// Help topics of the controls beyond the operations: the main window with its buttons,
+// the archive options, the file-spec box, the archive name and the line-end choice.
+enum HelpTopic : int {
+    TopicWindow = 1,
+    TopicArchiveFiles = 4,
+    TopicVolumes = 5,
+    TopicArchiveName = 8,
+    TopicLineEnds = 9,
+    TopicListArchive = 13,
+    TopicSource = 14,
+    TopicDestination = 15,
+    TopicFileSpec = 16,
+    TopicPassword = 23,
+};
+
 // The option buttons' hints, by button number.
 const Hint kOptionHints[15] = {
     {4, 300, HintArg::None},           {2, 302, HintArg::QuotedSource},   {3, 304, HintArg::None},
@@ -53,36 +69,54 @@ const Hint kOptionHints[15] = {
     {5, 311, HintArg::Text, " 360 k "}, {5, 311, HintArg::Text, " 720 k "}, {5, 311, HintArg::Text, " 1.2 m "},
     {5, 311, HintArg::Text, " 1.44 m "}, {7, 315, HintArg::LineBreak},    {5, 316, HintArg::Caption},
 };
+
+// "Enter Password" while a password is set.
+const Hint kPasswordSetHint{TopicPassword, 338, HintArg::LineBreak};
 } // namespace
 
 std::optional<std::pair<int, QString>> frmZarvel::HintOf(QWidget *control) const
 {
     const std::pair<QWidget *, Hint> table[] = {
-        {Command2, {0, 324, HintArg::None}},      {Command3, {0, 325, HintArg::None}},
-        {Command3a, {0, 325, HintArg::None}},     {Command4, {0, 327, HintArg::None}},
-        {Command1, {23, 336, HintArg::None}},     {Cmd_View, {17, 323, HintArg::None}},
-        {Command5, {6, 328, HintArg::LineBreak}}, {Image3, {0, 330, HintArg::LineBreak}},
-        {SourceDir, {14, 333, HintArg::None}},    {SourceFile, {14, 334, HintArg::None}},
-        {DestDir, {15, 329, HintArg::None}},      {Check1, {0, 317, HintArg::CheckedNext}},
-        {Check2, {0, 319, HintArg::CheckedNext}}, {Check3, {0, 321, HintArg::CheckedNext}},
+        {Command2, {TopicWindow, 324, HintArg::None}},     {Command3, {TopicWindow, 325, HintArg::None}},
+        {Command3a, {TopicWindow, 325, HintArg::None}},    {Command4, {TopicWindow, 327, HintArg::None}},
+        {Command1, {TopicPassword, 336, HintArg::None}},   {Cmd_View, {17, 323, HintArg::None}},
+        {Command5, {6, 328, HintArg::LineBreak}},          {Image3, {TopicWindow, 330, HintArg::LineBreak}},
+        {SourceDrive, {TopicSource, 340, HintArg::None}},
+        {SourceDir, {TopicSource, 333, HintArg::None}},    {SourceFile, {TopicSource, 334, HintArg::None}},
+        {SourceSpec, {TopicFileSpec, 339, HintArg::LineBreak}},
+        {DestDrive, {TopicDestination, 341, HintArg::None}}, {DestDir, {TopicDestination, 329, HintArg::None}},
+        {Label3, {TopicDestination, 329, HintArg::None}},  {DestSpec, {TopicDestination, 342, HintArg::None}},
+        {ArchiveName, {TopicArchiveName, 343, HintArg::None}},
+        {Check1, {TopicArchiveFiles, 317, HintArg::CheckedNext}},
+        {Check2, {TopicArchiveFiles, 319, HintArg::CheckedNext}},
+        {Check3, {TopicArchiveFiles, 321, HintArg::CheckedNext}},
+        {Lst_Files, {TopicListArchive, 345, HintArg::LineBreak}},
+        {Chk_CR, {TopicLineEnds, 337, HintArg::LineBreak}},
+        // The scale sets the custom size: it speaks as that size's button.
+        {mvScroll, kOptionHints[14]},
     };
     const Hint *hint = nullptr;
     for (const auto &[listed, row] : table) {
         if (listed == control)
             hint = &row;
     }
+    if (control == Command1 && !Session().Password.isEmpty())
+        hint = &kPasswordSetHint;
     for (int i = 0; i < int(bicOption.size()); ++i) {
         if (bicOption[i] == control)
             hint = &kOptionHints[i];
     }
+    // "?" opens the topic of the control before it: its hint leaves that topic alone.
+    if (control == Help)
+        return std::make_pair(int(Session().HelpContext), ResString(344));
     if (control == MultiVolum) {
         if (MultiVolum->Value() != 1)
-            return std::make_pair(5, ResString(335));
+            return std::make_pair(int(TopicVolumes), ResString(335));
         // The size note of a self-extracting archive.
         QString sizeNote;
         if (bicOption[13]->Value())
             sizeNote = ResString(331) + (Session().SfxPresent ? QString() : QStringLiteral(" 360k")) + CrLf;
-        return std::make_pair(5, ResString(326, {QStringLiteral("|1"), sizeNote}));
+        return std::make_pair(int(TopicVolumes), ResString(326, {QStringLiteral("|1"), sizeNote}));
     }
     if (!hint)
         return std::nullopt;
@@ -95,16 +129,27 @@ std::optional<std::pair<int, QString>> frmZarvel::HintOf(QWidget *control) const
     case HintArg::Text:
         return std::make_pair(hint->context, ResString(hint->id, {one, QString::fromLatin1(hint->text)}));
     case HintArg::Caption:
-        return std::make_pair(hint->context,
-                              ResString(hint->id, {one, static_cast<QAbstractButton *>(control)->text()}));
+        // The custom size's caption, also for its scale.
+        return std::make_pair(hint->context, ResString(hint->id, {one, bicOption[14]->text()}));
     case HintArg::CheckedNext:
         return std::make_pair(hint->context,
                               ResString(hint->id + (static_cast<CheckBox *>(control)->Value() == 0 ? 0 : 1)));
     case HintArg::QuotedSource:
+        // The archive the source box names stands in the place of the mark.
         return std::make_pair(hint->context,
-                              ResString(hint->id) + QLatin1Char('"') + SourceSpec->Text() + QLatin1Char('"'));
+                              ResString(hint->id, {one, QLatin1Char('"') + SourceSpec->Text() + QLatin1Char('"')}));
     }
     return std::nullopt;
+}
+
+void frmZarvel::ShowPasswordState()
+{
+    // The button says whether a password is set: it stays for the following jobs until it
+    // is cleared, and nothing else would show it.
+    Command1->setText(Session().Password.isEmpty() ? QStringLiteral("Enter Password")
+                                                   : QStringLiteral("Password SET"));
+    if (Command1->underMouse())
+        ControlHint(Command1);
 }
 
 void frmZarvel::ControlHint(QWidget *control)
@@ -164,11 +209,23 @@ void frmZarvel::Help_Click()
 bool frmZarvel::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Enter && type != QEvent::MouseMove && type != QEvent::KeyPress)
+    if (type != QEvent::Enter && type != QEvent::MouseMove && type != QEvent::KeyPress && type != QEvent::FocusIn)
         return QWidget::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != this)
         return QWidget::eventFilter(watched, event);
+    if (type == QEvent::FocusIn) {
+        // A control the user moves into with the keyboard or the mouse becomes the control
+        // of F1 and of the hint, as the pointer passing over it does; the program's own
+        // focus changes (the start, a job's end) leave both alone.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::ShortcutFocusReason) {
+            if (const auto hint = HintOf(widget))
+                ShowHint(hint->first, hint->second);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     // An option button or a check box follows the pointer but leaves the move to the frame or
     // window under it, which would take the button's hint away again: only the control
     // under the pointer speaks.
@@ -186,6 +243,11 @@ bool frmZarvel::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_F1) {
             ShowHelp(WindowHelpTopic);
+            return true;
+        }
+        // The about box stands over the window: Escape closes it wherever the focus is.
+        if (key == Qt::Key_Escape && About && About->isVisible()) {
+            About->UnloadForm();
             return true;
         }
         // Enter on a row of the listing views it, as a double-click does.
@@ -229,7 +291,9 @@ void frmZarvel::Image3_Click()
     if (!About)
         CreateAbout();
     About->LoadForm();
+    // Opened by the user, the box takes the keys (Enter and Escape close it).
     About->raise();
+    About->activateWindow();
     Session().Updating = false;
 }
 

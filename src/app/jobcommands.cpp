@@ -162,7 +162,10 @@ bool frmZarvel::OptionEnabled(const QWidget *control) const
 
 void frmZarvel::Command1_Click()
 {
-    Session().Password = EnterPassword(*m_jobHost);
+    // A new archive's password is typed twice: a typing error would lock the archive.
+    SessionState &session = Session();
+    session.Password = EnterPassword(*m_jobHost, bicOption[3]->Value(), session.Password);
+    ShowPasswordState();
 }
 
 void frmZarvel::Command4_Click()

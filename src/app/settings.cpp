@@ -7,6 +7,9 @@
 #include "platform/pathutils.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QSettings>
 #include <cmath>
 
@@ -174,9 +177,23 @@ void frmZarvel::LoadWindowPlace()
             const float value = ReadSetting(key).value_or(QString()).trimmed().toFloat(&ok);
             return ok ? qRound(value / 15) : current;
         };
-        move(pixels(K::Left, x()), pixels(K::Top, y()));
         // The designed size is the smallest.
         resize(QSize(pixels(K::Width, width()), pixels(K::Height, height())).expandedTo(DesignedSize()));
+        if (ReadSetting(K::Left) || ReadSetting(K::Top)) {
+            // The stored place is the frame's: the window system is told so before the window
+            // is shown (a place given to the window alone would put the frame above and left
+            // of it, one frame further at every start). A place off every screen comes back
+            // onto the nearest one.
+            QList<QRect> screens;
+            for (const QScreen *screen : QGuiApplication::screens())
+                screens.append(screen->availableGeometry());
+            const QPoint place = PlaceOnScreen(QRect(QPoint(pixels(K::Left, x()), pixels(K::Top, y())), size()),
+                                               screens);
+            move(place);
+            winId();
+            if (QWindow *window = windowHandle())
+                window->setFramePosition(place);
+        }
         setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     } else if (state == 1) {
         setWindowState(windowState() | Qt::WindowMinimized);
@@ -189,8 +206,10 @@ void frmZarvel::StoreWindowPlace()
     const bool minimized = isMinimized();
     WriteSetting(K::WinState, QString::number(minimized ? 1 : 0));
     if (!minimized) {
-        WriteSetting(K::Top, QString::number(float(pos().y() * 15)));
-        WriteSetting(K::Left, QString::number(float(pos().x() * 15)));
+        // The frame's place, where the restore puts it back.
+        const QPoint place = frameGeometry().topLeft();
+        WriteSetting(K::Top, QString::number(float(place.y() * 15)));
+        WriteSetting(K::Left, QString::number(float(place.x() * 15)));
         // A maximized window comes back at the size it had before.
         const QSize size = isMaximized() && normalGeometry().isValid() ? normalGeometry().size() : this->size();
         WriteSetting(K::Width, QString::number(float(size.width() * 15)));

@@ -15,6 +15,7 @@
 #include <QStyle>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
@@ -214,6 +215,41 @@ void frmZarvel::LayoutListingArea()
         Lbl_Cap[i]->setGeometry(x, capsTop, widths[i], capsHeight);
         x += widths[i] + gap;
     }
+}
+
+QPoint frmZarvel::PlaceOnScreen(const QRect &frame, const QList<QRect> &screens)
+{
+    // A window stays where it was when its top edge lies on a screen with enough of it
+    // there to take it by its title.
+    constexpr int kGrip = 120;
+    constexpr int kTitle = 30;
+    for (const QRect &screen : screens) {
+        const int shown = qMin(frame.right(), screen.right()) - qMax(frame.left(), screen.left()) + 1;
+        if (frame.top() >= screen.top() && frame.top() <= screen.bottom() - kTitle
+            && shown >= qMin(kGrip, frame.width()))
+            return frame.topLeft();
+    }
+    if (screens.isEmpty())
+        return frame.topLeft();
+    // Otherwise onto the screen it covers most, or the nearest one, as far in as its size
+    // lets it.
+    const QRect *best = &screens.first();
+    qint64 bestCover = -1;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (const QRect &screen : screens) {
+        const QRect cover = screen.intersected(frame);
+        const qint64 area = cover.isEmpty() ? 0 : qint64(cover.width()) * cover.height();
+        const QPoint apart = screen.center() - frame.center();
+        const qint64 distance = qint64(apart.x()) * apart.x() + qint64(apart.y()) * apart.y();
+        if (area > bestCover || (area == bestCover && distance < bestDistance)) {
+            best = &screen;
+            bestCover = area;
+            bestDistance = distance;
+        }
+    }
+    const int x = qMax(best->left(), qMin(frame.left(), best->right() + 1 - frame.width()));
+    const int y = qMax(best->top(), qMin(frame.top(), best->bottom() + 1 - frame.height()));
+    return QPoint(x, y);
 }
 
 void frmZarvel::PlaceArchiveNameLabel()

@@ -26,6 +26,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -201,10 +202,58 @@ int WriteAll(int fd, const char *data, size_t size)
 
 // Turns every lone CR and every lone LF into CR LF (a CR LF pair stays one), across the
 // blocks of one file: a CR at the end of a block waits for the next block's first byte.
+// Only a file that looks like text is converted: its first 8 KiB are held back until they
+// are known to hold no NUL byte (the test unzip makes for its text conversion); a file
+// with one is written as stored.
 class CrLfWriter {
 public:
+    static constexpr int kTextProbe = 8 * 1024;
+
     explicit CrLfWriter(int fd) : m_fd(fd) {}
     int Write(const char *data, size_t size)
+    {
+        if (m_mode == Mode::Probing) {
+            const size_t taken = qMin(size, size_t(kTextProbe - m_probe.size()));
+            m_probe.append(data, qsizetype(taken));
+            data += taken;
+            size -= taken;
+            if (m_probe.contains('\0'))
+                m_mode = Mode::Stored;
+            else if (m_probe.size() < kTextProbe)
+                return 0;
+            else
+                m_mode = Mode::Text;
+            if (const int error = WriteProbe())
+                return error;
+        }
+        if (m_mode == Mode::Stored)
+            return WriteAll(m_fd, data, size);
+        return Convert(data, size);
+    }
+    int Finish()
+    {
+        if (m_mode == Mode::Probing) {
+            // A file shorter than the probe: what it holds decides.
+            m_mode = Mode::Text;
+            if (const int error = WriteProbe())
+                return error;
+        }
+        if (!m_pendingCr)
+            return 0;
+        m_pendingCr = false;
+        return WriteAll(m_fd, "\r\n", 2);
+    }
+
+private:
+    enum class Mode { Probing, Text, Stored };
+    int WriteProbe()
+    {
+        const QByteArray probe = std::exchange(m_probe, QByteArray());
+        if (m_mode == Mode::Stored)
+            return WriteAll(m_fd, probe.constData(), size_t(probe.size()));
+        return Convert(probe.constData(), size_t(probe.size()));
+    }
+    int Convert(const char *data, size_t size)
     {
         m_out.clear();
         m_out.reserve(int(size + size / 16 + 2));
@@ -225,17 +274,11 @@ public:
         }
         return WriteAll(m_fd, m_out.constData(), size_t(m_out.size()));
     }
-    int Finish()
-    {
-        if (!m_pendingCr)
-            return 0;
-        m_pendingCr = false;
-        return WriteAll(m_fd, "\r\n", 2);
-    }
 
-private:
     int m_fd;
+    Mode m_mode = Mode::Probing;
     bool m_pendingCr = false;
+    QByteArray m_probe;
     QByteArray m_out;
 };
 

@@ -282,7 +282,32 @@ QByteArray LoadViewBytes(const QString &path, bool *tooLong, QString *error)
     return bytes;
 }
 
-QString ViewText(const QByteArray &bytes)
+namespace {
+// How many of `bytes` are whole characters when the file was cut after them: a UTF-8
+// lead byte among the last three whose character the cut left unfinished stays out.
+qsizetype WholeLength(const QByteArray &bytes)
 {
-    return DecodeName(bytes, NameCoding::Cp437);
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= qMin<qsizetype>(3, size); ++back) {
+        const auto b = uchar(bytes.at(size - back));
+        if (b < 0x80)
+            return size;
+        if (b >= 0xC0) {
+            const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            return length > back ? size - back : size;
+        }
+    }
+    return size;
+}
+} // namespace
+
+QString ViewText(const QByteArray &bytes, bool cut, bool *utf8)
+{
+    // Plain ASCII stays with the code page, which shows control bytes as DOS did.
+    const qsizetype whole = cut ? WholeLength(bytes) : bytes.size();
+    const QByteArrayView text(bytes.constData(), whole);
+    const bool isUtf8 = Utf8FormOf(text) == Utf8Form::Utf8;
+    if (utf8)
+        *utf8 = isUtf8;
+    return isUtf8 ? QString::fromUtf8(text) : DecodeName(bytes, NameCoding::Cp437);
 }

@@ -55,5 +55,7 @@ bool IsProgramName(const QString &name);
 // Up to kViewLimit bytes of `path`; *tooLong set when the file is longer. The error text
 // in *error when it cannot be read.
 QByteArray LoadViewBytes(const QString &path, bool *tooLong, QString *error);
-// The bytes as code page 437 shows them.
-QString ViewText(const QByteArray &bytes);
+// The bytes as the viewer shows them: well-formed UTF-8 with characters beyond ASCII as
+// UTF-8 (*utf8 set), anything else as code page 437, the DOS texts the viewer was made for. `cut`: the bytes end where the
+// viewer's limit cut the file, maybe inside a character, which is then left out.
+QString ViewText(const QByteArray &bytes, bool cut = false, bool *utf8 = nullptr);

@@ -348,8 +348,11 @@ ArchiveJobResult RunArchivePlan(const ArchiveJobRequest &request, const ArchiveP
                                 const JobContext &context, ArchiveJobOutcome &outcome)
 {
     JobHost &host = context.host;
+    // A password stays set from one job to the next: the status line says when it is used.
     const QString caption = QStringLiteral("  Files to Archive ") + outcome.archiveBase.toUpper()
-                            + request.archiveExt.toUpper() + QStringLiteral("  ") + QStringLiteral("  Adding:  ");
+                            + request.archiveExt.toUpper()
+                            + (request.password.isEmpty() ? QString() : QStringLiteral(" with password"))
+                            + QStringLiteral("  ") + QStringLiteral("  Adding:  ");
     FolderTurn turn;
     if (!turn.Take(dest, context)) {
         EndCancelledJob(context, tempDir, commandFile);

@@ -9,9 +9,27 @@ QString PasswordPrompt()
            + QStringLiteral("is NO TRICK to recovering a lost password.");
 }
 
-QString EnterPassword(JobHost &host)
+QString PasswordAgainPrompt()
 {
+    return QStringLiteral("Enter the Pass-Word once more.") + CrLf2
+           + QStringLiteral("A typing error here would lock you out of the new archive.");
+}
+
+QString EnterPassword(JobHost &host, bool confirm, const QString &current)
+{
+    const QString title = QStringLiteral("Password");
     bool cancelled = false;
-    const QString answer = host.InputBox(PasswordPrompt(), QStringLiteral("Password"), QString(), true, &cancelled);
-    return cancelled ? QString() : answer.trimmed();
+    const QString answer = host.InputBox(PasswordPrompt(), title, QString(), true, &cancelled).trimmed();
+    if (cancelled || answer.isEmpty() || !confirm)
+        return cancelled ? QString() : answer;
+    const QString again = host.InputBox(PasswordAgainPrompt(), title, QString(), true, &cancelled).trimmed();
+    if (cancelled || again != answer) {
+        host.Beep();
+        host.ShowMessage(QStringLiteral(" The two Pass-Words differ. ") + CrLf
+                             + (current.isEmpty() ? QStringLiteral(" No password is set. ")
+                                                  : QStringLiteral(" The password set before stays. ")),
+                         StyleOk + StyleExclamation, ResString(TitleArchiverMessage));
+        return current;
+    }
+    return answer;
 }

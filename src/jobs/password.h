@@ -8,6 +8,10 @@
 
 // The prompt of the password box.
 QString PasswordPrompt();
+// The prompt of the second box, which asks for a new archive's password once more.
+QString PasswordAgainPrompt();
 // Asks `host` for the password (typed characters hidden); returns it trimmed. Cancel or
-// only blanks give an empty one, which clears it.
-QString EnterPassword(JobHost &host);
+// only blanks give an empty one, which clears it. With `confirm` (an archive is to be made
+// with it) a password is asked for twice: when the second answer differs or is cancelled,
+// the user is told and `current` stays.
+QString EnterPassword(JobHost &host, bool confirm = false, const QString &current = QString());

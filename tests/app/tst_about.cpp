@@ -6,6 +6,7 @@
 #include "platform/versionmarker.h"
 #include "tools.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -107,6 +108,45 @@ private Q_SLOTS:
         again->LoadForm();
         QTest::keyClick(again, Qt::Key_Escape);
         QTRY_VERIFY(guardAgain.isNull());
+    }
+
+    // The box has the frame of a window with its title (and no buttons of the window
+    // system), and an OK button; OK, Enter, Escape and a click anywhere on it close it.
+    void theBoxIsFramedAndCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("OK") << "ok";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("Return") << "return";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("a click on the box") << "click";
+    }
+
+    void theBoxIsFramedAndCloses()
+    {
+        QFETCH(QString, how);
+        frmAbout *about = new frmAbout();
+        QPointer<frmAbout> guard(about);
+        about->LoadForm();
+        QVERIFY(!(about->windowFlags() & Qt::FramelessWindowHint));
+        QVERIFY(about->windowFlags() & Qt::WindowTitleHint);
+        QVERIFY(!(about->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                                           | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(!about->windowTitle().isEmpty());
+        auto *ok = about->findChild<QPushButton *>(QStringLiteral("Cmd_OK"));
+        QVERIFY(ok && ok->isVisible());
+        QVERIFY(about->rect().contains(ok->geometry()));
+        if (how == QLatin1String("ok"))
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(about, Qt::Key_Enter);
+        else if (how == QLatin1String("return"))
+            QTest::keyClick(about, Qt::Key_Return);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(about, Qt::Key_Escape);
+        else
+            QTest::mouseClick(about, Qt::LeftButton, {}, about->Label9->geometry().center());
+        QTRY_VERIFY(guard.isNull());
     }
 };
 

@@ -227,14 +227,19 @@ private Q_SLOTS:
     void password()
     {
         auto w = Start();
+        // A new archive's password is typed twice.
+        MessageScript::QueueInput(QStringLiteral("open sesame"));
         MessageScript::QueueInput(QStringLiteral("open sesame"));
         Click(w->Command1);
         QCOMPARE(Session().Password, QStringLiteral("open sesame"));
         ByExtension(*w, QStringLiteral("*.txt"));
         QByteArray batch;
         bool sawCommandLine = false;
+        bool statusSaysPassword = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
+            if (w->Label13->isVisible() && w->Label13->text().contains(QStringLiteral(" with password")))
+                statusSaysPassword = true;
             // The batch stands in the job's own folder, never in the archiver's.
             const QDir temp(QDir::tempPath());
             for (const QString &job : temp.entryList({QStringLiteral("~zvjob*")}, QDir::Dirs | QDir::Hidden)) {
@@ -252,6 +257,7 @@ private Q_SLOTS:
         QVERIFY(!batch.isEmpty());
         QVERIFY(!batch.contains("sesame"));
         QVERIFY(!sawCommandLine);
+        QVERIFY(statusSaysPassword);
         ExpectNothingLeft();
         const QString archive = dest + QStringLiteral("/out.arj");
         QTemporaryDir wrong, right;
@@ -263,6 +269,37 @@ private Q_SLOTS:
         QVERIFY(a.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), QByteArray("alpha\n"));
         Session().Password.clear();
+    }
+
+    // A password stays set for the next jobs: the button says so until it is cleared, and a
+    // new archive's password that was typed two ways is refused.
+    void passwordIsShownUntilCleared()
+    {
+        auto w = Start();
+        QCOMPARE(w->Command1->text(), QStringLiteral("Enter Password"));
+        MessageScript::QueueInput(QStringLiteral("open sesame"));
+        MessageScript::QueueInput(QStringLiteral("open sesane"));
+        Click(w->Command1);
+        QCOMPARE(Session().Password, QString());
+        QCOMPARE(w->Command1->text(), QStringLiteral("Enter Password"));
+        QVERIFY(MessageScript::Shown().last().text.contains(QStringLiteral("differ")));
+
+        MessageScript::QueueInput(QStringLiteral("open sesame"));
+        MessageScript::QueueInput(QStringLiteral("open sesame"));
+        Click(w->Command1);
+        QCOMPARE(Session().Password, QStringLiteral("open sesame"));
+        QCOMPARE(w->Command1->text(), QStringLiteral("Password SET"));
+        QCOMPARE(w->HintOf(w->Command1)->second, ResString(338, {QStringLiteral("|1"), CrLf}));
+        QCOMPARE(w->HintOf(w->Command1)->first, 23);
+
+        // For an extraction the box asks once; Cancel clears the password.
+        Click(w->bicOption[6]);
+        MessageScript::Clear();
+        Click(w->Command1);
+        QCOMPARE(MessageScript::Shown().size(), 1);
+        QCOMPARE(Session().Password, QString());
+        QCOMPARE(w->Command1->text(), QStringLiteral("Enter Password"));
+        QCOMPARE(w->HintOf(w->Command1)->second, ResString(336));
     }
 
     void multiVolume()

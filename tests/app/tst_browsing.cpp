@@ -228,6 +228,56 @@ private Q_SLOTS:
         QCOMPARE(w->ArchiveName->Text(), QStringLiteral("Old.arj"));
     }
 
+    // Enter in the file-spec box: a pattern chooses the files the list shows, a name is
+    // listed in "List Archive" and becomes the list's current file otherwise.
+    void enterInTheFileSpecBox_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("files"); // shown by the file list; empty: not looked at
+        QTest::addColumn<QString>("current");   // the file list's current file
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("a pattern shows its files") << 2 << "*.txt" << QStringList{"a.txt"} << "" << false;
+        QTest::newRow("masks of a pattern") << 6 << "*.txt;*.tar" << QStringList{"a.txt", "pack.tar"} << "" << false;
+        QTest::newRow("List Archive lists the name") << 6 << "pack.tar" << QStringList{} << "" << true;
+        QTest::newRow("Extract Archive selects the name") << 2 << "pack.tar" << QStringList{} << "pack.tar" << false;
+    }
+
+    void enterInTheFileSpecBox()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, files);
+        QFETCH(QString, current);
+        QFETCH(bool, listed);
+        QTemporaryDir own;
+        WriteFile(own.filePath(QStringLiteral("a.txt")), "x\n");
+        WriteFile(own.filePath(QStringLiteral("b.doc")), "x\n");
+        QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), QStringLiteral("pack.tar"), QStringLiteral("a.txt")},
+                         own.path()),
+                 0);
+        fixture.Store(K::SourceD, own.path());
+        fixture.Store(K::DestD, dest);
+        auto w = fixture.Start();
+        QTest::mouseClick(w->bicOption[operation], Qt::LeftButton);
+        QVERIFY(w->bicOption[operation]->Value());
+        w->SourceSpec->clear();
+        QTest::keyClicks(w->SourceSpec, typed);
+        QTest::keyClick(w->SourceSpec, Qt::Key_Return);
+        if (!files.isEmpty()) {
+            QStringList shown;
+            for (int i = 0; i < w->SourceFile->count(); ++i)
+                shown << w->SourceFile->item(i)->text();
+            QCOMPARE(shown, files);
+        }
+        if (!current.isEmpty())
+            QCOMPARE(w->SourceFile->FileName(), current);
+        QCOMPARE(w->ListVisible(), listed);
+        if (listed)
+            QVERIFY2(w->Lbl_ArcName[0]->text().endsWith(QStringLiteral("/pack.tar")), qPrintable(w->Lbl_ArcName[0]->text()));
+        QVERIFY(MessageScript::Shown().isEmpty());
+    }
+
     void changingTheSourceFolder_data()
     {
         QTest::addColumn<int>("operation");

@@ -302,8 +302,8 @@ private Q_SLOTS:
     }
 
     // "Extract Files": the selected rows alone, with their folders or flattened; the
-    // line-end choice converts the members of TAR archives (compressed too) and leaves LZH
-    // files as stored.
+    // line-end choice converts the text members of TAR archives (compressed too), leaves
+    // their binary members and LZH files as stored.
     void extractFiles_data()
     {
         QTest::addColumn<QString>("archive");
@@ -361,23 +361,9 @@ private Q_SLOTS:
             const bool tar = archive.endsWith(QLatin1String(".tar")) || archive.endsWith(QLatin1String(".tgz"));
             if (tar && crLf && it.key() == QLatin1String("notes.txt"))
                 bytes = "one\r\ntwo\r\nthree\r\nfour\r\n\r\nfive\r\n";
-            if (tar && crLf && it.key() == QLatin1String("sub/noise.bin")) {
-                // Every byte of the member is taken as text: lone CRs and LFs gain their partner.
-                QByteArray converted;
-                for (int i = 0; i < bytes.size(); ++i) {
-                    const char c = bytes.at(i);
-                    if (c == '\r') {
-                        converted += "\r\n";
-                        if (i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-                            ++i;
-                    } else if (c == '\n') {
-                        converted += "\r\n";
-                    } else {
-                        converted += c;
-                    }
-                }
-                bytes = converted;
-            }
+            // A binary member (a NUL byte in its first 8 KiB) is written as stored.
+            if (it.key() == QLatin1String("sub/noise.bin"))
+                QVERIFY(bytes.left(8192).contains('\0'));
             expected.insert(includePath ? it.key() : it.key().section(QLatin1Char('/'), -1), bytes);
         }
         QVERIFY(!expected.isEmpty());

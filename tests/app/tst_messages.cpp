@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 class TestMessages : public QObject {
@@ -179,22 +180,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("context");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("Continue") << "Command2" << 0 << ResString(324);
-        QTest::newRow("wide Exit") << "Command3" << 0 << ResString(325);
-        QTest::newRow("short Exit") << "Command3a" << 0 << ResString(325);
-        QTest::newRow("Cancel") << "Command4" << 0 << ResString(327);
+        QTest::newRow("Continue") << "Command2" << 1 << ResString(324);
+        QTest::newRow("wide Exit") << "Command3" << 1 << ResString(325);
+        QTest::newRow("short Exit") << "Command3a" << 1 << ResString(325);
+        QTest::newRow("Cancel") << "Command4" << 1 << ResString(327);
         QTest::newRow("Enter Password") << "Command1" << 23 << ResString(336);
         QTest::newRow("View") << "Cmd_View" << 17 << ResString(323);
         QTest::newRow("Self Ext") << "Command5" << 6 << ResString(328, {"|1", CrLf});
-        QTest::newRow("logo, && shown as &") << "Image3" << 0 << " About & SYS Info. \r\n  & Version UpDate.";
+        QTest::newRow("logo, && shown as &") << "Image3" << 1 << " About & SYS Info. \r\n  & Version UpDate.";
         QTest::newRow("source directory") << "SourceDir" << 14 << ResString(333);
         QTest::newRow("source files") << "SourceFile" << 14 << ResString(334);
         QTest::newRow("destination") << "DestDir" << 15 << ResString(329);
-        QTest::newRow("Recurse Subs unchecked") << "Check1" << 0 << ResString(317);
-        QTest::newRow("Include Dir checked") << "Check3" << 0 << ResString(322);
+        QTest::newRow("Recurse Subs unchecked") << "Check1" << 4 << ResString(317);
+        QTest::newRow("Include Dir checked") << "Check3" << 4 << ResString(322);
         QTest::newRow("Archive") << "bicOption(0)" << 4 << ResString(300);
-        QTest::newRow("Extract Files names the archive")
-            << "bicOption(1)" << 2 << ResString(302) + "\"old.arj\"";
+        QTest::newRow("Extract Files names the archive in the place of the mark")
+            << "bicOption(1)" << 2 << " Extract Selected files from \"old.arj\"  Archive. ";
         QTest::newRow("Extract Archive") << "bicOption(2)" << 3 << ResString(304);
         QTest::newRow("Archive Files") << "bicOption(3)" << 4 << ResString(305);
         QTest::newRow("sel Extension") << "bicOption(4)" << 12 << ResString(306);
@@ -207,6 +208,20 @@ private Q_SLOTS:
         QTest::newRow("SelfExt Arch.") << "bicOption(13)" << 7 << ResString(315, {"|1", CrLf});
         QTest::newRow("custom size") << "bicOption(14)" << 5 << " create  500 k Archives ";
         QTest::newRow("Multi Volum unchecked") << "MultiVolum" << 5 << ResString(335);
+        // The controls beyond the designed table: each has its hint and its help topic.
+        // "?" opens the help at the topic of the control before it, and keeps that topic.
+        QTest::newRow("help button") << "Help" << 99 << ResString(344);
+        QTest::newRow("source drive") << "SourceDrive" << 14 << ResString(340);
+        QTest::newRow("file-spec box") << "SourceSpec" << 16 << ResString(339, {"|1", CrLf});
+        QTest::newRow("destination drive") << "DestDrive" << 15 << ResString(341);
+        QTest::newRow("destination path") << "DestSpec" << 15 << ResString(342);
+        QTest::newRow("destination caption") << "Label3" << 15 << ResString(329);
+        QTest::newRow("archive name") << "ArchiveName" << 8 << ResString(343);
+        QTest::newRow("listing") << "Lst_Files" << 13 << ResString(345, {"|1", CrLf});
+        QTest::newRow("line-end choice")
+            << "Chk_CR" << 9
+            << " Unix line ends <lf> become DOS line ends <cr><lf> \r\n  in the text files of a TAR archive; binary files stay as stored. ";
+        QTest::newRow("custom size scale") << "mvScroll" << 5 << " create  500 k Archives ";
     }
 
     void hints()
@@ -325,7 +340,8 @@ private Q_SLOTS:
         QTest::newRow("Extract Archive") << "bicOption(2)" << 3 << 304;
         QTest::newRow("Archive Files") << "bicOption(3)" << 4 << 305;
         QTest::newRow("sel Extension") << "bicOption(4)" << 12 << 306;
-        QTest::newRow("Recurse Subs, on the window") << "Check1" << 0 << 317;
+        QTest::newRow("Recurse Subs, on the window") << "Check1" << 4 << 317;
+        QTest::newRow("Archive Name box") << "ArchiveName" << 8 << 343;
         QTest::newRow("View, a button") << "Cmd_View" << 17 << 323;
     }
 
@@ -356,11 +372,49 @@ private Q_SLOTS:
         w->HelpViewer->close();
     }
 
+    // A control reached with the keyboard (or clicked into) is the control of F1, as the
+    // pointer passing over it makes it; the program's own focus changes leave the topic.
+    void theFocusChoosesTheTopicOfF1()
+    {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->ShowHint(14, QStringLiteral("a hint"));
+        w->SourceSpec->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(int(Session().HelpContext), 14);
+        w->ArchiveName->setFocus(Qt::TabFocusReason);
+        QCOMPARE(int(Session().HelpContext), 8);
+        QCOMPARE(w->Label7->text(), ResString(343));
+        QTest::keyClick(w->ArchiveName, Qt::Key_F1);
+        QVERIFY(w->HelpViewer && w->HelpViewer->isVisible());
+        QCOMPARE(w->HelpViewer->Topic(), 8);
+        w->HelpViewer->close();
+    }
+
+    // Every topic a control names stands in the help file.
+    void everyTopicIsInTheHelpFile()
+    {
+        QFile help(w->HelpFile);
+        QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(w->HelpFile));
+        const QByteArray text = help.readAll();
+        QSet<int> topics;
+        Session().HelpContext = 0;
+        const QList<QWidget *> controls = w->findChildren<QWidget *>();
+        for (QWidget *control : controls) {
+            if (const auto hint = w->HintOf(control))
+                topics.insert(hint->first);
+        }
+        QVERIFY(topics.contains(16) && topics.contains(9));
+        for (int topic : std::as_const(topics)) {
+            if (topic > 0)
+                QVERIFY2(text.contains("name=\"topic" + QByteArray::number(topic) + "\""), qPrintable(QString::number(topic)));
+        }
+    }
+
     void aControlWithoutAHintKeepsTheTopic()
     {
         w->ControlHint(w->SourceFile);
-        w->ControlHint(w->Label3);
-        w->ControlHint(w->Help);
+        w->ControlHint(w->Label1);
+        w->ControlHint(w->Label5);
         QCOMPARE(int(Session().HelpContext), 14);
     }
 
@@ -404,6 +458,17 @@ private Q_SLOTS:
         QVERIFY(w->About->isVisible());
         QVERIFY(!Session().Updating);
         w->About->UnloadForm();
+    }
+
+    // The about box closes with Escape at once, also while the keys still go to the window
+    // under it.
+    void escapeClosesTheAboutBox()
+    {
+        QTest::mouseClick(w->Image3, Qt::LeftButton);
+        QVERIFY(w->About && w->About->isVisible());
+        QPointer<frmAbout> about = w->About.data();
+        QTest::keyClick(w->Command2, Qt::Key_Escape);
+        QTRY_VERIFY(about.isNull());
     }
 };
 

@@ -471,6 +471,85 @@ private Q_SLOTS:
         fixture_.Close(w);
     }
 
+    // UTF-8 is today's text: shown, copied and saved as UTF-8. Anything that is not valid
+    // UTF-8 is a DOS text in code page 437; a file the viewer's limit cut inside a
+    // character is still UTF-8, without that character.
+    void viewTextCoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("UTF-8") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n") << false
+                               << QString::fromUtf8("Gr\u00fc\u00dfe aus K\u00f6ln\r\n") << true;
+        QTest::newRow("code page 437") << QByteArray("caf\x82 \xB0\xDB") << false
+                                       << QString::fromUtf8("caf\u00e9 \u2591\u2588") << false;
+        QTest::newRow("plain ASCII stays with the code page") << QByteArray("a\tz\r\n") << false
+                                                             << QStringLiteral("a\tz\r\n") << false;
+        QTest::newRow("UTF-8 lead byte at the very end, not cut") << QByteArray("\xC3\xBC \xC3") << false
+                                                                  << QString::fromUtf8("\u251c\u255d \u251c") << false;
+        QTest::newRow("UTF-8 cut inside its last character") << QByteArray("\xC3\xBC \xE2\x82") << true
+                                                              << QString::fromUtf8("\u00fc ") << true;
+        QTest::newRow("an overlong form is no UTF-8") << QByteArray("\xC0\xAF") << false
+                                                      << QString::fromUtf8("\u2514\u00bb") << false;
+    }
+
+    void viewTextCoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cut);
+        QFETCH(QString, shown);
+        QFETCH(bool, utf8);
+        bool isUtf8 = !utf8;
+        QCOMPARE(ViewText(bytes, cut, &isUtf8), shown);
+        QCOMPARE(isUtf8, utf8);
+    }
+
+    // A UTF-8 source file in the window: shown and copied as its characters, and saved
+    // back as the same bytes.
+    void viewUtf8SourceFile()
+    {
+        const QString dir = work.path() + QStringLiteral("/utf8");
+        const QByteArray bytes("Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n\xE2\x82\xAC 5\r\n");
+        WriteFile(dir + QStringLiteral("/gruss.txt"), bytes);
+        auto w = StartIn(dir);
+        w->HideListing();
+        w->SourceSpec->SetText(QStringLiteral("gruss.txt"));
+        w->Cmd_View->click();
+        QVERIFY(View_Frm::Loaded());
+        View_Frm *viewer = View_Frm::Instance();
+        const QString text = QString::fromUtf8("Gr\u00fc\u00dfe aus K\u00f6ln\r\n\u20ac 5\r\n");
+        QCOMPARE(viewer->Text(), text);
+        viewer->Cmd_Copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        viewer->Cmd_Save->click();
+        QFile saved(dir + QStringLiteral("/gruss.txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes + "\r\n");
+        fixture_.Close(w);
+    }
+
+    // Printing to a file offers the name of the viewed file alone, whatever separators its
+    // stored folders had.
+    void printFileName_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("an entry in a DOS folder") << "Zarvel_Viewer [/home/u/notes\\cr.txt]" << "cr.pdf";
+        QTest::newRow("a source file") << "Zarvel_Viewer [/home/u/notes.txt]" << "notes.pdf";
+        QTest::newRow("a bare name") << "Zarvel_Viewer [readme]" << "readme.pdf";
+        QTest::newRow("nothing to name it after") << "Zarvel_Viewer []" << "view.pdf";
+    }
+
+    void printFileName()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, name);
+        const QString offered = View_Frm::PrintFileName(caption);
+        QCOMPARE(QFileInfo(offered).fileName(), name);
+        QVERIFY(QFileInfo(QFileInfo(offered).absolutePath()).isDir());
+    }
+
     // View through the engine: an entry of every other listed kind, TAR members with and
     // without the line-end choice, single compressed files, a StuffIt resource fork, and
     // an encrypted ZIP entry opened with the session's password.

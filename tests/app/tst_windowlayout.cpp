@@ -452,6 +452,74 @@ private Q_SLOTS:
         auto small = fixture.Start();
         QCOMPARE(small->size(), frmZarvel::DesignedSize());
     }
+
+    // The stored place is the frame's, and the frame comes back there: start after start
+    // the window stays where it was left. A place off every screen comes onto one.
+    void theFrameComesBackWhereItWas()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        auto w = fixture.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QPoint place = area.topLeft() + QPoint(20, 20);
+        w->move(place);
+        QTRY_COMPARE(w->frameGeometry().topLeft(), place);
+        fixture.Close(w);
+        QCOMPARE(fixture.Stored(K::Left).value_or(QString()), QString::number(place.x() * 15));
+        QCOMPARE(fixture.Stored(K::Top).value_or(QString()), QString::number(place.y() * 15));
+        for (int start = 0; start < 3; ++start) {
+            auto again = fixture.Start();
+            QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+            QCOMPARE(again->frameGeometry().topLeft(), place);
+            fixture.Close(again);
+            QCOMPARE(fixture.Stored(K::Top).value_or(QString()), QString::number(place.y() * 15));
+        }
+
+        fixture.Store(K::Top, QStringLiteral("-300"));
+        fixture.Store(K::Left, QStringLiteral("-15000"));
+        auto off = fixture.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(off.get()));
+        QVERIFY2(area.contains(off->frameGeometry().topLeft()), qPrintable(QStringLiteral("%1,%2")
+                                                                             .arg(off->frameGeometry().x())
+                                                                             .arg(off->frameGeometry().y())));
+        fixture.Close(off);
+    }
+
+    void placeOnScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QPoint>("place");
+        const QRect one(0, 0, 1024, 768);
+        const QRect right(1024, 0, 1280, 1024);
+        const QSize size(592, 424);
+        QTest::newRow("on the screen") << QRect(QPoint(20, 20), size) << QList<QRect>{one} << QPoint(20, 20);
+        QTest::newRow("above the screen") << QRect(QPoint(18, -20), size) << QList<QRect>{one} << QPoint(18, 0);
+        QTest::newRow("far above") << QRect(QPoint(300, -3000), size) << QList<QRect>{one} << QPoint(300, 0);
+        QTest::newRow("right of every screen") << QRect(QPoint(5000, 100), size) << QList<QRect>{one}
+                                               << QPoint(1024 - 592, 100);
+        QTest::newRow("below the screen's last title line") << QRect(QPoint(100, 760), size) << QList<QRect>{one}
+                                                            << QPoint(100, 768 - 424);
+        QTest::newRow("half off the left, its title to take") << QRect(QPoint(-300, 50), size) << QList<QRect>{one}
+                                                              << QPoint(-300, 50);
+        QTest::newRow("too little of it on the left") << QRect(QPoint(-500, 50), size) << QList<QRect>{one}
+                                                      << QPoint(0, 50);
+        QTest::newRow("on the second screen") << QRect(QPoint(1100, 900), size) << QList<QRect>{one, right}
+                                              << QPoint(1100, 900);
+        QTest::newRow("below the shorter screen: onto the nearest")
+            << QRect(QPoint(100, 900), size) << QList<QRect>{one, right} << QPoint(100, 768 - 424);
+        QTest::newRow("larger than the screen") << QRect(QPoint(-50, -50), QSize(1200, 900)) << QList<QRect>{one}
+                                                << QPoint(0, 0);
+        QTest::newRow("a panel at the top") << QRect(QPoint(20, 0), size) << QList<QRect>{QRect(0, 30, 1024, 738)}
+                                            << QPoint(20, 30);
+    }
+
+    void placeOnScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QPoint, place);
+        QCOMPARE(frmZarvel::PlaceOnScreen(frame, screens), place);
+    }
 };
 
 QTEST_MAIN(TestWindowLayout)

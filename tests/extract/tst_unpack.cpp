@@ -1067,21 +1067,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("convert");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QByteArray>("expected");
         const QByteArray text("a\rb\nc\r\nd\r\re\r");
-        QTest::newRow("tar, converted") << "tar" << true << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n");
-        QTest::newRow("tar, as stored") << "tar" << false << text;
-        QTest::newRow("zip, never converted") << "zip" << true << text;
+        QTest::newRow("tar, converted") << "tar" << true << text << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n");
+        QTest::newRow("tar, as stored") << "tar" << false << text << text;
+        QTest::newRow("zip, never converted") << "zip" << true << text << text;
+        // Only text is converted: a NUL byte in the first 8 KiB makes it a binary file.
+        QByteArray binary(20000, '\0');
+        for (int i = 0; i < binary.size(); ++i)
+            binary[i] = char((i * 7919 + i / 13) % 256);
+        QVERIFY(binary.contains('\0') && binary.contains('\n') && binary.contains('\r'));
+        QTest::newRow("tar, binary written as stored") << "tar" << true << binary << binary;
+        const QByteArray lastProbeByte = QByteArray(8191, 'x') + '\0' + "\n";
+        QTest::newRow("tar, a NUL as the 8192nd byte") << "tar" << true << lastProbeByte << lastProbeByte;
+        QTest::newRow("tar, a NUL after the first 8 KiB is text")
+            << "tar" << true << QByteArray(8192, 'x') + "\n\0\r" << QByteArray(8192, 'x') + "\r\n\0\r\n";
+        QTest::newRow("tar, CR LF across the first 8 KiB")
+            << "tar" << true << QByteArray(8191, 'x') + "\r\ny\n" << QByteArray(8191, 'x') + "\r\ny\r\n";
     }
 
     void crLf()
     {
         QFETCH(QString, kind);
         QFETCH(bool, convert);
+        QFETCH(QByteArray, content);
         QFETCH(QByteArray, expected);
         NEED_TOOL("zip");
         const QString folder = temp.path() + QStringLiteral("/crlf%1").arg(++runs);
-        WriteFile(folder + "/t.txt", "a\rb\nc\r\nd\r\re\r");
+        WriteFile(folder + "/t.txt", content);
         const QString archive = folder + (kind == QLatin1String("tar") ? "/t.tar" : "/t.zip");
         if (kind == QLatin1String("tar"))
             QCOMPARE(RunTool(QStringLiteral("tar"), {QStringLiteral("-cf"), archive, QStringLiteral("t.txt")}, folder), 0);

@@ -230,24 +230,47 @@ private Q_SLOTS:
     void passwordBox_data()
     {
         QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<bool>("confirm");
         QTest::addColumn<QString>("password");
-        QTest::addRow("trimmed, inner blanks stay") << QStringList{"  my pass  "} << "my pass";
-        QTest::addRow("only blanks clear it") << QStringList{"   "} << "";
-        QTest::addRow("cancel clears it") << QStringList{} << "";
+        QTest::addColumn<int>("boxes"); // input boxes shown
+        QTest::addColumn<bool>("told"); // a message says the answers differ
+        QTest::addRow("trimmed, inner blanks stay") << QStringList{"  my pass  "} << false << "my pass" << 1 << false;
+        QTest::addRow("only blanks clear it") << QStringList{"   "} << false << "" << 1 << false;
+        QTest::addRow("cancel clears it") << QStringList{} << false << "" << 1 << false;
+        // For a new archive the password is typed twice.
+        QTest::addRow("new archive, the same twice") << QStringList{"my pass", " my pass"} << true << "my pass" << 2
+                                                     << false;
+        QTest::addRow("new archive, two that differ keep the one before")
+            << QStringList{"my pass", "my pas"} << true << "before" << 2 << true;
+        QTest::addRow("new archive, the second cancelled keeps the one before")
+            << QStringList{"my pass"} << true << "before" << 2 << true;
+        QTest::addRow("new archive, cancel clears it at once") << QStringList{} << true << "" << 1 << false;
+        QTest::addRow("new archive, blanks clear it at once") << QStringList{"  "} << true << "" << 1 << false;
     }
     void passwordBox()
     {
         QFETCH(QStringList, inputs);
+        QFETCH(bool, confirm);
         QFETCH(QString, password);
+        QFETCH(int, boxes);
+        QFETCH(bool, told);
         HostScript::Clear();
         for (const QString &input : inputs)
             HostScript::QueueInput(input);
-        QCOMPARE(EnterPassword(m_host), password);
+        QCOMPARE(EnterPassword(m_host, confirm, QStringLiteral("before")), password);
         const QList<ShownBox> shown = HostScript::Shown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].title, QStringLiteral("Password"));
-        QCOMPARE(shown[0].text, PasswordPrompt());
-        QVERIFY(shown[0].hidden);
+        QCOMPARE(shown.size(), boxes + (told ? 1 : 0));
+        for (int i = 0; i < boxes; ++i) {
+            QVERIFY(shown[i].input);
+            QCOMPARE(shown[i].title, QStringLiteral("Password"));
+            QCOMPARE(shown[i].text, i == 0 ? PasswordPrompt() : PasswordAgainPrompt());
+            QVERIFY(shown[i].hidden);
+        }
+        if (told) {
+            QVERIFY(!shown.last().input);
+            QVERIFY2(shown.last().text.contains(QStringLiteral("differ")), qPrintable(shown.last().text));
+            QCOMPARE(shown.last().style, StyleOk + StyleExclamation);
+        }
     }
 };
 

@@ -32,10 +32,9 @@ int Px(int twips)
 {
     return twips / kTwipsPerPixel;
 }
+} // namespace
 
-// Where printing to a file goes unless the user picks another place: the documents
-// folder (the home folder without one), named after what is viewed.
-QString DefaultPdfName(const QString &docName)
+QString View_Frm::PrintFileName(const QString &docName)
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
@@ -45,13 +44,16 @@ QString DefaultPdfName(const QString &docName)
     const qsizetype open = viewed.lastIndexOf(QLatin1Char('['));
     if (open >= 0)
         viewed = viewed.mid(open + 1).chopped(viewed.endsWith(QLatin1Char(']')) ? 1 : 0);
+    // An entry's folders are stored with backslashes ("notes\cr.txt"); the name is what
+    // follows the last separator of either kind.
+    viewed = viewed.mid(qMax(viewed.lastIndexOf(QLatin1Char('/')), viewed.lastIndexOf(QLatin1Char('\\'))) + 1);
     QString base = QFileInfo(viewed).completeBaseName();
-    base.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (base.isEmpty())
         base = QStringLiteral("view");
     return QDir(dir).filePath(base + QStringLiteral(".pdf"));
 }
 
+namespace {
 QPointer<View_Frm> &TheViewer()
 {
     static QPointer<View_Frm> viewer;
@@ -303,7 +305,7 @@ void View_Frm::Cmd_Print_Click()
     QPrinter printer;
     printer.setDocName(windowTitle().trimmed());
     if (printer.outputFormat() == QPrinter::PdfFormat)
-        printer.setOutputFileName(DefaultPdfName(printer.docName()));
+        printer.setOutputFileName(PrintFileName(printer.docName()));
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Print"));
     if (dialog.exec() != QDialog::Accepted)
@@ -321,7 +323,7 @@ void View_Frm::Cmd_Print_Click()
 void View_Frm::Cmd_Save_Click()
 {
     QFile file(TargetFile);
-    const QByteArray bytes = Cp437Bytes(Text()) + "\r\n";
+    const QByteArray bytes = (Utf8 ? Text().toUtf8() : Cp437Bytes(Text())) + "\r\n";
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
         QApplication::beep();
         ShowMessage(QStringLiteral(" The text could not be saved: ") + file.errorString() + CrLf + TargetFile,

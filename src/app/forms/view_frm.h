@@ -26,8 +26,10 @@ public:
     QPushButton *Cmd_Print = nullptr;
     QPushButton *Cmd_Close = nullptr;
 
-    // The file Save writes.
+    // The file Save writes, and whether in UTF-8 (the text was loaded from UTF-8) or in
+    // code page 437.
     QString TargetFile;
+    bool Utf8 = false;
     bool Saved() const { return m_saved; }
 
     // The text, and setting it without counting as a change.
@@ -40,6 +42,10 @@ public:
     void Cmd_Print_Click();
     void Cmd_Save_Click();
     void Cmd_Close_Click();
+    // Where printing to a file goes unless the user picks another place: the documents
+    // folder (the home folder without one), named after the file the caption `docName`
+    // names ("Zarvel_Viewer [/folder/name.txt]" gives "name.pdf").
+    static QString PrintFileName(const QString &docName);
     // Prints the whole text and a line end on `printer`; false when it could not print.
     bool PrintTo(QPrinter &printer);
 
