@@ -60,7 +60,8 @@ private Q_SLOTS:
                 QSKIP("zip or arj is not installed");
         QVERIFY(QFileInfo(kProgram).isExecutable());
         // a.zip holds GAMES/GAME.EXE; sub/b.arj too, and nest.zip holds sub/b.arj stored;
-        // cut.zip is a.zip cut short, which the search names and passes over.
+        // cut.zip is a.zip cut short in its central directory: the search names it and still
+        // finds the entries whose data lie whole before the cut.
         collection = dir.filePath(QStringLiteral("collection"));
         const QString src = dir.filePath(QStringLiteral("src"));
         Write(src + QStringLiteral("/GAMES/GAME.EXE"), "game\n");
@@ -89,8 +90,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("archive");
         QTest::addColumn<QString>("selected");
         QTest::newRow("in a zip") << 0 << "a.zip" << "GAMES/GAME.EXE";
-        QTest::newRow("in an arj inside a zip") << 1 << "nest.zip" << "sub/b.arj";
-        QTest::newRow("in an arj below the folder") << 2 << "sub/b.arj" << "GAMES/GAME.EXE";
+        QTest::newRow("in a zip cut short") << 1 << "cut.zip" << "GAMES/GAME.EXE";
+        QTest::newRow("in an arj inside a zip") << 2 << "nest.zip" << "sub/b.arj";
+        QTest::newRow("in an arj below the folder") << 3 << "sub/b.arj" << "GAMES/GAME.EXE";
     }
     void findAndOpen()
     {
@@ -104,10 +106,10 @@ private Q_SLOTS:
         box->Pattern->setText(QStringLiteral("game.exe"));
         box->StartSearch();
         QTRY_VERIFY_WITH_TIMEOUT(!box->Searching(), 30000);
-        QCOMPARE(box->HitCount(), 3);
-        QCOMPARE(box->Hits->topLevelItem(1)->text(0), QStringLiteral("nest.zip//sub/b.arj"));
+        QCOMPARE(box->HitCount(), 4);
+        QCOMPARE(box->Hits->topLevelItem(2)->text(0), QStringLiteral("nest.zip//sub/b.arj"));
         // The cut archive is named by what the search said, and the others were searched.
-        QVERIFY2(box->Status->text().startsWith(QStringLiteral("3 entries in 3 archives.")), qPrintable(box->Status->text()));
+        QVERIFY2(box->Status->text().startsWith(QStringLiteral("4 entries in 4 archives.")), qPrintable(box->Status->text()));
         QVERIFY2(box->Status->toolTip().contains(QStringLiteral("cut.zip")), qPrintable(box->Status->toolTip()));
 
         Q_EMIT box->Hits->itemActivated(box->Hits->topLevelItem(hit), 0);
