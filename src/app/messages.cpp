@@ -3,6 +3,7 @@
 #include "app/session.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
+#include <QShortcut>
 
 namespace {
 int gPointer = PointerDefault;
@@ -77,6 +79,12 @@ int AskUser(const QString &text, int style, const QString &title, QWidget *over)
 {
     QMessageBox box(IconOf(style), title, text, QMessageBox::NoButton, over);
     RoomForTitle(box, title);
+    // Ctrl+C copies the title and the text, so that a message (a path, a file's name) can be
+    // pasted into a note or a report.
+    auto *copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box, [&box] {
+        QApplication::clipboard()->setText(box.windowTitle() + QStringLiteral("\n\n") + box.text());
+    });
     QList<QPushButton *> buttons;
     switch (style & 0x0F) {
     case StyleOkCancel:
