@@ -16,6 +16,8 @@ public:
     ~XDisplay() { Stop(); }
 
     // Starts Xvfb; false when it is not installed or no display number could be had.
+    // A server that names its display and then fails before it serves a client (its start
+    // can still fail after the number is out, as on a crowded machine) is replaced.
     bool Start()
     {
         const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -24,35 +26,23 @@ public:
         QDir().mkpath(home.filePath(QStringLiteral("runtime")));
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // Tests run side by side: the server picks a free display itself and writes its
-        // number on standard output once it listens, so two tests never share one.
-        xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-        xvfb.setStandardErrorFile(QProcess::nullDevice());
-        xvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
-        if (!xvfb.waitForStarted(5000))
-            return false;
-        QByteArray number;
-        for (int wait = 0; wait < 100 && xvfb.state() == QProcess::Running && !number.endsWith('\n'); ++wait) {
-            xvfb.waitForReadyRead(100);
-            number += xvfb.readAllStandardOutput();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (StartServer(server) && Serves())
+                return true;
+            qWarning("Xvfb on display %s did not serve a client; starting another", qPrintable(displayName));
+            Stop();
         }
-        if (number.trimmed().isEmpty() || xvfb.state() != QProcess::Running) {
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
-            return false;
-        }
-        displayName = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        return true;
+        return false;
     }
 
     void Stop()
     {
         if (xvfb.state() != QProcess::NotRunning) {
             xvfb.terminate();
-            if (!xvfb.waitForFinished(5000))
+            if (!xvfb.waitForFinished(5000)) {
                 xvfb.kill();
+                xvfb.waitForFinished(5000);
+            }
         }
     }
 
@@ -99,6 +89,47 @@ public:
     QTemporaryDir home;
 
 private:
+    // Tests run side by side: the server picks a free display itself and writes its number
+    // on standard output once it listens, so two tests never share one.
+    bool StartServer(const QString &server)
+    {
+        xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+        xvfb.setStandardErrorFile(QProcess::nullDevice());
+        xvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(5000))
+            return false;
+        QByteArray number;
+        for (int wait = 0; wait < 300 && xvfb.state() == QProcess::Running && !number.endsWith('\n'); ++wait) {
+            xvfb.waitForReadyRead(100);
+            number += xvfb.readAllStandardOutput();
+        }
+        if (number.trimmed().isEmpty() || xvfb.state() != QProcess::Running)
+            return false;
+        displayName = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+
+    // Whether a client gets through to the server: its start is then over.
+    bool Serves() const
+    {
+        const QString probe = QStandardPaths::findExecutable(QStringLiteral("xdpyinfo"));
+        if (probe.isEmpty())
+            return xvfb.state() == QProcess::Running;
+        QProcess client;
+        client.setProcessEnvironment(Environment());
+        client.setStandardOutputFile(QProcess::nullDevice());
+        client.setStandardErrorFile(QProcess::nullDevice());
+        client.start(probe, {});
+        if (!client.waitForFinished(60000)) {
+            client.kill();
+            client.waitForFinished(5000);
+            return false;
+        }
+        return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 && xvfb.state() == QProcess::Running;
+    }
+
     QProcess xvfb;
     QString displayName;
 };
