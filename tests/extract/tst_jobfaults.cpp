@@ -204,7 +204,10 @@ private Q_SLOTS:
             QCOMPARE(process.exitStatus(), QProcess::CrashExit);
             const QStringList left = Entries(dest.path());
             QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("round %1 left: ").arg(round) + left.join(QStringLiteral(", "))));
-            QTRY_COMPARE_WITH_TIMEOUT(Entries(temp.path()), QStringList(), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(Entries(temp.path()).isEmpty(),
+                                      qPrintable(QStringLiteral("round %1 left in the temporary folder: ").arg(round)
+                                                 + Entries(temp.path()).join(QStringLiteral(", "))),
+                                      10000);
         }
     }
 
