@@ -442,11 +442,7 @@ bool MakeFoldersAndLinks(UnpackContext &context, const QVector<ToolEntry> &entri
             if (context.Note(entry.stored, step))
                 return false;
         } else if (entry.encrypted && context.request.password.isEmpty()) {
-            result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; a password is needed"));
-            if (result.error.isEmpty())
-                result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
-                                              "--password-stdin on the command line).")
-                                   .arg(NameText(entry.stored));
+            FailForPassword(result, entry.stored);
         } else if (entry.encrypted && !UnarTakesPassword(context)) {
             // Neither libarchive nor 7zz could decrypt it; unar is not given the password.
             result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted in a way libarchive and 7zz cannot decrypt"));
@@ -1179,11 +1175,7 @@ bool LineUpSevenZip(UnpackContext &context, const QVector<SevenZipEntry> &entrie
             if (context.Note(entry.stored, step))
                 return false;
         } else if (entry.encrypted && context.request.password.isEmpty()) {
-            result.failed.append(NameText(entry.stored) + QStringLiteral(": encrypted; a password is needed"));
-            if (result.error.isEmpty())
-                result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
-                                              "--password-stdin on the command line).")
-                                   .arg(NameText(entry.stored));
+            FailForPassword(result, entry.stored);
         } else if (!hasData && entry.isLink) {
             result.failed.append(NameText(entry.stored) + QStringLiteral(": a link without a target"));
         } else if (!hasData) {

@@ -747,6 +747,18 @@ bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, c
     return stop;
 }
 
+} // namespace
+
+void FailForPassword(UnpackResult &result, const QByteArray &stored)
+{
+    result.failed.append(NameText(stored) + QStringLiteral(": encrypted; a password is needed"));
+    if (result.error.isEmpty())
+        result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
+                                      "--password-stdin on the command line).")
+                           .arg(NameText(stored));
+}
+
+namespace {
 // libarchive gives the target of an encrypted link as it is stored, not decrypted: 7zz
 // decrypts it with the password; without one, the link fails (and unar, which knows it
 // encrypted, says the same).
@@ -757,11 +769,7 @@ bool EncryptedLink(UnpackContext &context, const QByteArray &stored)
         result.failed.append(NameText(stored) + QStringLiteral(": ") + kNoDecryption);
         return false;
     }
-    result.failed.append(NameText(stored) + QStringLiteral(": encrypted; a password is needed"));
-    if (result.error.isEmpty())
-        result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
-                                      "--password-stdin on the command line).")
-                           .arg(NameText(stored));
+    FailForPassword(result, stored);
     return false;
 }
 

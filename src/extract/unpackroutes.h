@@ -92,3 +92,7 @@ void UnpackWithLhasa(UnpackContext &context);
 
 // Whether the errno of a failed write means that no later entry can be written either.
 bool StopsEveryWrite(int error);
+
+// An encrypted entry met with no password: it fails, and the first such entry says where
+// the user gives one.
+void FailForPassword(UnpackResult &result, const QByteArray &stored);
