@@ -1,5 +1,5 @@
 // Source and destination browsing: the drive, directory and file lists of both sides, the
-// file-spec and archive-name boxes, and the check that a drive answers before it is used.
+// file name and archive name boxes, and the check that a drive answers before it is used.
 // Drives are mounted volumes known by their root; names keep their case on disk.
 
 #include "app/frmzarvel.h"

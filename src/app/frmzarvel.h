@@ -249,7 +249,7 @@ public:
     void SourceFile_DblClick();
     void SourceSpec_Change();
     void SourceSpec_Click();
-    // Enter in the file-spec box.
+    // Enter in the file name box.
     void SourceSpec_KeyEnter();
     void DestDrive_Change();
     void DestDir_Change();

@@ -47,7 +47,7 @@ struct Hint {
 };
 
 // Help topics of the controls beyond the operations: the main window with its buttons,
-// the archive options, the file-spec box, the archive name and the line-end choice.
+// the archive options, the file name box, the archive name and the line-end choice.
 enum HelpTopic : int {
     TopicWindow = 1,
     TopicArchiveFiles = 4,
@@ -57,7 +57,7 @@ enum HelpTopic : int {
     TopicListArchive = 13,
     TopicSource = 14,
     TopicDestination = 15,
-    TopicFileSpec = 16,
+    TopicFileNames = 16,
     TopicPassword = 23,
 };
 
@@ -83,7 +83,7 @@ std::optional<std::pair<int, QString>> frmZarvel::HintOf(QWidget *control) const
         {Command5, {6, 328, HintArg::LineBreak}},          {Image3, {TopicWindow, 330, HintArg::LineBreak}},
         {SourceDrive, {TopicSource, 340, HintArg::None}},
         {SourceDir, {TopicSource, 333, HintArg::None}},    {SourceFile, {TopicSource, 334, HintArg::None}},
-        {SourceSpec, {TopicFileSpec, 339, HintArg::LineBreak}},
+        {SourceSpec, {TopicFileNames, 339, HintArg::LineBreak}},
         {DestDrive, {TopicDestination, 341, HintArg::None}}, {DestDir, {TopicDestination, 329, HintArg::None}},
         {Label3, {TopicDestination, 329, HintArg::None}},  {DestSpec, {TopicDestination, 342, HintArg::None}},
         {ArchiveName, {TopicArchiveName, 343, HintArg::None}},

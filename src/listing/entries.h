@@ -153,7 +153,7 @@ struct ListingState {
     RowLayout Layout = RowLayout::Standard; // of the rows listed
     bool UnpackedKnown = true; // every entry listed says its unpacked size
     bool ZipListed = false;
-    QString ListedName; // the file-spec text at the last listing (trimmed, lower case)
+    QString ListedName; // the file name box's text at the last listing (trimmed, lower case)
     QString ListedDir;  // the source directory of the last listing
     QString ListedPath; // the full path of the archive last listed, case kept
 };

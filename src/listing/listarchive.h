@@ -88,7 +88,7 @@ ArchiveKind ReadOnceKind(const QString &path);
 // Whether the name is that of a program that may carry an archive (a self-extractor's name).
 bool NamesProgram(const QString &path);
 
-// Whether the source-file click copies the clicked name into the file-spec box.
+// Whether the source-file click copies the clicked name into the file name box.
 bool ClickCopiesName(bool updating, bool specEmpty, bool listMode, bool hasName);
 
 // The title of the listing's failure box.

@@ -21,7 +21,7 @@ struct ListingControl {
     std::atomic<qint64> bytesTotal{0};   // the archive's size (0 until known)
 };
 
-// What to list: the text of the file-spec box, the source directory, and whether
+// What to list: the text of the file name box, the source directory, and whether
 // "List Archive" is the selected operation.
 struct ListRequest {
     QString spec;

@@ -1,4 +1,4 @@
-// Browsing: the drive and directory lists of both sides, the file-spec and archive-name
+// Browsing: the drive and directory lists of both sides, the file name and archive name
 // boxes, and the drive check with its Retry and Cancel.
 
 #include "appfixture.h"
@@ -228,9 +228,9 @@ private Q_SLOTS:
         QCOMPARE(w->ArchiveName->Text(), QStringLiteral("Old.arj"));
     }
 
-    // Enter in the file-spec box: a pattern chooses the files the list shows, a name is
+    // Enter in the file name box: a pattern chooses the files the list shows, a name is
     // listed in "List Archive" and becomes the list's current file otherwise.
-    void enterInTheFileSpecBox_data()
+    void enterInTheFileNameBox_data()
     {
         QTest::addColumn<int>("operation");
         QTest::addColumn<QString>("typed");
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QTest::newRow("Extract Archive selects the name") << 2 << "pack.tar" << QStringList{} << "pack.tar" << false;
     }
 
-    void enterInTheFileSpecBox()
+    void enterInTheFileNameBox()
     {
         QFETCH(int, operation);
         QFETCH(QString, typed);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(w->ArchiveName->Text(), archiveName);
     }
 
-    void clicksResetTheFileSpec()
+    void clicksResetTheFileName()
     {
         auto w = Start();
         w->SourceSpec->SetText(QStringLiteral("*.txt"));

@@ -212,7 +212,7 @@ private Q_SLOTS:
         // "?" opens the help at the topic of the control before it, and keeps that topic.
         QTest::newRow("help button") << "Help" << 99 << ResString(344);
         QTest::newRow("source drive") << "SourceDrive" << 14 << ResString(340);
-        QTest::newRow("file-spec box") << "SourceSpec" << 16 << ResString(339, {"|1", CrLf});
+        QTest::newRow("file name box") << "SourceSpec" << 16 << ResString(339, {"|1", CrLf});
         QTest::newRow("destination drive") << "DestDrive" << 15 << ResString(341);
         QTest::newRow("destination path") << "DestSpec" << 15 << ResString(342);
         QTest::newRow("destination caption") << "Label3" << 15 << ResString(329);

@@ -247,14 +247,14 @@ private Q_SLOTS:
         QCOMPARE(Session().JobWindowStyle, qint16(1));
     }
 
-    void listArchiveWithoutAFileSpecChangesOnlyTheButton_data()
+    void listArchiveWithoutAFileNameChangesOnlyTheButton_data()
     {
         QTest::addColumn<QString>("spec");
         QTest::newRow("empty") << "";
         QTest::newRow("all files") << "*.*";
     }
 
-    void listArchiveWithoutAFileSpecChangesOnlyTheButton()
+    void listArchiveWithoutAFileNameChangesOnlyTheButton()
     {
         QFETCH(QString, spec);
         auto w = Start();

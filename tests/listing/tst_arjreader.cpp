@@ -479,7 +479,7 @@ private Q_SLOTS:
         QVERIFY(sink.rows.last().startsWith(QStringLiteral("F32999.TXT\t")));
     }
 
-    // The reader ends at once when the file-spec box is empty.
+    // The reader ends at once when the file name box is empty.
     void emptySpec()
     {
         QTemporaryDir dir;

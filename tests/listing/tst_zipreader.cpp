@@ -489,7 +489,7 @@ private Q_SLOTS:
     }
 
     // No directory to be found: the listing is hidden, the box names the failure and the
-    // file-spec box is emptied.
+    // file name box is emptied.
     void notZip_data()
     {
         QTest::addColumn<QByteArray>("bytes");
