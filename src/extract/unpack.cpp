@@ -784,12 +784,17 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
         context.Refuse(stored);
         return false;
     }
-    if (path.levels.isEmpty()) {
-        // "./" and the like: the work folder itself.
-        if (type != AE_IFDIR)
-            context.Refuse(stored);
+    // "./" and the like name the work folder itself: a folder so named is there already,
+    // anything else (and an entry of no name at all) has no name to be written under.
+    if (stored.isEmpty() || (path.levels.isEmpty() && type != AE_IFDIR)) {
+        context.result.failed.append(
+            (stored.isEmpty() ? QStringLiteral("An entry of no name") : NameText(stored))
+            + QStringLiteral(": its name holds no file name, so it cannot be written"));
+        context.settled.insert(SelectionKey(stored));
         return false;
     }
+    if (path.levels.isEmpty())
+        return false;
     const qint64 mtime = EntrySeconds(archive_entry_mtime(entry), archive_entry_mtime_is_set(entry),
                                       context.archiveTime);
     if (type == AE_IFDIR) {

@@ -164,6 +164,8 @@ private Q_SLOTS:
         // was lost.
         QTest::newRow("tar with a damaged header") << "damaged tar" << "bsdtar" << 1 << "damaged header";
         QTest::newRow("names beginning with a slash") << "rooted tar" << "bsdtar" << 0 << "/rooted/abs.txt";
+        // A TAR member of no name cannot be written: the job fails and says which.
+        QTest::newRow("tar member of no name") << "libarchive/tar-empty-name.tar" << "bsdtar" << 1 << "An entry of no name";
     }
 
     void wholeArchive()
