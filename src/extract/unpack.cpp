@@ -1347,7 +1347,9 @@ UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
 // characters, where the listing keeps the stored bytes (or a "_" for each UTF-16
 // character): as many names met under other spellings as the listing has stand for them.
 // An LZH listing shows every member; elsewhere only names of bytes beyond ASCII are paired,
-// so that a TAR's unlisted empty members never stand for a lost one.
+// so that a TAR's unlisted empty members never stand for a lost one. A ZIP listing too shows
+// every member, from the central directory, where libarchive names them as their local
+// headers do (their Unicode path fields checked against the local names).
 QSet<QByteArray> UnseenPromised(const UnpackContext &context)
 {
     QSet<QByteArray> promisedKeys;
@@ -1360,9 +1362,9 @@ QSet<QByteArray> UnseenPromised(const UnpackContext &context)
         if (!context.seen.contains(key) && !context.wanted.contains(key))
             unseen.insert(key);
     }
-    const bool lzh = context.request.listedKind == KindLzh;
-    const auto foreign = [lzh](const QByteArray &key) {
-        return lzh || std::any_of(key.begin(), key.end(), [](char c) { return uchar(c) >= 0x80; });
+    const bool everyMember = context.request.listedKind == KindLzh || context.request.listedKind == KindZip;
+    const auto foreign = [everyMember](const QByteArray &key) {
+        return everyMember || std::any_of(key.begin(), key.end(), [](char c) { return uchar(c) >= 0x80; });
     };
     if (!unseen.isEmpty() && std::all_of(unseen.begin(), unseen.end(), foreign)) {
         qsizetype otherwise = 0;

@@ -125,9 +125,12 @@ constexpr int kUnpackedOffset = 24;
 constexpr int kNameLengthOffset = 28;
 constexpr int kExtraLengthOffset = 30;
 constexpr int kCommentLengthOffset = 32;
+constexpr int kExternalAttributesOffset = 38;
+constexpr quint32 kDosFolderAttribute = 0x10;
 
 constexpr quint16 kUtf8Flag = 0x0800;
 constexpr quint8 kHostUnix = 3;
+constexpr quint8 kHostDos = 0;
 constexpr quint16 kZip64ExtraId = 0x0001;
 constexpr quint32 kSaturated32 = 0xFFFFFFFF;
 
@@ -279,7 +282,11 @@ void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryRepor
             entry.Coding = NameCoding::Utf8;
         else if (file.u8(pos + kMadeByHostOffset) == kHostUnix)
             entry.Coding = UnixHostCoding(entry.StoredName);
-        entry.IsDirectory = entry.StoredName.endsWith('/') || entry.StoredName.endsWith('\\');
+        // A folder is named with a "/" at its end; DOS archivers also mark one by its
+        // attributes alone.
+        entry.IsDirectory = entry.StoredName.endsWith('/') || entry.StoredName.endsWith('\\')
+                            || (file.u8(pos + kMadeByHostOffset) == kHostDos
+                                && (file.u32le(pos + kExternalAttributesOffset) & kDosFolderAttribute));
 
         quint64 packed = file.u32le(pos + kPackedOffset);
         quint64 unpacked = file.u32le(pos + kUnpackedOffset);
