@@ -634,6 +634,37 @@ private Q_SLOTS:
             QVERIFY2(said.contains(text.toUtf8()), said);
     }
 
+    // A name in a code page with an Info-ZIP Unicode path field is found and taken out by the
+    // field's UTF-8 name, as unzip and bsdtar name the entry.
+    void zipUnicodePathField()
+    {
+        REQUIRE_TOOL("python3");
+        REQUIRE_TOOL("bsdtar");
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("cyrillic.zip"));
+        const QString name = QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt");
+        // The name field in code page 866, the field with the name in UTF-8; made on DOS.
+        const QString script = QStringLiteral(R"(
+import struct, sys, zlib
+plain = sys.argv[2].encode('cp866'); utf = sys.argv[2].encode(); data = b'hello\n'; crc = zlib.crc32(data)
+extra = struct.pack('<HHBI', 0x7075, 5 + len(utf), 1, zlib.crc32(plain)) + utf
+local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, crc, len(data), len(data), len(plain), len(extra)) + plain + extra + data
+central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, crc, len(data), len(data), len(plain), len(extra), 0, 0, 0, 0, 0) + plain + extra
+open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(central), len(local), 0))
+)");
+        QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, name}, dir.path()), 0);
+        const ZarvelRun found = RunZarvelHeadless({QStringLiteral("--find"), QStringLiteral("*"), archive});
+        QVERIFY2(found.out.endsWith("\t" + name.toUtf8() + "\n"), found.out + found.err);
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        QDir().mkpath(expected);
+        Reference(QStringLiteral("bsdtar"), archive, expected);
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, archive, name});
+        QVERIFY2(run.status == 0, run.out + run.err);
+        QCOMPARE(Tree(expected), QStringList{name + QStringLiteral(" = 68656c6c6f0a")});
+        QCOMPARE(Tree(written), Tree(expected));
+    }
+
     // unzip cuts a path longer than the system takes and warns (exit 1): the program's
     // unpacking writes it whole, one level at a time, as bsdtar does.
     void pathUnzipCuts()
