@@ -374,6 +374,8 @@ QString PkunzipResultLine(int code)
 constexpr int kUnzipUnsupportedMethod = 81;
 // unzip's exit status for warnings: it went on, and may have written everything.
 constexpr int kUnzipWarning = 1;
+// unzip's exit status for a disk that is full or cannot be written.
+constexpr int kUnzipDiskFull = 50;
 
 // Whether unzip wrote every chosen file below `work` (it keeps the stored folders there). A
 // warning alone (leading bytes before the archive, as a self-extractor has) costs nothing;
@@ -412,6 +414,47 @@ void UnpackWhatUnzipCannot(const ExtractOptions &options, const JobContext &cont
     }
     RunUnpackRoad(options, context, chosen, all, work, listing, state);
     RemoveWorkFolder(work);
+}
+
+// Whether unzip wrote the chosen entry whole below `work`: a file (checked already) or a
+// link at its stored path, a folder as a folder. A folder is not asked for when the job
+// keeps no folders.
+bool WrittenWhole(const QString &work, const Chosen &chosen, bool keepFolders)
+{
+    if (chosen.folder && !keepFolders)
+        return true;
+    struct stat st;
+    const QByteArray path = QFile::encodeName(work) + '/' + QByteArray(chosen.stored).replace('\\', '/');
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    return chosen.folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
+// unzip refused the archive or some of its entries (a name field it does not read, a
+// header it takes for damage, a folder it writes as a file): what it did not write whole is
+// taken out in the program (libarchive, then unar), as every other kind is, and checked
+// as every run is. An archive taken whole is taken whole again, for its names may be read
+// otherwise there (a Unicode path field unzip passed over) and what unzip wrote there can
+// stand in the way of what comes out; of a selection, the files unzip wrote whole are kept.
+void TakeWhatUnzipLeft(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen,
+                       bool all, const QString &work, const ListingState &listing, RunState &state)
+{
+    if (all) {
+        UnpackWhatUnzipCannot(options, context, chosen, true, listing, state);
+        return;
+    }
+    const bool keepFolders = options.includePath || options.recurse || options.includeDir;
+    RemoveUnsoundFiles(work, ExpectedFilesOf(chosen, listing, options.archivePath, false));
+    QList<Chosen> whole;
+    QList<Chosen> left;
+    for (const Chosen &c : chosen)
+        (WrittenWhole(work, c, keepFolders) ? whole : left) << c;
+    if (!whole.isEmpty()) {
+        const QSet<QByteArray> named = ChosenPaths(whole);
+        AddPlaced(state, PlaceWorkFolder(work, options.destination, keepFolders, true, &named));
+    }
+    if (!left.isEmpty())
+        UnpackWhatUnzipCannot(options, context, left, false, listing, state);
 }
 
 void RunZipRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
@@ -468,18 +511,21 @@ void RunZipRoad(const ExtractOptions &options, const JobContext &context, const 
         UnpackWhatUnzipCannot(options, context, chosen, all, listing, state);
         return;
     }
-    // Judged by what was asked against what was written, not by the warning.
+    // Judged by what was asked against what was written, not by the warning; and a folder
+    // that DOS attributes alone mark unzip writes as an empty file.
     QStringList missing;
-    const bool succeeded = code == 0 || (code == kUnzipWarning && WroteEveryChosenFile(work, chosen, missing));
+    const bool succeeded = (code == 0 || (code == kUnzipWarning && WroteEveryChosenFile(work, chosen, missing)))
+                           && std::all_of(chosen.cbegin(), chosen.cend(), [&](const Chosen &c) {
+                                  return !c.folder || WrittenWhole(work, c, keepFolders || all);
+                              });
+    // A full disk stops the program's unpacking as it stopped unzip.
+    if (!succeeded && code >= 0 && code != kUnzipDiskFull) {
+        TakeWhatUnzipLeft(options, context, chosen, all, work, listing, state);
+        return;
+    }
     // What a failed run half-wrote never replaces a file that stands in the destination.
     if (!succeeded)
         state.failureLine = code < 0 ? QStringLiteral(" pkunzip could not be started. ") : PkunzipResultLine(code);
-    if (!succeeded && code == kUnzipWarning && !missing.isEmpty()) {
-        state.placed.errors += missing.size();
-        state.placed.lastError = QStringLiteral("unzip did not write %1%2")
-                                     .arg(EscapedName(missing.first()))
-                                     .arg(missing.size() > 1 ? QStringLiteral(" and %1 more").arg(missing.size() - 1) : QString());
-    }
     RemoveUnsound(state, work, ExpectedFilesOf(chosen, listing, options.archivePath, false));
     const bool ok = succeeded && state.failureLine.isEmpty();
     // A run that failed places only what the listing names: a name unzip cut short or changed

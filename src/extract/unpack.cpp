@@ -784,12 +784,17 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
         context.Refuse(stored);
         return false;
     }
-    if (path.levels.isEmpty()) {
-        // "./" and the like: the work folder itself.
-        if (type != AE_IFDIR)
-            context.Refuse(stored);
+    // "./" and the like name the work folder itself: a folder so named is there already,
+    // anything else (and an entry of no name at all) has no name to be written under.
+    if (stored.isEmpty() || (path.levels.isEmpty() && type != AE_IFDIR)) {
+        context.result.failed.append(
+            (stored.isEmpty() ? QStringLiteral("An entry of no name") : NameText(stored))
+            + QStringLiteral(": its name holds no file name, so it cannot be written"));
+        context.settled.insert(SelectionKey(stored));
         return false;
     }
+    if (path.levels.isEmpty())
+        return false;
     const qint64 mtime = EntrySeconds(archive_entry_mtime(entry), archive_entry_mtime_is_set(entry),
                                       context.archiveTime);
     if (type == AE_IFDIR) {
@@ -1342,7 +1347,9 @@ UnpackRoute SingleFileRoute(const QString &archivePath, int *filter)
 // characters, where the listing keeps the stored bytes (or a "_" for each UTF-16
 // character): as many names met under other spellings as the listing has stand for them.
 // An LZH listing shows every member; elsewhere only names of bytes beyond ASCII are paired,
-// so that a TAR's unlisted empty members never stand for a lost one.
+// so that a TAR's unlisted empty members never stand for a lost one. A ZIP listing too shows
+// every member, from the central directory, where libarchive names them as their local
+// headers do (their Unicode path fields checked against the local names).
 QSet<QByteArray> UnseenPromised(const UnpackContext &context)
 {
     QSet<QByteArray> promisedKeys;
@@ -1355,9 +1362,9 @@ QSet<QByteArray> UnseenPromised(const UnpackContext &context)
         if (!context.seen.contains(key) && !context.wanted.contains(key))
             unseen.insert(key);
     }
-    const bool lzh = context.request.listedKind == KindLzh;
-    const auto foreign = [lzh](const QByteArray &key) {
-        return lzh || std::any_of(key.begin(), key.end(), [](char c) { return uchar(c) >= 0x80; });
+    const bool everyMember = context.request.listedKind == KindLzh || context.request.listedKind == KindZip;
+    const auto foreign = [everyMember](const QByteArray &key) {
+        return everyMember || std::any_of(key.begin(), key.end(), [](char c) { return uchar(c) >= 0x80; });
     };
     if (!unseen.isEmpty() && std::all_of(unseen.begin(), unseen.end(), foreign)) {
         qsizetype otherwise = 0;

@@ -68,7 +68,9 @@
 //
 // Extra field: blocks of a 2-byte id, a 2-byte size and the data. The ZIP64 block (id 1)
 // holds, in this order, the 8-byte uncompressed size, compressed size and header offset,
-// each only when its field above is 0xFFFFFFFF.
+// each only when its field above is 0xFFFFFFFF. Info-ZIP's Unicode path block (id 0x7075)
+// holds a version byte (1), the CRC-32 of the name field it was written for, and the name
+// in UTF-8.
 
 #include "listing/archivefile.h"
 #include "listing/headerhelpers.h"
@@ -76,6 +78,8 @@
 #include "listing/readers.h"
 
 #include <QLatin1String>
+
+#include <zlib.h>
 
 namespace {
 constexpr quint32 kEndSignature = 0x06054B50;
@@ -125,10 +129,14 @@ constexpr int kUnpackedOffset = 24;
 constexpr int kNameLengthOffset = 28;
 constexpr int kExtraLengthOffset = 30;
 constexpr int kCommentLengthOffset = 32;
+constexpr int kExternalAttributesOffset = 38;
+constexpr quint32 kDosFolderAttribute = 0x10;
 
 constexpr quint16 kUtf8Flag = 0x0800;
 constexpr quint8 kHostUnix = 3;
+constexpr quint8 kHostDos = 0;
 constexpr quint16 kZip64ExtraId = 0x0001;
+constexpr quint16 kUnicodePathId = 0x7075;
 constexpr quint32 kSaturated32 = 0xFFFFFFFF;
 
 using Directory = ZipDirectory;
@@ -246,6 +254,32 @@ void ReadZip64Sizes(const ArchiveFile &file, qint64 extra, qint64 extraLength,
     }
 }
 
+// The UTF-8 name a Unicode path block gives the entry; empty when there is none, or when
+// its CRC-32 says that the name field was changed after it was written (the name field then
+// stands, as unzip and libarchive take it).
+QByteArray UnicodePathName(const ArchiveFile &file, qint64 extra, qint64 extraLength, QByteArrayView name)
+{
+    const qint64 end = extra + extraLength;
+    qint64 block = extra;
+    while (block + 4 <= end) {
+        const quint16 id = file.u16le(block);
+        const quint16 size = file.u16le(block + 2);
+        const qint64 data = block + 4;
+        if (data + size > end)
+            return QByteArray();
+        if (id == kUnicodePathId && size > 5 && file.u8(data) == 1) {
+            const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(name.data()), uInt(name.size())));
+            if (file.u32le(data + 1) != crc)
+                return QByteArray();
+            const QByteArray utf8(reinterpret_cast<const char *>(file.data()) + data + 5, size - 5);
+            const bool valid = !utf8.contains('\0') && Utf8FormOf(utf8) != Utf8Form::NotUtf8;
+            return valid ? utf8 : QByteArray();
+        }
+        block = data + size;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryReport &report)
@@ -279,7 +313,21 @@ void ReadZipEntries(const ArchiveFile &file, const ZipDirectory &dir, EntryRepor
             entry.Coding = NameCoding::Utf8;
         else if (file.u8(pos + kMadeByHostOffset) == kHostUnix)
             entry.Coding = UnixHostCoding(entry.StoredName);
-        entry.IsDirectory = entry.StoredName.endsWith('/') || entry.StoredName.endsWith('\\');
+        // A name in a code page with its Unicode path block is the block's UTF-8 name, as unzip
+        // and libarchive name the entry.
+        if (!(flags & kUtf8Flag)) {
+            const QByteArray unicode = UnicodePathName(file, pos + kHeaderSize + nameLength, extraLength,
+                                                       QByteArrayView(entry.StoredName));
+            if (!unicode.isEmpty()) {
+                entry.StoredName = report.KeepName(unicode);
+                entry.Coding = NameCoding::Utf8;
+            }
+        }
+        // A folder is named with a "/" at its end; DOS archivers also mark one by its
+        // attributes alone.
+        entry.IsDirectory = entry.StoredName.endsWith('/') || entry.StoredName.endsWith('\\')
+                            || (file.u8(pos + kMadeByHostOffset) == kHostDos
+                                && (file.u32le(pos + kExternalAttributesOffset) & kDosFolderAttribute));
 
         quint64 packed = file.u32le(pos + kPackedOffset);
         quint64 unpacked = file.u32le(pos + kUnpackedOffset);

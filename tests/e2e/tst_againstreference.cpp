@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,12 @@ QString TarWithRootedNames(const QString &dir)
 // The archive a row names: a file of tests/data, or one made here.
 QString Fixture(const QString &name, const QString &dir)
 {
+    if (name == QLatin1String("empty zip")) {
+        // The end record alone: no entry, no central directory.
+        const QString archive = dir + QStringLiteral("/empty.zip");
+        WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        return archive;
+    }
     if (name == QLatin1String("damaged tar"))
         return TarWithDamagedHeader(dir);
     if (name == QLatin1String("empty members tar"))
@@ -164,6 +171,42 @@ private Q_SLOTS:
         // was lost.
         QTest::newRow("tar with a damaged header") << "damaged tar" << "bsdtar" << 1 << "damaged header";
         QTest::newRow("names beginning with a slash") << "rooted tar" << "bsdtar" << 0 << "/rooted/abs.txt";
+        // A TAR member of no name cannot be written: the job fails and says which.
+        QTest::newRow("tar member of no name") << "libarchive/tar-empty-name.tar" << "bsdtar" << 1 << "An entry of no name";
+        // ZIP archives unzip refuses or warns on come out through the program's unpacking: names
+        // from Unicode path fields, an end record cut short, folders marked by DOS attributes
+        // alone, and an archive of no entries (a success, as an empty TAR is).
+        QTest::newRow("zip with unicode path fields") << "libarchive/zip-unicode-path.zip" << "bsdtar" << 0 << QString();
+        QTest::newRow("zip with padded extra fields") << "libarchive/zip-extra-padding.zip" << "bsdtar" << 0 << QString();
+        QTest::newRow("zip with dos folders") << "libarchive/zip-dos-folders.zip" << "bsdtar" << 0 << QString();
+        QTest::newRow("zip of no entries") << "empty zip" << "bsdtar" << 0 << "The selected Files have been extracted";
+    }
+
+    // Named entries of ZIP archives unzip refuses or writes otherwise: what unzip did not
+    // write whole comes out through the program's unpacking, as bsdtar takes those entries out.
+    void zipEntriesUnzipLeaves_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("no archive to unzip") << "libarchive/zip-extra-padding.zip" << QStringList{QStringLiteral("a")};
+        // unzip writes "abc" and "def/foo" whole and the folder "jkl" as a file.
+        QTest::newRow("a dos folder among files")
+            << "libarchive/zip-dos-folders.zip" << QStringList{QStringLiteral("jkl"), QStringLiteral("def/foo"), QStringLiteral("abc")};
+    }
+    void zipEntriesUnzipLeaves()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, names);
+        REQUIRE_TOOL("bsdtar");
+        QTemporaryDir dir;
+        const QString archive = kData + QLatin1Char('/') + fixture;
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        QDir().mkpath(expected);
+        QCOMPARE(RunTool(QStringLiteral("bsdtar"), QStringList{QStringLiteral("-xf"), archive} + names, expected), 0);
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        const ZarvelRun run = RunZarvelHeadless(QStringList{QStringLiteral("--extract-to"), written, QStringLiteral("--include-path"), archive} + names);
+        QVERIFY2(run.status == 0, run.out + run.err);
+        QCOMPARE(Tree(written), Tree(expected));
     }
 
     void wholeArchive()
@@ -591,12 +634,49 @@ private Q_SLOTS:
             QVERIFY2(said.contains(text.toUtf8()), said);
     }
 
-    // unzip cuts a path longer than the system takes and warns (exit 1): the job fails, names
-    // the entry, and places no file under the cut name.
+    // A name in a code page with an Info-ZIP Unicode path field is found and taken out by the
+    // field's UTF-8 name, as unzip and bsdtar name the entry.
+    void zipUnicodePathField()
+    {
+        REQUIRE_TOOL("python3");
+        REQUIRE_TOOL("bsdtar");
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("cyrillic.zip"));
+        const QString name = QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt");
+        // The name field in code page 866, the field with the name in UTF-8; made on DOS.
+        const QString script = QStringLiteral(R"(
+import struct, sys, zlib
+plain = sys.argv[2].encode('cp866'); utf = sys.argv[2].encode(); data = b'hello\n'; crc = zlib.crc32(data)
+extra = struct.pack('<HHBI', 0x7075, 5 + len(utf), 1, zlib.crc32(plain)) + utf
+local = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, crc, len(data), len(data), len(plain), len(extra)) + plain + extra + data
+central = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, crc, len(data), len(data), len(plain), len(extra), 0, 0, 0, 0, 0) + plain + extra
+open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(central), len(local), 0))
+)");
+        QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, name}, dir.path()), 0);
+        const ZarvelRun found = RunZarvelHeadless({QStringLiteral("--find"), QStringLiteral("*"), archive});
+        QVERIFY2(found.out.endsWith("\t" + name.toUtf8() + "\n"), found.out + found.err);
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        QDir().mkpath(expected);
+        Reference(QStringLiteral("bsdtar"), archive, expected);
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, archive, name});
+        QVERIFY2(run.status == 0, run.out + run.err);
+        QCOMPARE(Tree(expected), QStringList{name + QStringLiteral(" = 68656c6c6f0a")});
+        QCOMPARE(Tree(written), Tree(expected));
+    }
+
+    // unzip cuts a path longer than the system takes and warns (exit 1): the program's
+    // unpacking writes it whole, one level at a time, as bsdtar does.
     void pathUnzipCuts()
     {
         REQUIRE_TOOL("python3");
+        REQUIRE_TOOL("bsdtar");
         QTemporaryDir dir;
+        // QTemporaryDir cannot remove so long a path; rm walks it, however the test ends.
+        struct Remove {
+            QString path;
+            ~Remove() { RunTool(QStringLiteral("rm"), {QStringLiteral("-rf"), path}, QStringLiteral("/")); }
+        } remove{dir.path()};
         const QString archive = dir.filePath(QStringLiteral("long.zip"));
         const QString script = QStringLiteral(
             "import sys,zipfile\n"
@@ -605,11 +685,24 @@ private Q_SLOTS:
             "z.writestr('a.txt','plain\\n')\n"
             "z.close()\n");
         QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, dir.path()), 0);
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        QDir().mkpath(expected);
+        Reference(QStringLiteral("bsdtar"), archive, expected);
         const QString written = dir.filePath(QStringLiteral("out"));
         const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, QStringLiteral("--include-path"), archive});
-        QVERIFY2(run.status == 1, run.out + run.err);
-        QVERIFY2((run.out + run.err).contains("unzip did not write dddd"), run.out + run.err);
-        QCOMPARE(Tree(written), QStringList{QStringLiteral("a.txt = 706c61696e0a")});
+        QVERIFY2(run.status == 0, run.out + run.err);
+        // The path is longer than one call takes: find walks it level by level.
+        const auto files = [](const QString &top) {
+            QByteArray listed;
+            RunTool(QStringLiteral("find"), {QStringLiteral("."), QStringLiteral("-type"), QStringLiteral("f"),
+                                             QStringLiteral("-printf"), QStringLiteral("%d %f %s\n")},
+                    top, &listed);
+            QList<QByteArray> lines = listed.split('\n');
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        QCOMPARE(files(expected).size(), 3); // both files, and the empty end of the last line
+        QCOMPARE(files(written), files(expected));
     }
 
     // Naming every row of a TAR writes those rows only: its empty members have no row.
