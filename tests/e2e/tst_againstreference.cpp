@@ -2,8 +2,8 @@
 // the same files, folders and links come out, and the exit status says whether every member
 // was written. One small fixture for each way an older archive used to be lost: LZH headers
 // libarchive does not read (Amiga, x68k), a method only lhasa decodes, links to files of the
-// same archive, a StuffIt archive inside MacBinary, a TAR of empty members only, a TAR with
-// one damaged header, and names that begin with "/".
+// same archive, a StuffIt archive inside MacBinary, a squeezed ARC entry, a TAR of empty
+// members only, a TAR with one damaged header, and names that begin with "/".
 
 #include "tools.h"
 
@@ -116,6 +116,8 @@ void Reference(const QString &tool, const QString &archive, const QString &out)
     else if (tool == QLatin1String("unar"))
         RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-o"), out, archive},
                 out);
+    else if (tool == QLatin1String("nomarch"))
+        RunTool(QStringLiteral("nomarch"), {QStringLiteral("-U"), archive}, out);
     else if (tool == QLatin1String("unar, Mac names"))
         RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-e"),
                                          QStringLiteral("macintosh"), QStringLiteral("-o"), out, archive},
@@ -159,6 +161,8 @@ private Q_SLOTS:
         QTest::newRow("stuffit 5 with mac names") << "stuffit/stuffit5-macbinary.sit" << "unar, Mac names" << 0 << QString();
         // A RAR 5 archive holding a ZIP is taken out as the RAR the listing read.
         QTest::newRow("zip inside rar 5") << "libarchive/zip-in-rar5.rar" << "unar" << 0 << QString();
+        // One entry of each method arc writes; unar fails on the squeezed one.
+        QTest::newRow("arc of every method") << "arc/arc-methods.arc" << "nomarch" << 0 << QString();
         QTest::newRow("tar of empty members") << "empty members tar" << "bsdtar" << 0 << QString();
         // The damaged header is skipped and the files after it come out; the job says what
         // was lost.
