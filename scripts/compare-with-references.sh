@@ -6,7 +6,7 @@
 #   scripts/compare-with-references.sh ARCHIVE...      (Z=path/to/zarvel32 to choose a build)
 #
 # The references: lhasa for LZH (.lzh .lha .lzs .pma and self-extracting programs), arj for
-# ARJ, unar for StuffIt, ARC, PAK and ZOO, unzip for ZIP, gzip for single .gz/.Z files, bsdtar
+# ARJ, nomarch for ARC, unar for StuffIt, PAK and ZOO, unzip for ZIP, gzip for single .gz/.Z files, bsdtar
 # for the rest (REF=tool takes one for all). Verdicts: same (files, folders and links alike),
 # same-files (folders differ), case (names differ in case only: lhasa writes DOS names in
 # lower case), same-bytes (the same data under names decoded otherwise), same-content (a
@@ -31,12 +31,14 @@ for a in "$@"; do
   case "$low" in
     *.lzh|*.lha|*.lzs|*.pma|*.exe|*.lhz) ref=lhasa;;
     *.arj|*.a0?) ref=arj;;
-    *.sit|*.sea|*.bin|*.hqx|*.arc|*.pak|*.zoo|*.cpt) ref=unar;;
+    *.sit|*.sea|*.bin|*.hqx|*.pak|*.zoo|*.cpt) ref=unar;;
+    *.arc) ref=nomarch;;
   esac
   [ -n "$REF" ] && ref=$REF
   case $ref in
     lhasa) (cd "$T/r" && timeout 60 lhasa xqf "$a" >/dev/null 2>&1); rr=$?;;
     arj) (cd "$T/r" && timeout 60 arj x -y "$a" >/dev/null 2>&1); rr=$?;;
+    nomarch) (cd "$T/r" && timeout 60 nomarch -U "$a" >/dev/null 2>&1); rr=$?;;
     unar) timeout 60 unar -q -D -o "$T/r" "$a" >/dev/null 2>&1; rr=$?;;
     bsdtar) (cd "$T/r" && timeout 60 bsdtar -xf "$a" >/dev/null 2>&1); rr=$?;;
     unzip) (cd "$T/r" && timeout 60 unzip -o -qq "$a" >/dev/null 2>&1); rr=$?;;

@@ -85,7 +85,7 @@ const FileText kFiles[] = {
 };
 
 const FileText kEnvironment[] = {
-    {"PATH", "Where arj, unzip, unar, lsar, 7zz, lhasa and gzip are found."},
+    {"PATH", "Where arj, unzip, unar, lsar, nomarch, 7zz, lhasa and gzip are found."},
     {"TMPDIR", "The folder of the jobs' own folders (/tmp when unset)."},
     {"XDG_CONFIG_HOME, XDG_DATA_HOME", "The places of the settings and the archiver's folder."},
     {"DISPLAY, WAYLAND_DISPLAY",

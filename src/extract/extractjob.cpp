@@ -259,6 +259,9 @@ void RunArjRoad(const ExtractOptions &options, const JobContext &context, QList<
     const bool removable = DriveTypeOf(options.archivePath) == 2;
     const bool volumes = ListedAsVolume(listing);
     const bool multiple = options.multiple || volumes;
+    // arj goes on into the later volumes and writes the files that begin there too: rows
+    // chosen from a volume, even all of them, are placed by name.
+    all = all && (options.wholeArchive || !volumes);
     const QStringList cut = TakeCutFiles(chosen, listing);
     if (!cut.isEmpty()) {
         state.failureLine = QStringLiteral(" Files that begin on an earlier volume of the set were not extracted "
@@ -266,9 +269,14 @@ void RunArjRoad(const ExtractOptions &options, const JobContext &context, QList<
                             + cut.join(QStringLiteral(", ")) + QLatin1Char(' ');
         state.placed.errors += cut.size();
         state.placed.lastError = QStringLiteral("begins on an earlier volume: ") + cut.last();
-        if (chosen.isEmpty())
+        // Taken whole, a volume that holds only such ends still leads arj on into the later
+        // volumes, to the files that begin there.
+        if (chosen.isEmpty() && !all)
             return;
     }
+    // Whether arj can only pass over what this volume holds: a run that then fails has lost
+    // nothing that was asked for beyond the files already named.
+    const bool onlyCut = chosen.isEmpty();
     wholeRun = wholeRun || (volumes && !all);
     QList<int> numbers;
     if (!all && !wholeRun) {
@@ -339,8 +347,10 @@ void RunArjRoad(const ExtractOptions &options, const JobContext &context, QList<
         if (!succeeded && volumes) {
             // A file that goes on into a volume that is missing or damaged came out cut short,
             // and which one it is the listing of this volume cannot tell.
-            state.placed.errors += 1;
-            state.placed.lastError = QStringLiteral("a volume of the set could not be read; nothing was placed");
+            if (!onlyCut) {
+                state.placed.errors += 1;
+                state.placed.lastError = QStringLiteral("a volume of the set could not be read; nothing was placed");
+            }
             continue;
         }
         RemoveUnsound(state, work, ExpectedFilesOf(chosen, listing, options.archivePath, !wholeRun));

@@ -92,9 +92,11 @@ public:
         if (path.isEmpty()) {
             *error = QStringLiteral("%1 is not installed; it is needed to unpack this kind of archive "
                                     "(Debian package %2).")
-                         .arg(program, program == QLatin1String("gzip") || program == QLatin1String("lhasa") ? program
-                                       : program == QLatin1String("7zz")                                      ? QStringLiteral("7zip")
-                                                                                                               : QStringLiteral("unar"));
+                         .arg(program, program == QLatin1String("gzip") || program == QLatin1String("lhasa")
+                                               || program == QLatin1String("nomarch")
+                                           ? program
+                                       : program == QLatin1String("7zz") ? QStringLiteral("7zip")
+                                                                         : QStringLiteral("unar"));
             return false;
         }
         m_program = program;
@@ -276,6 +278,27 @@ QList<QByteArray> StagedLevels(const QByteArray &staging, const ToolEntry &entry
     return levels;
 }
 } // namespace
+
+ToolRun RunChainTool(UnpackContext &context, const QString &program, const QStringList &arguments,
+                     const QString &workingDirectory)
+{
+    ToolRun run;
+    ToolProcess tool(context.request.bounds);
+    if (!tool.Start(program, arguments, &context.result.error, workingDirectory))
+        return run;
+    run.started = true;
+    const ToolEnd end = tool.Wait(context, [&run](const QByteArray &chunk) {
+        run.output += chunk;
+        return true;
+    });
+    if (end == ToolEnd::Stalled)
+        context.result.error = tool.DamageText(end);
+    run.ended = end == ToolEnd::Ended;
+    run.succeeded = run.ended && tool.Succeeded();
+    if (run.ended && !run.succeeded)
+        run.complaint = tool.OutOfMemory() ? tool.DamageText(end) : tool.Errors();
+    return run;
+}
 
 namespace {
 // StuffIt names are Macintosh Roman.

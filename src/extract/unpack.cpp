@@ -1416,15 +1416,26 @@ void NoteEncryption(UnpackContext &context)
                        .arg(QFileInfo(context.request.archivePath).fileName(), names.join(QStringLiteral(", ")));
 }
 
+// ARC and PAK archives, by their first header.
+bool ArcArchive(const QString &archivePath)
+{
+    QFile file(archivePath);
+    return file.open(QIODevice::ReadOnly) && ArcAt(file.read(kSniffSize));
+}
+
 // The unpackers to try, in order. The listing's kind decides where it knows one: libarchive
 // first, then unar, and lhasa for LZH (Amiga, MorphOS, OS-9 and x68k headers, -pm?- and
 // -lhx- methods, which neither of the others reads in full). A kind libarchive does not read
-// (ARC, PAK, ZOO, StuffIt) and a single compressed file keep the road their first bytes give.
+// (ARC, PAK, ZOO, StuffIt) and a single compressed file keep the road their first bytes give,
+// ARC and PAK with nomarch after unar.
 QList<UnpackRoute> EnginesFor(const UnpackRequest &request, UnpackRoute sniffed)
 {
     // gzip takes a single file libarchive does not (one that decodes to nothing at all).
     if (request.singleFile && sniffed == UnpackRoute::Libarchive)
         return {UnpackRoute::Libarchive, UnpackRoute::GzipTool};
+    // nomarch decodes the squeezed ARC entries unar fails on.
+    if (!request.singleFile && sniffed == UnpackRoute::Unar && ArcArchive(request.archivePath))
+        return {UnpackRoute::Unar, UnpackRoute::Nomarch};
     if (request.singleFile || sniffed == UnpackRoute::GzipTool || sniffed == UnpackRoute::Unar)
         return {sniffed};
     // 7zz decrypts 7z and ZIP members with the password on its standard input; unar would
@@ -1467,6 +1478,8 @@ QString EngineName(UnpackRoute engine)
         return QStringLiteral("lhasa");
     case UnpackRoute::SevenZip:
         return QStringLiteral("7zz");
+    case UnpackRoute::Nomarch:
+        return QStringLiteral("nomarch");
     case UnpackRoute::None:
         break;
     }
@@ -1492,6 +1505,9 @@ void RunEngine(UnpackContext &context, UnpackRoute engine)
         break;
     case UnpackRoute::SevenZip:
         UnpackWithSevenZip(context);
+        break;
+    case UnpackRoute::Nomarch:
+        UnpackWithNomarch(context);
         break;
     case UnpackRoute::None:
         break;

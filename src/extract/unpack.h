@@ -2,8 +2,8 @@
 // Taking files out of every archive kind Zarvel lists except ARJ, inside the program:
 // libarchive reads what it can (TAR, also compressed, LZH, ZIP with or without a
 // password, single GZIP, compress, bzip2 and xz files, cpio, 7z ...); unar takes ARC,
-// PAK, ZOO, StuffIt and the LZH methods libarchive lacks; gzip decodes pack and SCO LZH
-// files. Everything is written below a work folder the caller made, one name level at a
+// PAK, ZOO, StuffIt and the LZH methods libarchive lacks, nomarch the ARC and PAK entries
+// unar cannot decode; gzip decodes pack and SCO LZH files. Everything is written below a work folder the caller made, one name level at a
 // time relative to an open folder, so that no stored name and no stored link can put a
 // file anywhere else. libarchive works in a child process and every tool runs with a
 // limited address space; a run that stops moving is ended (UnpackBounds), so that a

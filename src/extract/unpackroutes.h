@@ -12,6 +12,7 @@ enum class UnpackRoute {
     GzipTool,   // pack and SCO LZH single files, which gzip decodes
     Lhasa,      // the LZH members libarchive and unar both could not take
     SevenZip,   // 7z and ZIP members libarchive cannot decrypt, through 7zz
+    Nomarch,    // the ARC and PAK entries unar could not take (squeezed ones)
     None,
 };
 
@@ -89,6 +90,24 @@ QString SevenZipType(const UnpackRequest &request);
 // lhasa takes the wanted files one run each into a folder of its own; folders and links are
 // made here. Only named files: lhasa reads "*" and "?" in a name as a pattern.
 void UnpackWithLhasa(UnpackContext &context);
+
+// nomarch takes the wanted files one run each into a folder of its own, where it writes
+// every file under its stored name without folders. Only named files: nomarch reads "*"
+// and "?" in a name as a pattern.
+void UnpackWithNomarch(UnpackContext &context);
+
+// One run of an outside tool as the roads run them: an argument list, standard input from
+// /dev/null, bounded memory, ended on Cancel or when it stalls. A tool that cannot be
+// started or stalled leaves its reason in the result's error.
+struct ToolRun {
+    bool started = false;
+    bool ended = false;     // by itself: not cancelled, not ended for a stall
+    bool succeeded = false; // ended with exit status 0
+    QByteArray output;      // its standard output
+    QString complaint;      // what it said on standard error (or its status) when it failed
+};
+ToolRun RunChainTool(UnpackContext &context, const QString &program, const QStringList &arguments,
+                     const QString &workingDirectory = QString());
 
 // Whether the errno of a failed write means that no later entry can be written either.
 bool StopsEveryWrite(int error);

@@ -2,8 +2,9 @@
 // the same files, folders and links come out, and the exit status says whether every member
 // was written. One small fixture for each way an older archive used to be lost: LZH headers
 // libarchive does not read (Amiga, x68k), a method only lhasa decodes, links to files of the
-// same archive, a StuffIt archive inside MacBinary, a TAR of empty members only, a TAR with
-// one damaged header, and names that begin with "/".
+// same archive, a StuffIt archive inside MacBinary, a squeezed ARC entry, a middle ARJ
+// volume, a TAR of empty members only, a TAR with one damaged header, and names that begin
+// with "/".
 
 #include "tools.h"
 
@@ -97,6 +98,23 @@ QString TarWithRootedNames(const QString &dir)
     return archive;
 }
 
+// An ARJ volume set whose second volume holds only the middle of random.bin: text.txt
+// begins in the third. Returns the second volume.
+QString ArjVolumeOfOneMiddle(const QString &dir)
+{
+    const QString source = dir + QStringLiteral("/src");
+    QByteArray noise(45000, '\0');
+    quint32 seed = 5;
+    for (char &c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    WriteFile(source + QStringLiteral("/random.bin"), noise);
+    WriteFile(source + QStringLiteral("/text.txt"), noise.left(3000).toHex());
+    RunTool(QStringLiteral("arj"), {QStringLiteral("a"), QStringLiteral("-v20k"), QStringLiteral("-y"),
+                                    dir + QStringLiteral("/set.arj"), QStringLiteral("random.bin"), QStringLiteral("text.txt")},
+            source);
+    return dir + QStringLiteral("/set.a01");
+}
+
 // The archive a row names: a file of tests/data, or one made here.
 QString Fixture(const QString &name, const QString &dir)
 {
@@ -112,6 +130,8 @@ QString Fixture(const QString &name, const QString &dir)
         return TarOfEmptyMembers(dir);
     if (name == QLatin1String("rooted tar"))
         return TarWithRootedNames(dir);
+    if (name == QLatin1String("arj middle volume"))
+        return ArjVolumeOfOneMiddle(dir);
     return kData + QLatin1Char('/') + name;
 }
 
@@ -123,6 +143,10 @@ void Reference(const QString &tool, const QString &archive, const QString &out)
     else if (tool == QLatin1String("unar"))
         RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-o"), out, archive},
                 out);
+    else if (tool == QLatin1String("arj"))
+        RunTool(QStringLiteral("arj"), {QStringLiteral("x"), QStringLiteral("-v"), QStringLiteral("-y"), archive}, out);
+    else if (tool == QLatin1String("nomarch"))
+        RunTool(QStringLiteral("nomarch"), {QStringLiteral("-U"), archive}, out);
     else if (tool == QLatin1String("unar, Mac names"))
         RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-e"),
                                          QStringLiteral("macintosh"), QStringLiteral("-o"), out, archive},
@@ -166,6 +190,11 @@ private Q_SLOTS:
         QTest::newRow("stuffit 5 with mac names") << "stuffit/stuffit5-macbinary.sit" << "unar, Mac names" << 0 << QString();
         // A RAR 5 archive holding a ZIP is taken out as the RAR the listing read.
         QTest::newRow("zip inside rar 5") << "libarchive/zip-in-rar5.rar" << "unar" << 0 << QString();
+        // One entry of each method arc writes; unar fails on the squeezed one.
+        QTest::newRow("arc of every method") << "arc/arc-methods.arc" << "nomarch" << 0 << QString();
+        // Given alone, a volume that holds only the middle of a file: arj goes on into the
+        // later volumes and writes the file that begins there; the cut one is named.
+        QTest::newRow("arj volume of one file's middle") << "arj middle volume" << "arj" << 1 << "random.bin";
         QTest::newRow("tar of empty members") << "empty members tar" << "bsdtar" << 0 << QString();
         // The damaged header is skipped and the files after it come out; the job says what
         // was lost.

@@ -1063,6 +1063,10 @@ open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054
         const QStringList text{QStringLiteral("text.txt")};
         QTest::newRow("first volume, box not ticked") << "set.arj" << QStringList() << false << true << both << QString();
         QTest::newRow("first volume, box ticked") << "set.arj" << QStringList() << true << true << both << QString();
+        // Every row of the volume: arj goes on into the next, where text.txt begins.
+        QTest::newRow("first volume, its one row selected") << "set.arj" << QStringList{QStringLiteral("random.bin")}
+                                                            << false << true << QStringList{QStringLiteral("random.bin")}
+                                                            << QString();
         QTest::newRow("middle volume, the file going on selected") << "set.a01" << text << false << true << text << QString();
         QTest::newRow("middle volume whole") << "set.a01" << QStringList() << false << false << text << "random.bin";
         QTest::newRow("last volume alone") << "set.a02" << QStringList() << false << false << QStringList() << "text.txt";
@@ -1107,6 +1111,9 @@ open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054
         QVERIFY2(outcome.success == success, qPrintable(outcome.message));
         if (!success)
             QVERIFY2(outcome.message.contains(told), qPrintable(outcome.message));
+        // Only a volume that is missing is told as one that could not be read.
+        const QString unread = QStringLiteral("could not be read");
+        QVERIFY2(told == unread || !outcome.message.contains(unread), qPrintable(outcome.message));
         Tree expected;
         for (const QString &name : written)
             expected.insert(name, originals.value(name));

@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -899,6 +900,69 @@ private Q_SLOTS:
         QVERIFY2(result.failed.first().startsWith(shortName + QStringLiteral(": the data end after 3 ")),
                  qPrintable(result.failed.first()));
         QVERIFY(Tree(work).isEmpty());
+    }
+
+    // A squeezed ARC entry, which unar cannot decode, comes out through nomarch under the
+    // name it is stored by, whatever nomarch itself would make of that name; damaged data
+    // never come out.
+    void squeezedArcEntry_data()
+    {
+        QTest::addColumn<QByteArray>("name");    // the squeezed entry's stored name
+        QTest::addColumn<bool>("damaged");        // a byte of its data changed
+        QTest::newRow("as arc stores it") << QByteArray("SKEWED.TXT") << false;
+        QTest::newRow("in a folder") << QByteArray("DOCS/SK.TXT") << false;
+        QTest::newRow("beginning with a dash") << QByteArray("-SKEWED.TXT") << false;
+        QTest::newRow("a byte above 127") << QByteArray("SK\x82WED.TXT") << false;
+        QTest::newRow("its data damaged") << QByteArray("SKEWED.TXT") << true;
+    }
+
+    void squeezedArcEntry()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, damaged);
+        NEED_TOOL("unar");
+        NEED_TOOL("nomarch");
+        // The squeezed entry's header follows CRUNCH.TXT's (219 bytes of data) and
+        // PACKED.TXT's (10); a header is 29 bytes, its name field the 13 after the first two.
+        constexpr int kHeader = 29;
+        constexpr int kSkewed = kHeader + 219 + kHeader + 10;
+        const QString fixture = kData + QStringLiteral("/arc/arc-methods.arc");
+        QByteArray original;
+        QCOMPARE(RunTool(QStringLiteral("nomarch"), {QStringLiteral("-p"), QStringLiteral("-U"), fixture,
+                                                     QStringLiteral("SKEWED.TXT")},
+                         temp.path(), &original),
+                 0);
+        QCOMPARE(original.size(), 500);
+        QFile file(fixture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.mid(kSkewed, 12), QByteArray("\x1a\x04SKEWED.TXT", 12));
+        bytes.replace(kSkewed + 2, 13, name.leftJustified(13, '\0'));
+        if (damaged)
+            bytes[kSkewed + kHeader + 200] = char(bytes.at(kSkewed + kHeader + 200) ^ 0x10);
+        const QString archive = temp.path() + QStringLiteral("/squeezed%1.arc").arg(++runs);
+        WriteFile(archive, bytes);
+
+        const QString work = NewWorkFolder();
+        const UnpackResult result = Unpack(archive, work);
+        const QMap<QString, QByteArray> tree = Tree(work);
+        QStringList others = tree.keys();
+        others.removeAll(QFile::decodeName(name));
+        QCOMPARE(others, (QStringList{"CRUNCH.TXT", "PACKED.TXT", "SQUASH.TXT", "STORED.TXT"}));
+        if (damaged) {
+            QVERIFY(!result.ok);
+            QVERIFY2(result.failed.join(QLatin1Char('\n')).contains(QLatin1String("SKEWED.TXT")),
+                     qPrintable(result.error + " | " + result.failed.join(", ")));
+            QVERIFY(!tree.contains(QStringLiteral("SKEWED.TXT")));
+            return;
+        }
+        QVERIFY2(result.ok, qPrintable(result.error + " | " + result.failed.join(", ")));
+        QCOMPARE(result.written, 5);
+        // By its bytes: a name that is no UTF-8 does not come back whole from a QString.
+        QFile written;
+        const int fd = ::open((QFile::encodeName(work) + '/' + name).constData(), O_RDONLY);
+        QVERIFY(fd >= 0 && written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(written.readAll(), original);
     }
 
     // A later member of the same name replaces what stands there, never writes into it
