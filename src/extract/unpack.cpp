@@ -362,11 +362,20 @@ bool CanUnpack(const QString &archivePath)
     return RouteOf(archivePath) != UnpackRoute::None;
 }
 
+const QByteArray &UnpackContext::Key(const QByteArray &stored)
+{
+    if (!stored.isSharedWith(keyedName) || keyedName.isNull()) {
+        keyedName = stored;
+        keyOfName = SelectionKey(stored);
+    }
+    return keyOfName;
+}
+
 bool UnpackContext::Take(const QByteArray &stored)
 {
     if (wanted.isEmpty())
         return true;
-    const QByteArray key = SelectionKey(stored);
+    const QByteArray key = Key(stored);
     if (!wanted.contains(key))
         return false;
     found.insert(key);
@@ -414,19 +423,19 @@ bool UnpackContext::Note(const QByteArray &stored, const WorkWriter::Step &step)
 void UnpackContext::Refuse(const QByteArray &stored)
 {
     result.refused.append(NameText(stored));
-    settled.insert(SelectionKey(stored));
+    settled.insert(Key(stored));
 }
 
 void UnpackContext::Skip(const QByteArray &stored, const QString &what)
 {
     result.skipped.append(NameText(stored) + QStringLiteral(": ") + what);
-    settled.insert(SelectionKey(stored));
+    settled.insert(Key(stored));
 }
 
 void UnpackContext::Wrote(const QByteArray &stored)
 {
     ++result.written;
-    done.insert(SelectionKey(stored));
+    done.insert(Key(stored));
 }
 
 QByteArray UnpackContext::SingleName() const
@@ -565,7 +574,7 @@ bool NoteReadFailure(UnpackContext &context, const QByteArray &stored, const Dat
         || copy.readError.contains(QLatin1String("crc"), Qt::CaseInsensitive)) {
         // The data are there and fail their check: they are damaged, whoever else could read them.
         context.damaged.append(result.failed.last());
-        context.settled.insert(SelectionKey(stored));
+        context.settled.insert(context.Key(stored));
     }
     if (copy.fatal) {
         result.error =
@@ -634,7 +643,7 @@ bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry
     const bool stop = WriteFileData(context, a, entry, stored, target, tar, convert, buffer, unsupported, &whole);
     if (whole) {
         context.Wrote(stored);
-        written.byKey.insert(SelectionKey(stored), {stored, target});
+        written.byKey.insert(context.Key(stored), {stored, target});
     }
     return stop;
 }
@@ -684,7 +693,7 @@ bool WriteLinkedData(UnpackContext &context, archive *a, archive_entry *entry, c
     }
     if (target) {
         context.Wrote(stored);
-        written.byKey.insert(SelectionKey(stored), holder);
+        written.byKey.insert(context.Key(stored), holder);
     }
     QList<WrittenName> linked;
     for (const WrittenName &name : std::as_const(names)) {
@@ -721,7 +730,7 @@ bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, c
             // stands for the file until they come.
             const bool stop = WriteRegularMember(context, a, entry, stored, target, false, false, buffer, written,
                                                  unsupported);
-            if (written.byKey.contains(SelectionKey(stored)))
+            if (written.byKey.contains(context.Key(stored)))
                 written.byKey.insert(first, {stored, target});
             return stop;
         }
@@ -729,7 +738,7 @@ bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, c
             result.failed.append(NameText(stored) + QStringLiteral(": a hard link to %1, which was not unpacked")
                                                          .arg(NameText(hardlink)));
             // Another unpacker would make it a link of another kind, or the same failure.
-            context.settled.insert(SelectionKey(stored));
+            context.settled.insert(context.Key(stored));
             return false;
         }
         step = context.writer.MakeHardLink(target, earlier.value().target);
@@ -740,7 +749,7 @@ bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, c
     const bool stop = context.Note(stored, step);
     if (step.outcome == WorkWriter::Outcome::Done) {
         context.Wrote(stored);
-        written.byKey.insert(SelectionKey(stored), {stored, target});
+        written.byKey.insert(context.Key(stored), {stored, target});
         if (hardlink)
             written.linkedTo[first].append({stored, target});
     }
@@ -794,12 +803,12 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
                                       context.archiveTime);
     if (type == AE_IFDIR) {
         if (!request.keepFolders) {
-            context.done.insert(SelectionKey(stored));
+            context.done.insert(context.Key(stored));
             return false;
         }
         const WorkWriter::Step step = context.writer.MakeFolder(path.levels, archive_entry_perm(entry), mtime);
         if (step.outcome == WorkWriter::Outcome::Done)
-            context.done.insert(SelectionKey(stored));
+            context.done.insert(context.Key(stored));
         return context.Note(stored, step);
     }
     const QList<QByteArray> target = WorkWriter::Placement(path.levels, request.keepFolders);
@@ -1020,7 +1029,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         const QByteArray stored = raw ? context.SingleName() : QByteArray(pathname ? pathname : "");
         lastName = stored;
         if (!raw)
-            context.seen.insert(SelectionKey(stored));
+            context.seen.insert(context.Key(stored));
         if (r == ARCHIVE_FAILED) {
             // This header is unreadable, the next may be fine.
             result.failed.append(NameText(stored) + QStringLiteral(": ") + ArchiveText(a));
@@ -1029,7 +1038,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         const char *hardlink = archive_entry_hardlink(entry);
         if (!raw && !hardlink && archive_entry_filetype(entry) == AE_IFREG && archive_entry_size(entry) == 0
             && archive_entry_nlink(entry) > 1)
-            written.dataLater.insert(SelectionKey(stored));
+            written.dataLater.insert(context.Key(stored));
         if (raw) {
             context.found = context.wanted; // the one file is whatever the caller named
         } else if (!context.Take(stored)) {
