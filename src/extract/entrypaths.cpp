@@ -328,6 +328,11 @@ private:
         bool plain = true;
         int here = 0;
         for (const auto &[name, type] : std::as_const(names)) {
+            // A file whose kind the folder told needs no path of its own.
+            if (type == DT_REG) {
+                ++here;
+                continue;
+            }
             const QByteArray path = Join(from, name);
             switch (Kind(m_workFd, path, type)) {
             case EntryKind::Folder: {
@@ -350,28 +355,32 @@ private:
         return plain;
     }
 
-    // Gives everything below the folder `path` of `dirFd` (a folder that holds only files and
-    // folders; empty for `dirFd` itself) its placed mode, and `path` itself the mode `stored`
-    // gives a folder.
-    void SetTreeModes(int dirFd, const QByteArray &path, mode_t stored) const
+    // Gives everything below the open folder `folderFd` (a folder that holds only files and
+    // folders) its placed mode, and the folder itself the mode `stored` gives a folder. Each
+    // name is looked at relative to the folder that holds it, opened without following a
+    // link.
+    void SetTreeModes(int folderFd, mode_t stored) const
     {
         QList<QPair<QByteArray, unsigned char>> names;
-        if (ReadFolder(dirFd, path, names)) {
+        if (ReadFolder(folderFd, QByteArray(), names)) {
             for (const auto &[name, type] : std::as_const(names)) {
-                const QByteArray below = Join(path, name);
                 struct stat st;
-                if (::fstatat(dirFd, below.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
-                if (S_ISDIR(st.st_mode))
-                    SetTreeModes(dirFd, below, st.st_mode);
-                else if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != FileMode(st.st_mode))
-                    ::fchmodat(dirFd, below.constData(), FileMode(st.st_mode), AT_SYMLINK_NOFOLLOW);
+                if (S_ISDIR(st.st_mode)) {
+                    const int below = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (below >= 0) {
+                        SetTreeModes(below, st.st_mode);
+                        ::close(below);
+                    } else {
+                        ::fchmodat(folderFd, name.constData(), FolderMode(st.st_mode), AT_SYMLINK_NOFOLLOW);
+                    }
+                } else if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != FileMode(st.st_mode)) {
+                    ::fchmodat(folderFd, name.constData(), FileMode(st.st_mode), AT_SYMLINK_NOFOLLOW);
+                }
             }
         }
-        if (path.isEmpty())
-            ::fchmod(dirFd, FolderMode(stored));
-        else
-            ::fchmodat(dirFd, path.constData(), FolderMode(stored), AT_SYMLINK_NOFOLLOW);
+        ::fchmod(folderFd, FolderMode(stored));
     }
 
     // Gives the work folder's file `path` its placed mode (never through a link).
@@ -410,7 +419,7 @@ private:
             const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             struct stat now;
             if (fd >= 0 && ::fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-                SetTreeModes(fd, QByteArray(), st.st_mode);
+                SetTreeModes(fd, st.st_mode);
             if (fd >= 0)
                 ::close(fd);
         } else {

@@ -362,11 +362,20 @@ bool CanUnpack(const QString &archivePath)
     return RouteOf(archivePath) != UnpackRoute::None;
 }
 
+const QByteArray &UnpackContext::Key(const QByteArray &stored)
+{
+    if (!stored.isSharedWith(keyedName) || keyedName.isNull()) {
+        keyedName = stored;
+        keyOfName = SelectionKey(stored);
+    }
+    return keyOfName;
+}
+
 bool UnpackContext::Take(const QByteArray &stored)
 {
     if (wanted.isEmpty())
         return true;
-    const QByteArray key = SelectionKey(stored);
+    const QByteArray key = Key(stored);
     if (!wanted.contains(key))
         return false;
     found.insert(key);
@@ -414,19 +423,19 @@ bool UnpackContext::Note(const QByteArray &stored, const WorkWriter::Step &step)
 void UnpackContext::Refuse(const QByteArray &stored)
 {
     result.refused.append(NameText(stored));
-    settled.insert(SelectionKey(stored));
+    settled.insert(Key(stored));
 }
 
 void UnpackContext::Skip(const QByteArray &stored, const QString &what)
 {
     result.skipped.append(NameText(stored) + QStringLiteral(": ") + what);
-    settled.insert(SelectionKey(stored));
+    settled.insert(Key(stored));
 }
 
 void UnpackContext::Wrote(const QByteArray &stored)
 {
     ++result.written;
-    done.insert(SelectionKey(stored));
+    done.insert(Key(stored));
 }
 
 QByteArray UnpackContext::SingleName() const
@@ -565,7 +574,7 @@ bool NoteReadFailure(UnpackContext &context, const QByteArray &stored, const Dat
         || copy.readError.contains(QLatin1String("crc"), Qt::CaseInsensitive)) {
         // The data are there and fail their check: they are damaged, whoever else could read them.
         context.damaged.append(result.failed.last());
-        context.settled.insert(SelectionKey(stored));
+        context.settled.insert(context.Key(stored));
     }
     if (copy.fatal) {
         result.error =
@@ -634,7 +643,7 @@ bool WriteRegularMember(UnpackContext &context, archive *a, archive_entry *entry
     const bool stop = WriteFileData(context, a, entry, stored, target, tar, convert, buffer, unsupported, &whole);
     if (whole) {
         context.Wrote(stored);
-        written.byKey.insert(SelectionKey(stored), {stored, target});
+        written.byKey.insert(context.Key(stored), {stored, target});
     }
     return stop;
 }
@@ -684,7 +693,7 @@ bool WriteLinkedData(UnpackContext &context, archive *a, archive_entry *entry, c
     }
     if (target) {
         context.Wrote(stored);
-        written.byKey.insert(SelectionKey(stored), holder);
+        written.byKey.insert(context.Key(stored), holder);
     }
     QList<WrittenName> linked;
     for (const WrittenName &name : std::as_const(names)) {
@@ -721,7 +730,7 @@ bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, c
             // stands for the file until they come.
             const bool stop = WriteRegularMember(context, a, entry, stored, target, false, false, buffer, written,
                                                  unsupported);
-            if (written.byKey.contains(SelectionKey(stored)))
+            if (written.byKey.contains(context.Key(stored)))
                 written.byKey.insert(first, {stored, target});
             return stop;
         }
@@ -729,7 +738,7 @@ bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, c
             result.failed.append(NameText(stored) + QStringLiteral(": a hard link to %1, which was not unpacked")
                                                          .arg(NameText(hardlink)));
             // Another unpacker would make it a link of another kind, or the same failure.
-            context.settled.insert(SelectionKey(stored));
+            context.settled.insert(context.Key(stored));
             return false;
         }
         step = context.writer.MakeHardLink(target, earlier.value().target);
@@ -740,7 +749,7 @@ bool WriteLinkMember(UnpackContext &context, archive *a, archive_entry *entry, c
     const bool stop = context.Note(stored, step);
     if (step.outcome == WorkWriter::Outcome::Done) {
         context.Wrote(stored);
-        written.byKey.insert(SelectionKey(stored), {stored, target});
+        written.byKey.insert(context.Key(stored), {stored, target});
         if (hardlink)
             written.linkedTo[first].append({stored, target});
     }
@@ -799,12 +808,12 @@ bool WriteMember(UnpackContext &context, archive *a, archive_entry *entry, const
                                       context.archiveTime);
     if (type == AE_IFDIR) {
         if (!request.keepFolders) {
-            context.done.insert(SelectionKey(stored));
+            context.done.insert(context.Key(stored));
             return false;
         }
         const WorkWriter::Step step = context.writer.MakeFolder(path.levels, archive_entry_perm(entry), mtime);
         if (step.outcome == WorkWriter::Outcome::Done)
-            context.done.insert(SelectionKey(stored));
+            context.done.insert(context.Key(stored));
         return context.Note(stored, step);
     }
     const QList<QByteArray> target = WorkWriter::Placement(path.levels, request.keepFolders);
@@ -1025,7 +1034,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         const QByteArray stored = raw ? context.SingleName() : QByteArray(pathname ? pathname : "");
         lastName = stored;
         if (!raw)
-            context.seen.insert(SelectionKey(stored));
+            context.seen.insert(context.Key(stored));
         if (r == ARCHIVE_FAILED) {
             // This header is unreadable, the next may be fine.
             result.failed.append(NameText(stored) + QStringLiteral(": ") + ArchiveText(a));
@@ -1034,7 +1043,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         const char *hardlink = archive_entry_hardlink(entry);
         if (!raw && !hardlink && archive_entry_filetype(entry) == AE_IFREG && archive_entry_size(entry) == 0
             && archive_entry_nlink(entry) > 1)
-            written.dataLater.insert(SelectionKey(stored));
+            written.dataLater.insert(context.Key(stored));
         if (raw) {
             context.found = context.wanted; // the one file is whatever the caller named
         } else if (!context.Take(stored)) {
@@ -1090,13 +1099,111 @@ qint64 MonotonicMs()
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The key sets of a result go as one list of names, each name once with the sets it is in
+// (an archive of small files has each name in two or three of them): a flag byte, a 4-byte
+// length and the bytes. Before the list, the number of names and the size of each set.
+enum KeySet : quint8 { kFound = 1, kSeen = 2, kDone = 4, kSettled = 8 };
+
+void AppendU32(QByteArray &bytes, quint32 value)
+{
+    char le[4];
+    qToLittleEndian<quint32>(value, le);
+    bytes.append(le, 4);
+}
+
+QByteArray PackKeys(const UnpackContext &context)
+{
+    const QSet<QByteArray> *sets[] = {&context.found, &context.seen, &context.done, &context.settled};
+    const quint8 flags[] = {kFound, kSeen, kDone, kSettled};
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const QSet<QByteArray> *set : sets) {
+        for (const QByteArray &key : *set)
+            size += 5 + key.size();
+    }
+    bytes.reserve(4 * 5 + size);
+    quint32 names = 0;
+    AppendU32(bytes, 0); // the number of names, filled in below
+    for (const QSet<QByteArray> *set : sets)
+        AppendU32(bytes, quint32(set->size()));
+    // Each name goes with the first set that holds it, flagged with every set that does.
+    for (int s = 0; s < 4; ++s) {
+        for (const QByteArray &key : *sets[s]) {
+            bool earlier = false;
+            for (int e = 0; e < s && !earlier; ++e)
+                earlier = sets[e]->contains(key);
+            if (earlier)
+                continue;
+            quint8 in = flags[s];
+            for (int l = s + 1; l < 4; ++l)
+                in |= sets[l]->contains(key) ? flags[l] : 0;
+            bytes.append(char(in));
+            AppendU32(bytes, quint32(key.size()));
+            bytes.append(key);
+            ++names;
+        }
+    }
+    qToLittleEndian<quint32>(names, bytes.data());
+    return bytes;
+}
+
+// Adds `from` to `into`; an empty set takes it whole.
+void UniteInto(QSet<QByteArray> &into, QSet<QByteArray> &from)
+{
+    if (into.isEmpty())
+        into.swap(from);
+    else
+        into.unite(from);
+}
+
+// Reads what PackKeys wrote into the context's sets; false when the bytes end early.
+bool UnpackKeysInto(const QByteArray &bytes, UnpackContext &context)
+{
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    const auto u32 = [&at, end](quint32 &value) {
+        if (end - at < 4)
+            return false;
+        value = qFromLittleEndian<quint32>(at);
+        at += 4;
+        return true;
+    };
+    quint32 names = 0;
+    quint32 sizes[4] = {};
+    if (!u32(names) || !u32(sizes[0]) || !u32(sizes[1]) || !u32(sizes[2]) || !u32(sizes[3]))
+        return false;
+    QSet<QByteArray> sets[4];
+    const quint8 flags[] = {kFound, kSeen, kDone, kSettled};
+    for (int s = 0; s < 4; ++s)
+        sets[s].reserve(qsizetype(qMin<quint32>(sizes[s], quint32(bytes.size()))));
+    for (quint32 n = 0; n < names; ++n) {
+        quint32 length = 0;
+        if (end - at < 1)
+            return false;
+        const quint8 in = quint8(*at++);
+        if (!u32(length) || quint32(end - at) < length)
+            return false;
+        const QByteArray key(at, qsizetype(length));
+        at += length;
+        for (int s = 0; s < 4; ++s) {
+            if (in & flags[s])
+                sets[s].insert(key);
+        }
+    }
+    UniteInto(context.found, sets[0]);
+    UniteInto(context.seen, sets[1]);
+    UniteInto(context.done, sets[2]);
+    UniteInto(context.settled, sets[3]);
+    return true;
+}
+
 QByteArray PackResult(const UnpackContext &context, bool unsupported)
 {
     const UnpackResult &r = context.result;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << r.cancelled << qint32(r.written) << r.failed << r.refused << r.skipped << r.error << context.found
-        << context.seen << context.done << context.settled << context.writesStopped << unsupported << context.damaged;
+    out << r.cancelled << qint32(r.written) << r.failed << r.refused << r.skipped << r.error << PackKeys(context)
+        << context.writesStopped << unsupported << context.damaged;
     return bytes;
 }
 
@@ -1108,20 +1215,14 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
     qint32 written = 0;
     QStringList refused;
     QStringList skipped;
-    QSet<QByteArray> found;
-    QSet<QByteArray> seen;
-    QSet<QByteArray> done;
-    QSet<QByteArray> settled;
+    QByteArray keys;
     QStringList damaged;
-    in >> r.cancelled >> written >> r.failed >> refused >> skipped >> r.error >> found >> seen >> done >> settled
-        >> context.writesStopped >> *unsupported >> damaged;
+    in >> r.cancelled >> written >> r.failed >> refused >> skipped >> r.error >> keys >> context.writesStopped
+        >> *unsupported >> damaged;
     r.written += written;
     r.refused += refused;
     r.skipped += skipped;
-    context.found.unite(found);
-    context.seen.unite(seen);
-    context.done.unite(done);
-    context.settled.unite(settled);
+    UnpackKeysInto(keys, context);
     context.damaged += damaged;
 }
 
@@ -1148,17 +1249,17 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
         // bytes of the archive read, with the member waited for, so that reaching a late
         // member shows progress.
         qint64 betweenSince = 0;
-        QByteArray waitedFor;
+        QString waitedFor; // made UTF-8 only when it is sent
         // Names go a few a second: one message (and one wake-up of the job) per entry
         // would cost an archive of small files more than its unpacking. The job's stall
         // watch hears the activity messages.
         qint64 lastName = 0;
         const std::function<void(const QString &)> progress = [out, &waitedFor, &lastName](const QString &name) {
-            waitedFor = name.toUtf8();
+            waitedFor = name;
             const qint64 now = MonotonicMs();
             if (lastName == 0 || now - lastName >= kActivityEveryMs) {
                 lastName = now;
-                Send(out, kTagProgress, waitedFor);
+                Send(out, kTagProgress, waitedFor.toUtf8());
             }
         };
         UnpackContext child{context.request, noCancel, progress, writer, result, context.wanted, {}, {}, {}, {}, false, 0, -1, {}, {}, 0, {}, false};
@@ -1180,7 +1281,7 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
             if (betweenSince > 0 && now - betweenSince >= kPassingEveryMs && now - lastPassing >= kPassingEveryMs) {
                 lastPassing = now;
                 QByteArray body;
-                QDataStream(&body, QIODevice::WriteOnly) << child.archiveRead << archiveSize << waitedFor;
+                QDataStream(&body, QIODevice::WriteOnly) << child.archiveRead << archiveSize << waitedFor.toUtf8();
                 Send(out, kTagPassing, body);
             }
             if (now - lastSent >= kActivityEveryMs) {
@@ -1193,6 +1294,9 @@ void UnpackResultInto(const QByteArray &bytes, UnpackContext &context, bool *uns
             writer.FinishFolders();
         }
         Send(out, kTagResult, PackResult(child, unsupported));
+        // The job waits for this process to end: its sets and tables are not taken down
+        // one by one first.
+        ::_exit(0);
     } catch (const std::bad_alloc &) {
         ::_exit(kOutOfMemoryExit);
     }
@@ -1530,8 +1634,15 @@ bool HandOn(UnpackContext &context)
         // listing showed that was not met under another spelling. An archive taken whole
         // without a listing keeps what was written before the damage: the next unpacker is
         // given the entries met and not written, not the whole archive from nothing.
-        left = context.seen;
-        left.unite(UnseenPromised(context));
+        // Built from what is not written, not copied whole and cut down: most entries were.
+        const auto notWritten = [&context, &left](const QByteArray &key) {
+            if (!context.done.contains(key) && !context.settled.contains(key))
+                left.insert(key);
+        };
+        for (const QByteArray &key : std::as_const(context.seen))
+            notWritten(key);
+        for (const QByteArray &key : UnseenPromised(context))
+            notWritten(key);
     } else {
         context.takenAnew = true;
         context.writer.Clear();

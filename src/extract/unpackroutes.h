@@ -55,7 +55,13 @@ struct UnpackContext {
     // the next takes it whole from nothing (HandOn).
     bool takenAnew = false;
     bool passwordNoticed = false; // the notice of a password on a command line was given
+    // The last name Key was asked for, and its key: one entry asks for its key several
+    // times. Holding the name keeps its bytes, so the same bytes are the same name.
+    QByteArray keyedName;
+    QByteArray keyOfName;
 
+    // SelectionKey(stored), made once for the entry at hand.
+    const QByteArray &Key(const QByteArray &stored);
     // Whether the entry is wanted; notes it as found.
     bool Take(const QByteArray &stored);
     bool Cancelled();

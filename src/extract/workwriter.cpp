@@ -26,6 +26,35 @@ timespec Stamp(qint64 seconds)
     return t;
 }
 
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// Whether the stored name is its own selection key: "/" between non-empty levels, none of
+// them ".", no backslash, at most one "/" before the first level and none after the last.
+bool IsSelectionKey(const QByteArray &stored)
+{
+    const char *bytes = stored.constData();
+    const qsizetype size = stored.size();
+    if (size == 0)
+        return true;
+    qsizetype start = bytes[0] == '/' ? 1 : 0;
+    if (start == size)
+        return false;
+    for (qsizetype i = start; i <= size; ++i) {
+        if (i < size && bytes[i] == '\\')
+            return false;
+        if (i < size && bytes[i] != '/')
+            continue;
+        const qsizetype length = i - start;
+        if (length == 0 || (length == 1 && bytes[start] == '.'))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 // Removes everything inside the open folder `folder` (which it closes), never following a link.
 void EmptyFolder(int folder)
 {
@@ -54,40 +83,62 @@ void EmptyFolder(int folder)
 
 EntryPath SplitStoredName(const QByteArray &stored)
 {
+    // One pass over the bytes: the levels are cut straight from the stored name, with no
+    // copy of the whole name on the way (an archive of small files calls this per entry).
     EntryPath path;
-    QByteArray name = stored;
-    name.replace('\\', '/');
+    const char *bytes = stored.constData();
+    const qsizetype size = stored.size();
     // Leading slashes are dropped (the name is taken below the work folder), as unzip and
     // bsdtar drop them. "C:" names a place on a drive, outside whatever folder the files go to.
-    if (name.size() >= 2 && name.at(1) == ':' && std::isalpha(uchar(name.at(0))))
+    if (size >= 2 && bytes[1] == ':' && std::isalpha(uchar(bytes[0])))
         path.refusal = QStringLiteral("drive letter");
-    const QList<QByteArray> parts = name.split('/');
-    for (const QByteArray &part : parts) {
-        if (part.isEmpty() || part == ".")
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && !IsSeparator(bytes[i]))
             continue;
-        if (part == "..") {
+        const qsizetype length = i - start;
+        const char *level = bytes + start;
+        start = i + 1;
+        if (length == 0 || (length == 1 && level[0] == '.'))
+            continue;
+        if (length == 2 && level[0] == '.' && level[1] == '.') {
             if (path.refusal.isEmpty())
                 path.refusal = QStringLiteral("climbs out with ..");
             continue;
         }
-        path.levels.append(part);
+        path.levels.append(QByteArray(level, length));
     }
     return path;
 }
 
 QByteArray SelectionKey(const QByteArray &stored)
 {
-    QByteArray name = stored;
-    name.replace('\\', '/');
-    const bool absolute = name.startsWith('/');
-    QByteArray key;
-    for (const QByteArray &part : name.split('/')) {
-        if (part.isEmpty() || part == ".")
+    // Most stored names are keys already ("folder/file.txt", or "/folder/file.txt" with one
+    // leading slash): they are kept as they are, sharing their bytes.
+    if (IsSelectionKey(stored))
+        return stored;
+    const char *bytes = stored.constData();
+    const qsizetype size = stored.size();
+    const bool absolute = size > 0 && IsSeparator(bytes[0]);
+    // The key is never longer than the name: it is written in place, then cut to its length.
+    QByteArray key(size, Qt::Uninitialized);
+    char *out = key.data();
+    qsizetype written = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && !IsSeparator(bytes[i]))
             continue;
-        if (!key.isEmpty() || absolute)
-            key += '/';
-        key += part;
+        const qsizetype length = i - start;
+        const char *level = bytes + start;
+        start = i + 1;
+        if (length == 0 || (length == 1 && level[0] == '.'))
+            continue;
+        if (written > 0 || absolute)
+            out[written++] = '/';
+        std::memcpy(out + written, level, size_t(length));
+        written += length;
     }
+    key.truncate(written);
     return key;
 }
 
@@ -132,14 +183,16 @@ int WorkWriter::ParentFolder(const QList<QByteArray> &levels, bool create, Step 
 {
     if (levels.size() <= 1)
         return m_root;
-    const QList<QByteArray> folders = levels.mid(0, levels.size() - 1);
-    const QByteArray joined = folders.join('/');
-    if (m_cachedFd >= 0 && joined == m_cachedParent)
+    // The files of one folder come one after the other: its levels are compared in place,
+    // without a copy.
+    const qsizetype depth = levels.size() - 1;
+    if (m_cachedFd >= 0 && m_cachedParent.size() == depth
+        && std::equal(m_cachedParent.cbegin(), m_cachedParent.cend(), levels.cbegin()))
         return m_cachedFd;
 
     int folder = m_root;
-    for (int i = 0; i < folders.size(); ++i) {
-        const QByteArray &level = folders.at(i);
+    for (qsizetype i = 0; i < depth; ++i) {
+        const QByteArray &level = levels.at(i);
         int next = ::openat(folder, level.constData(), kFolderFlags);
         if (next < 0 && errno == ENOENT && create) {
             // A folder the archive stores no entry for gets what an archiver gives it: full
@@ -152,7 +205,7 @@ int WorkWriter::ParentFolder(const QList<QByteArray> &levels, bool create, Step 
             struct stat info;
             const bool isLink = ::fstatat(folder, level.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
                                 && S_ISLNK(info.st_mode);
-            const QString where = NameText(folders.mid(0, i + 1).join('/'));
+            const QString where = NameText(levels.mid(0, i + 1).join('/'));
             if (isLink) {
                 step->outcome = Outcome::Refused;
                 step->reason = QStringLiteral("goes through the link %1 stored earlier").arg(where);
@@ -172,7 +225,7 @@ int WorkWriter::ParentFolder(const QList<QByteArray> &levels, bool create, Step 
     }
     DropCache();
     m_cachedFd = folder;
-    m_cachedParent = joined;
+    m_cachedParent = levels.mid(0, depth);
     return folder;
 }
 

@@ -87,7 +87,7 @@ private:
         qint64 mtime;
     };
     int m_root = -1;
-    QByteArray m_cachedParent; // levels of the cached parent, joined by "/"
+    QList<QByteArray> m_cachedParent; // levels of the cached parent
     int m_cachedFd = -1;
     QVector<FolderStamp> m_folders;
 };

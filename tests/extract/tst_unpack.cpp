@@ -3,6 +3,7 @@
 // work folder, passwords, damage, a full disk and Cancel end cleanly.
 
 #include "extract/unpack.h"
+#include "extract/workwriter.h"
 #include "tools.h"
 
 #include <archive.h>
@@ -1299,6 +1300,44 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, expected);
         QCOMPARE(CanUnpack(path), expected);
+    }
+
+    // How a stored name is cut into the levels written and the key a selection names it by.
+    void storedNames_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArrayList>("levels");
+        QTest::addColumn<QString>("refusal");
+        const QString none;
+        const QString climbs = QStringLiteral("climbs out with ..");
+        QTest::newRow("plain") << QByteArray("a/b.txt") << QByteArray("a/b.txt") << QByteArrayList{"a", "b.txt"} << none;
+        QTest::newRow("dot levels") << QByteArray("./a/./b.txt") << QByteArray("a/b.txt") << QByteArrayList{"a", "b.txt"} << none;
+        QTest::newRow("backslashes") << QByteArray("a\\b\\c.txt") << QByteArray("a/b/c.txt") << QByteArrayList{"a", "b", "c.txt"} << none;
+        QTest::newRow("doubled and trailing") << QByteArray("a//b/") << QByteArray("a/b") << QByteArrayList{"a", "b"} << none;
+        QTest::newRow("rooted") << QByteArray("/etc/x") << QByteArray("/etc/x") << QByteArrayList{"etc", "x"} << none;
+        QTest::newRow("rooted twice") << QByteArray("//etc//x") << QByteArray("/etc/x") << QByteArrayList{"etc", "x"} << none;
+        QTest::newRow("rooted by a backslash") << QByteArray("\\x") << QByteArray("/x") << QByteArrayList{"x"} << none;
+        QTest::newRow("root alone") << QByteArray("/") << QByteArray() << QByteArrayList{} << none;
+        QTest::newRow("dot alone") << QByteArray(".") << QByteArray() << QByteArrayList{} << none;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArrayList{} << none;
+        QTest::newRow("dot names") << QByteArray(".hidden/..x/.") << QByteArray(".hidden/..x") << QByteArrayList{".hidden", "..x"} << none;
+        QTest::newRow("climbs out") << QByteArray("a/../../b") << QByteArray("a/../../b") << QByteArrayList{"a", "b"} << climbs;
+        QTest::newRow("climbs out last") << QByteArray("./a/..") << QByteArray("a/..") << QByteArrayList{"a"} << climbs;
+        QTest::newRow("drive letter") << QByteArray("C:\\x\\..\\y") << QByteArray("C:/x/../y") << QByteArrayList{"C:", "x", "y"}
+                                      << QStringLiteral("drive letter");
+    }
+
+    void storedNames()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArrayList, levels);
+        QFETCH(QString, refusal);
+        QCOMPARE(SelectionKey(stored), key);
+        const EntryPath path = SplitStoredName(stored);
+        QCOMPARE(path.levels, levels);
+        QCOMPARE(path.refusal, refusal);
     }
 
     void missingArchive()
