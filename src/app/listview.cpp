@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-ListingModel::ListingModel(QObject *parent) : QAbstractListModel(parent), m_state(&Listing()) {}
+ListingModel::ListingModel(QObject *parent) : QAbstractListModel(parent), m_state(std::make_shared<const Listing>())
+{
+}
 
 int ListingModel::rowCount(const QModelIndex &parent) const
 {

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <cstdio>
+#include <memory>
 
 namespace {
 constexpr int kUsage = 2;
@@ -80,12 +81,13 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     }
 
     // A libarchive kind or a compressed TAR taken whole is read once, by the unpacking (see
-    // ExtractJob): the job is not given a listing.
+    // ExtractJob): the job is handed an empty listing.
     const bool readOnce = wanted.isEmpty() && ReadOnceKind(archive.absoluteFilePath()) != KindUnknown;
     CommandSink sink;
-    const ListingState &state = Listing();
+    const auto listing = std::make_shared<const Listing>(
+        readOnce ? Listing{} : ReadListing({archive.fileName(), archive.absolutePath(), true}, sink));
+    const Listing &state = *listing;
     if (!readOnce) {
-        ListArchive({archive.fileName(), archive.absolutePath(), true}, sink, Listing());
         // An archive read cleanly that shows no row holds only empty members (a TAR of
         // folders, links and empty files): taken whole, it gives them.
         const bool emptyMembers = state.EntryCount == 0 && !sink.troubled && !state.Entries.isEmpty() && wanted.isEmpty();
@@ -96,6 +98,7 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     }
     ExtractOptions options;
     options.archivePath = archive.absoluteFilePath();
+    options.listing = listing;
     options.rowCount = readOnce ? 0 : state.RowCount();
     options.includePath = includePath;
     options.password = command.password;
