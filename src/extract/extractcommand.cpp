@@ -46,6 +46,26 @@ public:
     bool troubled = false;
 };
 
+// The rows of the entries named (a backslash taken as "/"); each name not in the listing
+// is told on standard error and counted in `missing`.
+QList<int> RowsNamed(const Listing &listing, const QStringList &names, int &missing)
+{
+    QHash<QString, QList<int>> rowsByName;
+    for (int k = 0; k < listing.RowCount(); ++k)
+        rowsByName[EntryFullName(listing.Entries.at(k + 1))] << k;
+    QList<int> rows;
+    for (QString name : names) {
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const auto found = rowsByName.constFind(name);
+        if (found == rowsByName.constEnd()) {
+            Error(QStringLiteral("Not in the archive: ") + name);
+            ++missing;
+            continue;
+        }
+        rows += *found;
+    }
+    return rows;
+}
 } // namespace
 
 int RunExtractCommand(const ExtractCommandOptions &command)
@@ -108,19 +128,7 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         options.listedNow = !readOnce;
         options.listedClean = !sink.troubled;
     } else {
-        QHash<QString, QList<int>> rowsByName;
-        for (int k = 0; k < state.RowCount(); ++k)
-            rowsByName[EntryFullName(state.Entries.at(k + 1))] << k;
-        for (QString name : wanted) {
-            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            const auto found = rowsByName.constFind(name);
-            if (found == rowsByName.constEnd()) {
-                Error(QStringLiteral("Not in the archive: ") + name);
-                ++missing;
-                continue;
-            }
-            options.rows += *found;
-        }
+        options.rows = RowsNamed(state, wanted, missing);
         if (options.rows.isEmpty())
             return 1;
     }
