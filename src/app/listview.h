@@ -36,13 +36,13 @@ public:
     // The seven column texts of a row; empty for a row of text without an entry.
     QStringList Fields(int row) const;
     // The listing the rows are drawn from (an empty one at first).
-    void SetListing(std::shared_ptr<const Listing> listing) { m_state = std::move(listing); }
+    void SetListing(std::shared_ptr<const Listing> listing) { m_listing = std::move(listing); }
 
 private:
     // The table index of the entry shown in `row`, or 0 when the row is text.
     int EntryIndex(int row) const;
 
-    std::shared_ptr<const Listing> m_state;
+    std::shared_ptr<const Listing> m_listing;
     // Rows 0 to m_entryRows - 1 show entries 1 to m_entryRows; the text rows follow.
     int m_entryRows = 0;
     QStringList m_textRows;

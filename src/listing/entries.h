@@ -155,10 +155,10 @@ struct Listing {
     quint64 ArchiveSize = 0; // bytes of the file listed (the size a single-file row shows)
     RowLayout Layout = RowLayout::Standard; // of the rows listed
     bool UnpackedKnown = true; // every entry listed says its unpacked size
-    bool ZipListed = false;
-    QString ListedName; // the file name box's text at the last listing (trimmed, lower case)
-    QString ListedDir;  // the source directory of the last listing
-    QString ListedPath; // the full path of the archive last listed, case kept
+    bool ZipListed = false; // the ZIP reader listed it (the ZIP road takes its rows)
+    QString ListedName; // the file name box's text when it was listed (trimmed, lower case)
+    QString ListedDir;  // the source directory it was listed from
+    QString ListedPath; // the full path of the archive listed, case kept
 };
 
 // Makes room for `count` entries in `entries`, which is empty. A large table asks for its
