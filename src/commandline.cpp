@@ -197,12 +197,10 @@ QString ModesText(unsigned modes)
     }
     return names.join(QStringLiteral(" or "));
 }
-} // namespace
-
-CommandLine ParseCommandLine(const QStringList &givenArguments)
+// Gives `parser` the option table and parses. The toolkit's own options belong to the
+// window: without a mode they pass. False, with the parser's problem, otherwise.
+bool ParseArguments(QCommandLineParser &parser, const QStringList &arguments, QString &problem)
 {
-    const QStringList arguments = WithOptionsEnded(givenArguments);
-    QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionRow &row : kOptions) {
         QCommandLineOption option(QLatin1String(row.name), QLatin1String(row.description));
@@ -210,17 +208,57 @@ CommandLine ParseCommandLine(const QStringList &givenArguments)
             option.setValueName(QLatin1String(row.valueName));
         parser.addOption(option);
     }
-    if (!parser.parse(arguments)) {
-        // The toolkit's own options belong to the window: without a mode they pass.
-        const QString problem = parser.errorText();
-        const QStringList withoutToolkit = WithoutToolkitOptions(arguments);
-        if (withoutToolkit == arguments || !parser.parse(withoutToolkit))
-            return Usage(problem);
-        for (int i = 0; i < kModeOptions; ++i) {
-            if (parser.isSet(QLatin1String(kOptions[i].name)))
-                return Usage(problem);
-        }
+    if (parser.parse(arguments))
+        return true;
+    problem = parser.errorText();
+    const QStringList withoutToolkit = WithoutToolkitOptions(arguments);
+    if (withoutToolkit == arguments || !parser.parse(withoutToolkit))
+        return false;
+    for (int i = 0; i < kModeOptions; ++i) {
+        if (parser.isSet(QLatin1String(kOptions[i].name)))
+            return false;
     }
+    return true;
+}
+
+// Fills the mode's part of `line` from the parsed options; a problem goes to line.problem.
+void ReadMode(unsigned modeBit, const QCommandLineParser &parser, CommandLine &line)
+{
+    switch (modeBit) {
+    case InList:
+        line.mode = CommandMode::List;
+        // The option's value is the first path, the arguments the others.
+        line.listPaths = QStringList{parser.value(QStringLiteral("list"))} + parser.positionalArguments();
+        if (line.listPaths.contains(QString()))
+            line.problem = QStringLiteral("--list takes archives and folders, none of them empty");
+        break;
+    case InFind:
+        line.mode = CommandMode::Find;
+        line.problem = CheckFind(line.find, parser);
+        break;
+    case InAdd:
+        line.mode = CommandMode::Add;
+        line.problem = CheckAdd(line.add, parser);
+        break;
+    case InExtract:
+        line.mode = CommandMode::Extract;
+        line.problem = CheckExtract(line.extract, parser);
+        break;
+    default:
+        // A path with blanks that came in pieces is put together again.
+        line.mode = CommandMode::Window;
+        line.windowArchive = parser.positionalArguments().join(QLatin1Char(' '));
+        break;
+    }
+}
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList &givenArguments)
+{
+    QCommandLineParser parser;
+    QString problem;
+    if (!ParseArguments(parser, WithOptionsEnded(givenArguments), problem))
+        return Usage(problem);
 
     if (parser.isSet(QStringLiteral("help"))) {
         CommandLine line;
@@ -251,33 +289,7 @@ CommandLine ParseCommandLine(const QStringList &givenArguments)
             return Usage(Dashed(row.name) + QStringLiteral(" goes with ") + ModesText(row.modes) + QStringLiteral(" only"));
     }
     line.passwordStdin = parser.isSet(QStringLiteral("password-stdin"));
-
-    switch (modeBit) {
-    case InList:
-        line.mode = CommandMode::List;
-        // The option's value is the first path, the arguments the others.
-        line.listPaths = QStringList{parser.value(QStringLiteral("list"))} + parser.positionalArguments();
-        if (line.listPaths.contains(QString()))
-            return Usage(QStringLiteral("--list takes archives and folders, none of them empty"));
-        break;
-    case InFind:
-        line.mode = CommandMode::Find;
-        line.problem = CheckFind(line.find, parser);
-        break;
-    case InAdd:
-        line.mode = CommandMode::Add;
-        line.problem = CheckAdd(line.add, parser);
-        break;
-    case InExtract:
-        line.mode = CommandMode::Extract;
-        line.problem = CheckExtract(line.extract, parser);
-        break;
-    default:
-        // A path with blanks that came in pieces is put together again.
-        line.mode = CommandMode::Window;
-        line.windowArchive = parser.positionalArguments().join(QLatin1Char(' '));
-        break;
-    }
+    ReadMode(modeBit, parser, line);
     if (!line.problem.isEmpty())
         return Usage(line.problem);
     return line;

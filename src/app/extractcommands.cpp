@@ -33,7 +33,7 @@ const QString kViewerTitle = QStringLiteral("Zarvel Viewer");
 // the entry is encrypted (unzip would ask for the password on a terminal) or its name is
 // in an old code page (unzip matches the names it converted), the engine for every other
 // kind.
-ViewKind ViewKindOf(const ListingState &listing, const ArchiveEntry &entry)
+ViewKind ViewKindOf(const Listing &listing, const ArchiveEntry &entry)
 {
     const qint16 kind = listing.Entries.at(0).Kind;
     if (kind == KindExpanded)
@@ -87,7 +87,7 @@ void frmZarvel::ContinueExtraction()
     const QString spec = SourceSpec->Text().trimmed();
     if (spec.endsWith(QLatin1Char('_'))) {
         ExpandOptions options;
-        const ListingState &listing = Listing();
+        const Listing &listing = Listed();
         options.listingShown = ListVisible() && listing.EntryCount > 0 && !listing.Entries.isEmpty()
                                && listing.Entries.at(0).Kind == KindExpanded;
         options.sourceDir = SourceDir->Path();
@@ -100,7 +100,7 @@ void frmZarvel::ContinueExtraction()
     } else {
         ExtractOptions options;
         options.wholeArchive = bicOption[2]->Value();
-        options.archivePath = options.wholeArchive ? WithBackslash(SourceDir->Path()) + spec : Listing().ListedPath;
+        options.archivePath = options.wholeArchive ? WithBackslash(SourceDir->Path()) + spec : Listed().ListedPath;
         if (options.wholeArchive && !QFileInfo(options.archivePath).isFile()) {
             // The archive is taken from the source folder: say where it was looked for and
             // what stands there.
@@ -127,6 +127,7 @@ void frmZarvel::ContinueExtraction()
         options.convertCrLf = Chk_CR->Value() == 1;
         options.destination = session.DestPath;
         options.password = session.Password.toLocal8Bit();
+        options.listing = session.Listed;
         ExtractJob(options, Job());
     }
     SetStatusLineColor(false);
@@ -140,7 +141,9 @@ void frmZarvel::Lst_Files_DblClick()
 
 View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
 {
-    ListingState &listing = Listing();
+    // Held here: the window may show another listing before the view is over.
+    const std::shared_ptr<const Listing> shown = Session().Listed;
+    const Listing &listing = *shown;
     const QString sourceDir = WithBackslash(SourceDir->Path());
     if (QString::compare(listing.ListedPath, sourceDir + SourceSpec->Text().trimmed(), Qt::CaseInsensitive) != 0) {
         ShowMessage(ResString(147), StyleExclamation, ResString(TitleArchiverMessage));
@@ -150,7 +153,7 @@ View_Frm *frmZarvel::ViewListedEntry(QString &shownName)
     if (!current.isValid() || current.row() >= listing.RowCount())
         return nullptr;
     const int n = current.row() + 1;
-    ArchiveEntry &entry = listing.Entries[n];
+    ArchiveEntry entry = listing.Entries.at(n);
     const qint16 kind = listing.Entries.at(0).Kind;
     if (kind == KindTar)
         entry.Flags = Chk_CR->Value() == 1 ? 1 : 0;

@@ -63,7 +63,8 @@ bool frmZarvel::ShowFoundEntry(const QString &archive, const QString &entry)
     bicOption[6]->SetValue(true);
     SourceSpec->SetText(file.fileName());
     Command2_Click();
-    const ListingState &state = Listing();
+    const std::shared_ptr<const Listing> shown = Session().Listed;
+    const Listing &state = *shown;
     if (state.ListedPath != file.absoluteFilePath() && state.ListedPath != place.archive)
         return false;
     // Row k shows entry k + 1; the stored name's separators are those the find printed.

@@ -287,6 +287,7 @@ void frmZarvel::CreateListingArea()
     Lst_Files = new QListView(this);
     Place(Lst_Files, 75, 4395, 8700, 1635);
     ListModel = new ListingModel(this);
+    ListModel->SetListing(Session().Listed);
     Lst_Files->setModel(ListModel);
     Lst_Files->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Lst_Files->setUniformItemSizes(true);

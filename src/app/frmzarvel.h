@@ -212,7 +212,7 @@ public:
     bool ListVisible() const;
     void ClearList();
     void AddRow(const QString &row);
-    // A row for the next entry of the session's table (drawn from the entry when shown).
+    // A row for the next entry of the listing shown (drawn from the entry when shown).
     void AddEntryRow();
     void ShowListing();
     void HideListing();
@@ -220,6 +220,10 @@ public:
     void SetCrVisible(bool visible);
     // Lists the archive named in SourceSpec (the dispatcher reporting to this window).
     void ListArchive();
+    // The listing the window shows (the session keeps it).
+    const Listing &Listed() const { return *Session().Listed; }
+    // Shows `listing` from now on: the session keeps it and the list draws its rows from it.
+    void SetListed(std::shared_ptr<const Listing> listing);
     ListingSink &Sink();
 
     // --- Operation selection and Continue (selection.cpp) ---

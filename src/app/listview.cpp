@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-ListingModel::ListingModel(QObject *parent) : QAbstractListModel(parent), m_state(&Listing()) {}
+ListingModel::ListingModel(QObject *parent) : QAbstractListModel(parent), m_listing(std::make_shared<const Listing>())
+{
+}
 
 int ListingModel::rowCount(const QModelIndex &parent) const
 {
@@ -21,7 +23,7 @@ int ListingModel::rowCount(const QModelIndex &parent) const
 int ListingModel::EntryIndex(int row) const
 {
     // The table may have been started anew before the list is cleared.
-    if (row < 0 || row >= m_entryRows || row + 1 >= m_state->Entries.size())
+    if (row < 0 || row >= m_entryRows || row + 1 >= m_listing->Entries.size())
         return 0;
     return row + 1;
 }
@@ -29,14 +31,14 @@ int ListingModel::EntryIndex(int row) const
 QString ListingModel::Row(int row) const
 {
     if (const int entry = EntryIndex(row))
-        return RowText(*m_state, entry);
+        return RowText(*m_listing, entry);
     return m_textRows.value(row - m_entryRows);
 }
 
 QStringList ListingModel::Fields(int row) const
 {
     if (const int entry = EntryIndex(row))
-        return RowColumns(m_state->Entries.at(entry), FieldsOf(*m_state, entry), m_state->ArchiveSize);
+        return RowColumns(m_listing->Entries.at(entry), FieldsOf(*m_listing, entry), m_listing->ArchiveSize);
     return {};
 }
 
@@ -50,7 +52,7 @@ QVariant ListingModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         // The full stored name, folders included, of an entry's row.
         if (const int entry = EntryIndex(index.row()))
-            return m_state->Entries.at(entry).FullName();
+            return m_listing->Entries.at(entry).FullName();
         return Row(index.row());
     case FieldsRole:
         return Fields(index.row());
@@ -77,8 +79,8 @@ void ListingModel::AppendEntries(int count)
         // Entries after a note: rare; they follow it as text, keeping the order of the rows.
         QStringList rows;
         const int first = m_entryRows + 1 + int(m_textRows.size());
-        for (int i = 0; i < count && first + i < m_state->Entries.size(); ++i)
-            rows.append(RowText(*m_state, first + i));
+        for (int i = 0; i < count && first + i < m_listing->Entries.size(); ++i)
+            rows.append(RowText(*m_listing, first + i));
         Append(rows);
         return;
     }

@@ -13,8 +13,9 @@
 #include <QVector>
 
 #include <array>
+#include <memory>
 
-struct ListingState;
+struct Listing;
 
 class ListingModel : public QAbstractListModel {
     Q_OBJECT
@@ -34,14 +35,14 @@ public:
     QString Row(int row) const;
     // The seven column texts of a row; empty for a row of text without an entry.
     QStringList Fields(int row) const;
-    // The entry table the rows are drawn from (the session's listing by default).
-    void SetState(const ListingState *state) { m_state = state; }
+    // The listing the rows are drawn from (an empty one at first).
+    void SetListing(std::shared_ptr<const Listing> listing) { m_listing = std::move(listing); }
 
 private:
     // The table index of the entry shown in `row`, or 0 when the row is text.
     int EntryIndex(int row) const;
 
-    const ListingState *m_state;
+    std::shared_ptr<const Listing> m_listing;
     // Rows 0 to m_entryRows - 1 show entries 1 to m_entryRows; the text rows follow.
     int m_entryRows = 0;
     QStringList m_textRows;

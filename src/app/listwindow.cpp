@@ -31,7 +31,7 @@ protected:
     void AddRow(const QString &row) override { w.AddRow(row); }
     bool UsesRowFields() const override { return false; }
     // The list draws the entry's fields from the table: no row text is made here.
-    void AddEntryRow(const ArchiveEntry &, const ListingState &, const RowFields &) override
+    void AddEntryRow(const ArchiveEntry &, const Listing &, const RowFields &) override
     {
         w.AddEntryRow();
     }
@@ -73,21 +73,31 @@ void frmZarvel::ListArchive()
     Session().CancelRequested = false;
     ClearJobCancel();
     DeferredSink deferred(Sink().KeepsEntries());
-    ListingState read = Listing();
+    // The reading fills a copy of the listing shown: what it does not reach stays as it was.
+    Listing read = Listed();
     const bool whole = ListWhileLive({SourceSpec->Text(), SourceDir->Path(), bicOption[6]->Value()}, deferred,
                                      read, Job());
     m_jobHost->ResetBusyDisplay();
     if (!whole) {
         // Cancelled: neither the previous listing nor a part of this one stands for the
         // archive now named in the box.
-        Listing().Entries.clear();
-        Listing().ZipListed = false;
+        Listing dropped = Listed();
+        dropped.Entries.clear();
+        dropped.ZipListed = false;
+        SetListed(std::make_shared<const Listing>(std::move(dropped)));
         Sink().NotListed();
         return;
     }
-    Listing() = std::move(read);
-    deferred.Replay(Sink(), Listing());
+    const auto shown = std::make_shared<const Listing>(std::move(read));
+    SetListed(shown);
+    deferred.Replay(Sink(), *shown);
     FlushRows();
+}
+
+void frmZarvel::SetListed(std::shared_ptr<const Listing> listing)
+{
+    ListModel->SetListing(listing);
+    Session().Listed = std::move(listing);
 }
 
 bool frmZarvel::ListVisible() const
@@ -149,7 +159,11 @@ void frmZarvel::ShowListing()
 
 void frmZarvel::HideListing()
 {
-    Listing().ZipListed = false;
+    if (Listed().ZipListed) {
+        Listing listing = Listed();
+        listing.ZipListed = false;
+        SetListed(std::make_shared<const Listing>(std::move(listing)));
+    }
     SetMousePointer(PointerDefault);
     Lst_Files->hide();
     ClearList();

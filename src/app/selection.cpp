@@ -299,7 +299,7 @@ void frmZarvel::Command2_Click()
             session.JobWindowStyle = 2;
         else
             session.JobWindowStyle = bicOption[7]->Value() ? 2 : 1;
-        if (Listing().ZipListed && !PkunzipPresent()) {
+        if (Listed().ZipListed && !PkunzipPresent()) {
             session.MsgAnswer = ShowMessage(CrLf + ResString(146) + CrLf, StyleExclamation + StyleOk,
                                             ResString(TitleArchiverMessage));
             return;

@@ -3,8 +3,11 @@
 // kept as bool; the option arrays keep the 16-bit numbers the settings store holds
 // (True is -1, False 0).
 
+#include "listing/entries.h"
+
 #include <QString>
 #include <array>
+#include <memory>
 
 struct SessionState {
     bool Updating = true;          // the program itself changes controls (start-up ...)
@@ -40,6 +43,8 @@ struct SessionState {
     bool CancelRequested = false;
     bool ExistsProceed = false;
     QString CommandLineArchive;    // the archive named on the command line, empty for none
+    // The listing the window shows; a job is handed it as it stands when the job starts.
+    std::shared_ptr<const Listing> Listed = std::make_shared<const Listing>();
 };
 
 // The one session of this run.

@@ -212,9 +212,9 @@ QString RestoreFile(const QString &source, const QString &target)
     return QString();
 }
 
-void ReadExpandedName(const QString &path)
+Listing ReadExpandedName(const QString &path)
 {
-    ListingState &state = Listing();
+    Listing state;
     state.Entries = QVector<ArchiveEntry>(2);
     state.Entries[0].Kind = KindExpanded;
     const QString expanded = FileNamePart(ExpandedNameOf(path).path);
@@ -224,6 +224,7 @@ void ReadExpandedName(const QString &path)
     entry.Coding = NameCoding::Utf8;
     entry.StoredName = expanded.toUtf8();
     entry.SetName(expanded);
+    return state;
 }
 
 bool FileExists(const QString &path)
@@ -280,8 +281,7 @@ ExpandOutcome ExpandJob(const ExpandOptions &options, const JobContext &context)
         for (const QString &file : options.selectedFiles) {
             if (existAnswer == FileCreation::Cancel)
                 break;
-            ReadExpandedName(sourceDir + file);
-            QString name = Listing().Entries.at(1).FullName();
+            QString name = ReadExpandedName(sourceDir + file).Entries.at(1).FullName();
             if (!AskWhileNotCreatable(dest, name, existAnswer, host))
                 continue;
             host.SetStatus(QStringLiteral(" Extracting ") + name);
@@ -299,8 +299,7 @@ ExpandOutcome ExpandJob(const ExpandOptions &options, const JobContext &context)
         return outcome;
     }
     // The listing of one compressed file: its one entry is restored from the archive-name box.
-    ReadExpandedName(sourceDir + options.archiveName);
-    QString name = Listing().Entries.at(1).FullName();
+    QString name = ReadExpandedName(sourceDir + options.archiveName).Entries.at(1).FullName();
     host.SetStatus(QStringLiteral("Extracting ") + name + QStringLiteral(" to ") + dest + name);
     host.ProcessEvents();
     // A new target is tried first, so that a name that cannot be made is asked for

@@ -3,6 +3,7 @@
 // one by one under their expanded names. A file not in that format is copied unchanged.
 
 #include "jobs/jobhost.h"
+#include "listing/entries.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,8 @@ struct ExpandOutcome {
 
 ExpandOutcome ExpandJob(const ExpandOptions &options, const JobContext &context);
 
-// Entries anew (element 0 of kind 9, element 1 named as `path` expands).
-void ReadExpandedName(const QString &path);
+// The listing of one compressed file: element 0 of kind 9, element 1 named as `path` expands.
+Listing ReadExpandedName(const QString &path);
 // Restores sourceDir + sourceName into destDir under destName; false when the user
 // declined to overwrite or the restore failed.
 bool ExpandFile(const QString &sourceDir, const QString &destDir, const QString &sourceName,

@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <cstdio>
+#include <memory>
 
 namespace {
 constexpr int kUsage = 2;
@@ -45,6 +46,26 @@ public:
     bool troubled = false;
 };
 
+// The rows of the entries named (a backslash taken as "/"); each name not in the listing
+// is told on standard error and counted in `missing`.
+QList<int> RowsNamed(const Listing &listing, const QStringList &names, int &missing)
+{
+    QHash<QString, QList<int>> rowsByName;
+    for (int k = 0; k < listing.RowCount(); ++k)
+        rowsByName[EntryFullName(listing.Entries.at(k + 1))] << k;
+    QList<int> rows;
+    for (QString name : names) {
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const auto found = rowsByName.constFind(name);
+        if (found == rowsByName.constEnd()) {
+            Error(QStringLiteral("Not in the archive: ") + name);
+            ++missing;
+            continue;
+        }
+        rows += *found;
+    }
+    return rows;
+}
 } // namespace
 
 int RunExtractCommand(const ExtractCommandOptions &command)
@@ -80,12 +101,13 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     }
 
     // A libarchive kind or a compressed TAR taken whole is read once, by the unpacking (see
-    // ExtractJob): the job is not given a listing.
+    // ExtractJob): the job is handed an empty listing.
     const bool readOnce = wanted.isEmpty() && ReadOnceKind(archive.absoluteFilePath()) != KindUnknown;
     CommandSink sink;
-    const ListingState &state = Listing();
+    const auto listing = std::make_shared<const Listing>(
+        readOnce ? Listing{} : ReadListing({archive.fileName(), archive.absolutePath(), true}, sink));
+    const Listing &state = *listing;
     if (!readOnce) {
-        ListArchive({archive.fileName(), archive.absolutePath(), true}, sink, Listing());
         // An archive read cleanly that shows no row holds only empty members (a TAR of
         // folders, links and empty files): taken whole, it gives them.
         const bool emptyMembers = state.EntryCount == 0 && !sink.troubled && !state.Entries.isEmpty() && wanted.isEmpty();
@@ -96,6 +118,7 @@ int RunExtractCommand(const ExtractCommandOptions &command)
     }
     ExtractOptions options;
     options.archivePath = archive.absoluteFilePath();
+    options.listing = listing;
     options.rowCount = readOnce ? 0 : state.RowCount();
     options.includePath = includePath;
     options.password = command.password;
@@ -105,19 +128,7 @@ int RunExtractCommand(const ExtractCommandOptions &command)
         options.listedNow = !readOnce;
         options.listedClean = !sink.troubled;
     } else {
-        QHash<QString, QList<int>> rowsByName;
-        for (int k = 0; k < state.RowCount(); ++k)
-            rowsByName[EntryFullName(state.Entries.at(k + 1))] << k;
-        for (QString name : wanted) {
-            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            const auto found = rowsByName.constFind(name);
-            if (found == rowsByName.constEnd()) {
-                Error(QStringLiteral("Not in the archive: ") + name);
-                ++missing;
-                continue;
-            }
-            options.rows += *found;
-        }
+        options.rows = RowsNamed(state, wanted, missing);
         if (options.rows.isEmpty())
             return 1;
     }

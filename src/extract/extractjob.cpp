@@ -84,7 +84,7 @@ QString UnwritableReason(const ArchiveEntry &entry, const QString &name, bool ar
 // when every entry of the archive is taken (arj and pkunzip then get no names at all).
 // `arjWithFolders`: arj unpacks with the stored folders whatever the options say (the
 // files are flattened when they are placed), so a dot name is no danger.
-QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &state, bool arj, bool arjWithFolders,
+QList<Chosen> ChooseEntries(const ExtractOptions &options, const Listing &state, bool arj, bool arjWithFolders,
                             bool &all, QStringList &refused, QStringList &unwritable)
 {
     QList<Chosen> chosen;
@@ -131,7 +131,7 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const ListingState &s
 // RunZipRoad). Only where nothing was refused: the archiver then writes every entry, and
 // none of them may lead outside or be unwritable. On the ARJ road the entries are chosen
 // again for arj unpacking with folders, where a dot name is no danger.
-bool TakesWholeArchive(const ExtractOptions &options, const ListingState &state, bool arj, QList<Chosen> &chosen,
+bool TakesWholeArchive(const ExtractOptions &options, const Listing &state, bool arj, QList<Chosen> &chosen,
                        bool &all, const QStringList &refused, QStringList &unwritable)
 {
     if (all || !refused.isEmpty())
@@ -195,7 +195,7 @@ void AddPlaced(RunState &state, const PlaceReport &report)
 // What the listing says of the chosen files' data (ExpectedFilesOf, after the unpacking's
 // names are known), and the check of what a run wrote against it before anything is placed.
 // `flatToo`: the run may have written the files without their folders.
-QList<ExpectedFile> ExpectedFilesOf(const QList<Chosen> &chosen, const ListingState &listing,
+QList<ExpectedFile> ExpectedFilesOf(const QList<Chosen> &chosen, const Listing &listing,
                                     const QString &archivePath, bool flatToo);
 void RemoveUnsound(RunState &state, const QString &work, const QList<ExpectedFile> &expected);
 
@@ -216,7 +216,7 @@ bool CancelSeen(const JobContext &context)
 
 // Whether the listing shows a volume of a set: arj goes on into the next volumes only with
 // its volume switch, and without it writes the file that goes on there cut short.
-bool ListedAsVolume(const ListingState &state)
+bool ListedAsVolume(const Listing &state)
 {
     if (state.Entries.isEmpty() || state.Entries.at(0).Kind != KindArj)
         return false;
@@ -231,7 +231,7 @@ bool ListedAsVolume(const ListingState &state)
 
 // The chosen files whose start stands in an earlier volume: this volume alone holds only
 // their ends (arj passes over them). They are taken out of `chosen` and named.
-QStringList TakeCutFiles(QList<Chosen> &chosen, const ListingState &state)
+QStringList TakeCutFiles(QList<Chosen> &chosen, const Listing &state)
 {
     QStringList cut;
     for (auto c = chosen.begin(); c != chosen.end();) {
@@ -251,7 +251,7 @@ QStringList TakeCutFiles(QList<Chosen> &chosen, const ListingState &state)
 // a volume set goes so too: arj applies entry numbers to every volume anew, so a file that
 // goes on into the next volume would stop there, and another file of that volume come out.
 void RunArjRoad(const ExtractOptions &options, const JobContext &context, QList<Chosen> chosen, bool all,
-                bool wholeRun, const QString &work, const ListingState &listing, RunState &state)
+                bool wholeRun, const QString &work, const Listing &listing, RunState &state)
 {
     JobHost &host = context.host;
     const QString archive = ArjArchivePath(options.archivePath, work);
@@ -408,12 +408,12 @@ bool WroteEveryChosenFile(const QString &work, const QList<Chosen> &chosen, QStr
 }
 
 void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
-                   const QString &work, const ListingState &state, RunState &run, bool readOnce = false);
+                   const QString &work, const Listing &state, RunState &run, bool readOnce = false);
 
 // unzip could not decode a method: the program unpacks the same entries itself, into a work
 // folder of its own, so that nothing unzip wrote is placed.
 void UnpackWhatUnzipCannot(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen,
-                           bool all, const ListingState &listing, RunState &state)
+                           bool all, const Listing &listing, RunState &state)
 {
     QString reason;
     const QString work = MakeWorkFolder(options.destination, &reason);
@@ -468,7 +468,7 @@ void TakeWhatUnzipLeft(const ExtractOptions &options, const JobContext &context,
 }
 
 void RunZipRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
-                const QString &work, const ListingState &listing, RunState &state)
+                const QString &work, const Listing &listing, RunState &state)
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     QStringList arguments{QStringLiteral("-d"), QStringLiteral("-o"), options.archivePath, work + QLatin1Char('/')};
@@ -559,7 +559,7 @@ QByteArray UnpackName(QByteArray stored, qint16 kind)
     return stored;
 }
 
-QList<ExpectedFile> ExpectedFilesOf(const QList<Chosen> &chosen, const ListingState &listing,
+QList<ExpectedFile> ExpectedFilesOf(const QList<Chosen> &chosen, const Listing &listing,
                                     const QString &archivePath, bool flatToo)
 {
     QList<ExpectedFile> expected;
@@ -637,7 +637,7 @@ void RemoveUnsound(RunState &state, const QString &work, const QList<ExpectedFil
 // Every other kind (and a ZIP with a password, or with names in an old code page that unzip
 // would not find): unpacked in the program into the work folder, then placed.
 void RunUnpackRoad(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen, bool all,
-                   const QString &work, const ListingState &state, RunState &run, bool readOnce)
+                   const QString &work, const Listing &state, RunState &run, bool readOnce)
 {
     const bool keepFolders = options.includePath || options.recurse || options.includeDir;
     UnpackRequest request;
@@ -714,7 +714,7 @@ constexpr qint16 kZipMethodsUnzipLacks[] = {14, 93, 95, 98};
 // Whether the ZIP road must unpack in the program: a password (unzip would ask for it on
 // a terminal), a method unzip lacks, a large selection, or a selected name in an old code
 // page (unzip matches names it converted) or with a line break.
-bool ZipNeedsUnpack(const QByteArray &password, const QList<Chosen> &chosen, bool all, const ListingState &state)
+bool ZipNeedsUnpack(const QByteArray &password, const QList<Chosen> &chosen, bool all, const Listing &state)
 {
     if (!password.isEmpty())
         return true;
@@ -1020,17 +1020,19 @@ struct Road {
     bool zip = false;
     bool unpack = false;
     bool readOnce = false; // taken whole by the unpacking without a listing first
-    const ListingState *state = nullptr;
+    const Listing *state = nullptr;
 };
 
 bool ChooseRoad(const ExtractOptions &options, const JobContext &context, ExtractOutcome &outcome,
-                ListingState &reread, Road &road)
+                Listing &reread, Road &road)
 {
     JobHost &host = context.host;
     const QFileInfo archiveInfo(options.archivePath);
-    road.zip = Listing().ZipListed;
-    road.unpack = !road.zip && !Listing().Entries.isEmpty() && Listing().Entries.at(0).Kind != KindArj;
-    road.state = &Listing();
+    static const Listing kNoListing;
+    const Listing &listed = options.listing ? *options.listing : kNoListing;
+    road.zip = listed.ZipListed;
+    road.unpack = !road.zip && !listed.Entries.isEmpty() && listed.Entries.at(0).Kind != KindArj;
+    road.state = &listed;
     const ArchiveKind readOnce = options.wholeArchive && !options.listedNow ? ReadOnceKind(options.archivePath) : KindUnknown;
     if (readOnce != KindUnknown) {
         // libarchive's unpacking walks the archive as its listing would, and says what the
@@ -1053,7 +1055,7 @@ bool ChooseRoad(const ExtractOptions &options, const JobContext &context, Extrac
             }
             road.state = &reread;
         }
-        const ListingState &state = *road.state;
+        const Listing &state = *road.state;
         // A listing of no rows that met no trouble read an archive of empty members only.
         const bool read = !state.Entries.isEmpty()
                           && (state.EntryCount > 0 || (!sink.troubled && !options.listedNow) || options.listedClean);
@@ -1091,13 +1093,13 @@ ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &conte
     JobHost &host = context.host;
     host.ShowBusyPicture();
     const QString archiveName = QFileInfo(options.archivePath).fileName();
-    ListingState reread;
+    Listing reread;
     Road road;
     if (!ChooseRoad(options, context, outcome, reread, road))
         return outcome;
     bool &zip = road.zip;
     bool &unpack = road.unpack;
-    const ListingState *state = road.state;
+    const Listing *state = road.state;
 
     bool all = false;
     QStringList refused;

@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+struct Listing;
 
 // What the window (or `zarvel32 --extract-to`) hands the job.
 struct ExtractOptions {
@@ -23,7 +26,10 @@ struct ExtractOptions {
     bool convertCrLf = false; // TAR: "Con <cr> to <cr><lf>"
     QString destination;      // the checked destination, ending in "/"
     QByteArray password;      // empty: none; the bytes as given
-    // Listing() was made of this archive just now (`zarvel32 --extract-to`): a whole-archive
+    // The listing the rows belong to (none: an empty one). Its road (ARJ, ZIP or the
+    // program's own unpacking) is the job's unless a whole archive is read again.
+    std::shared_ptr<const Listing> listing;
+    // The listing was made of this archive just now (`zarvel32 --extract-to`): a whole-archive
     // job goes by it instead of reading the archive again. `listedClean`: that listing met
     // no damage, so no rows means an archive of empty members.
     bool listedNow = false;
@@ -39,8 +45,8 @@ struct ExtractOutcome {
     QString message;          // the outcome message shown
 };
 
-// Runs the job with the entry table of the last listing (Listing()); for a whole archive
-// the archive is read again so that every entry's path can be checked first.
+// Runs the job with the entry table of the options' listing; for a whole archive the
+// archive is read again so that every entry's path can be checked first.
 ExtractOutcome ExtractJob(const ExtractOptions &options, const JobContext &context);
 
 // The cancel test the in-program unpacking asks between blocks: it lets the window handle

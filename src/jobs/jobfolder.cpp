@@ -126,6 +126,111 @@ int OpenOwnFolder(int parentFd, const char *name)
     return fd;
 }
 
+// One removal under way: the folder open, the device it may not leave, the folders on the
+// way down, and whether something stayed.
+struct Walk {
+    int fd;
+    dev_t device;
+    Level *stack;
+    size_t depth = 0;
+    bool ok = true;          // nothing stayed in the folders already left
+    bool levelStuck = false; // something stays in the folder open
+};
+
+// What became of an entry, or of a folder's reading.
+enum class EntryFate {
+    Done,    // removed, or known to stay
+    Entered, // a folder that holds something is now the folder open
+    GiveUp,  // too much stays to remember it all (the folder open is closed)
+};
+
+// Removes the entry `name` of the folder open, or enters it when it is a folder that holds
+// something and may be entered.
+EntryFate TakeEntry(Walk &walk, const char *name, unsigned char type, Stuck &stuck)
+{
+    if (type != DT_DIR && ::unlinkat(walk.fd, name, 0) == 0)
+        return EntryFate::Done;
+    if (::unlinkat(walk.fd, name, AT_REMOVEDIR) == 0)
+        return EntryFate::Done;
+    const int child = (errno == ENOTEMPTY || errno == EEXIST || errno == EACCES || errno == EPERM)
+                          ? OpenOwnFolder(walk.fd, name)
+                          : -1;
+    struct stat cst;
+    if (child < 0 || ::fstat(child, &cst) != 0 || cst.st_dev != walk.device || walk.depth + 1 >= kMaxDepth) {
+        if (child >= 0)
+            ::close(child);
+        // A file that will not go, or a folder that cannot be entered.
+        if (::fstatat(walk.fd, name, &cst, AT_SYMLINK_NOFOLLOW) == 0 && !stuck.Add(cst.st_dev, cst.st_ino)) {
+            ::close(walk.fd);
+            return EntryFate::GiveUp;
+        }
+        walk.levelStuck = true;
+        return EntryFate::Done;
+    }
+    walk.stack[++walk.depth] = {cst.st_dev, cst.st_ino};
+    ::close(walk.fd);
+    walk.fd = child;
+    walk.levelStuck = false;
+    return EntryFate::Entered;
+}
+
+// Reads the folder open from its start and takes each entry not known to stay, until one
+// is a folder to enter. Done when the folder holds nothing more that can go.
+EntryFate ClearFolder(Walk &walk, Stuck &stuck)
+{
+    alignas(LinuxDirent64) char buffer[8192];
+    ::lseek(walk.fd, 0, SEEK_SET);
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, walk.fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            if (got < 0)
+                walk.levelStuck = true;
+            return EntryFate::Done;
+        }
+        for (long at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const LinuxDirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            const char *name = entry->d_name;
+            if ((name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.' && name[2] == '\0'))
+                continue;
+            if (stuck.Has(walk.device, ino_t(entry->d_ino)))
+                continue;
+            const EntryFate fate = TakeEntry(walk, name, entry->d_type, stuck);
+            if (fate != EntryFate::Done)
+                return fate;
+        }
+    }
+}
+
+// Goes back up from the folder open to the one it was entered from. The folder left is
+// removed when its parent is read again, unless it kept something: then it is skipped from
+// now on. False (the folder open closed) when the tree was moved meanwhile or too much stays.
+bool ClimbUp(Walk &walk, Stuck &stuck)
+{
+    const int parent = ::openat(walk.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Level &above = walk.stack[walk.depth - 1];
+    struct stat pst;
+    if (parent < 0 || ::fstat(parent, &pst) != 0 || pst.st_dev != above.dev || pst.st_ino != above.ino) {
+        // Going on could remove somebody else's files.
+        if (parent >= 0)
+            ::close(parent);
+        ::close(walk.fd);
+        return false;
+    }
+    ::close(walk.fd);
+    walk.fd = parent;
+    if (walk.levelStuck) {
+        walk.ok = false;
+        if (!stuck.Add(walk.stack[walk.depth].dev, walk.stack[walk.depth].ino)) {
+            ::close(walk.fd);
+            return false;
+        }
+    }
+    walk.levelStuck = false;
+    --walk.depth;
+    return true;
+}
+
 // Removes everything inside the folder `topFd` (which it closes), never following a link
 // and never leaving the folder's file system, holding one folder open at a time whatever
 // the depth. Uses system calls only: the watcher runs it in a forked process. False when
@@ -137,92 +242,23 @@ bool EmptyFolderFd(int topFd, Level *stack)
         ::close(topFd);
         return false;
     }
-    const dev_t device = st.st_dev;
     static thread_local Stuck stuck;
     stuck.count = 0;
-    // Whether something stayed at each level on the way down.
-    bool ok = true;
-    size_t depth = 0;
     stack[0] = {st.st_dev, st.st_ino};
-    int fd = topFd;
-    alignas(LinuxDirent64) char buffer[8192];
-    bool levelStuck = false;
+    Walk walk{topFd, st.st_dev, stack};
     for (;;) {
-        bool descended = false;
-        ::lseek(fd, 0, SEEK_SET);
-        for (;;) {
-            const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                if (got < 0)
-                    levelStuck = true;
-                break;
-            }
-            for (long at = 0; at < got && !descended;) {
-                const auto *entry = reinterpret_cast<const LinuxDirent64 *>(buffer + at);
-                at += entry->d_reclen;
-                const char *name = entry->d_name;
-                if ((name[0] == '.' && name[1] == '\0') || (name[0] == '.' && name[1] == '.' && name[2] == '\0'))
-                    continue;
-                if (stuck.Has(device, ino_t(entry->d_ino)))
-                    continue;
-                if (entry->d_type != DT_DIR && ::unlinkat(fd, name, 0) == 0)
-                    continue;
-                if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
-                    continue;
-                const int child = (errno == ENOTEMPTY || errno == EEXIST || errno == EACCES || errno == EPERM)
-                                      ? OpenOwnFolder(fd, name)
-                                      : -1;
-                struct stat cst;
-                if (child < 0 || ::fstat(child, &cst) != 0 || cst.st_dev != device || depth + 1 >= kMaxDepth) {
-                    if (child >= 0)
-                        ::close(child);
-                    // A file that will not go, or a folder that cannot be entered.
-                    if (::fstatat(fd, name, &cst, AT_SYMLINK_NOFOLLOW) == 0 && !stuck.Add(cst.st_dev, cst.st_ino)) {
-                        ::close(fd);
-                        return false;
-                    }
-                    levelStuck = true;
-                    continue;
-                }
-                stack[++depth] = {cst.st_dev, cst.st_ino};
-                ::close(fd);
-                fd = child;
-                descended = true;
-                levelStuck = false;
-            }
-            if (descended)
-                break;
-        }
-        if (descended)
+        const EntryFate fate = ClearFolder(walk, stuck);
+        if (fate == EntryFate::GiveUp)
+            return false;
+        if (fate == EntryFate::Entered)
             continue;
         // This folder holds nothing more that can go.
-        if (depth == 0) {
-            ::close(fd);
-            return ok && !levelStuck;
+        if (walk.depth == 0) {
+            ::close(walk.fd);
+            return walk.ok && !walk.levelStuck;
         }
-        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat pst;
-        if (parent < 0 || ::fstat(parent, &pst) != 0 || pst.st_dev != stack[depth - 1].dev
-            || pst.st_ino != stack[depth - 1].ino) {
-            // The tree was moved meanwhile: going on could remove somebody else's files.
-            if (parent >= 0)
-                ::close(parent);
-            ::close(fd);
+        if (!ClimbUp(walk, stuck))
             return false;
-        }
-        ::close(fd);
-        fd = parent;
-        // The folder just left is removed when its parent is read again, unless it kept
-        // something: then it is skipped from now on.
-        if (levelStuck) {
-            ok = false;
-            if (!stuck.Add(stack[depth].dev, stack[depth].ino)) {
-                ::close(fd);
-                return false;
-            }
-        }
-        levelStuck = false;
-        --depth;
     }
 }
 

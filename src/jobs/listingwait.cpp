@@ -33,7 +33,7 @@ QString ReadingCaption(const QString &archiveName, qint64 bytesPassed, qint64 by
     return caption;
 }
 
-bool ListWhileLive(const ListRequest &request, ListingSink &sink, ListingState &state, const JobContext &context)
+bool ListWhileLive(const ListRequest &request, ListingSink &sink, Listing &state, const JobContext &context)
 {
     ListingControl control;
     ListRequest live = request;

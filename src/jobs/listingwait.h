@@ -10,7 +10,7 @@
 // window keeps them in a DeferredSink). After a moment the status line shows "Reading
 // NAME" with how far the reading has come. A Cancel (the context's) stops the reading; the
 // answer is then false and `state` holds nothing the caller may use.
-bool ListWhileLive(const ListRequest &request, ListingSink &sink, ListingState &state, const JobContext &context);
+bool ListWhileLive(const ListRequest &request, ListingSink &sink, Listing &state, const JobContext &context);
 
 // The status text of a reading: the archive's name, the share of its bytes read where the
 // reader tells it, and the entries read so far.

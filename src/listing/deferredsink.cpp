@@ -1,7 +1,7 @@
 #include "listing/deferredsink.h"
 #include "listing/rows.h"
 
-void DeferredSink::AddEntry(const ArchiveEntry &, const ListingState &, const RowFields &)
+void DeferredSink::AddEntry(const ArchiveEntry &, const Listing &, const RowFields &)
 {
     if (!m_reports.isEmpty() && m_reports.last().kind == Report::Entries)
         ++m_reports.last().number;
@@ -9,7 +9,7 @@ void DeferredSink::AddEntry(const ArchiveEntry &, const ListingState &, const Ro
         Keep(Report::Entries, QString(), 1);
 }
 
-void DeferredSink::Replay(ListingSink &target, const ListingState &state) const
+void DeferredSink::Replay(ListingSink &target, const Listing &state) const
 {
     // Entry k of the listing is element k of the table (element 0 holds the kind).
     int next = 1;

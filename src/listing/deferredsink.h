@@ -19,13 +19,13 @@ public:
     void Started(const QString &archivePath) override { Keep(Report::Started, archivePath); }
     void CrChoiceApplies() override { Keep(Report::CrChoiceApplies); }
     void ListBegins() override { Keep(Report::ListBegins); }
-    void AddEntry(const ArchiveEntry &entry, const ListingState &state, const RowFields &fields) override;
+    void AddEntry(const ArchiveEntry &entry, const Listing &state, const RowFields &fields) override;
     void AddNote(const QString &text) override { Keep(Report::Note, text); }
     bool KeepsEntries() const override { return m_keepsEntries; }
     // The replay makes the fields from the table where its target uses them.
     bool UsesRowFields() const override { return false; }
     void ExtractFilesUnavailable() override { Keep(Report::ExtractFilesUnavailable); }
-    void Totals(const ListingState &) override { Keep(Report::Totals); }
+    void Totals(const Listing &) override { Keep(Report::Totals); }
     void NotThisFormat(NotFormat format) override { Keep(Report::NotThisFormat, QString(), qint64(format)); }
     void Damaged(const QString &text, qint64 offset) override { Keep(Report::Damaged, text, offset); }
     void Finished() override { Keep(Report::Finished); }
@@ -33,7 +33,7 @@ public:
 
     // Tells `target` every report in its order. `state` is the table the listing filled; the
     // entries are told from it, each with the fields the table gives (listing/rows.h).
-    void Replay(ListingSink &target, const ListingState &state) const;
+    void Replay(ListingSink &target, const Listing &state) const;
 
 private:
     struct Report {

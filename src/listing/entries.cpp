@@ -20,12 +20,6 @@ void AskHugePages(const void *begin, quintptr bytes)
 }
 } // namespace
 
-ListingState &Listing()
-{
-    static ListingState state;
-    return state;
-}
-
 void SetEntryName(ArchiveEntry &entry, const QString &name, const QString &path)
 {
     entry.SetName(name.left(12));

@@ -1,5 +1,7 @@
 #pragma once
-// The entry table of the last listing and the session state of the listing.
+// A listing: the entry table a reading of an archive makes, with its totals and what was
+// listed. A reading returns one; the window keeps the one it shows and a job is handed the
+// one it works on.
 //
 // Readers fill one ArchiveEntry per row; the row text is made from the entry when it is
 // shown (listing/rows.h), never stored. The archive jobs read the same table: the stored
@@ -139,8 +141,9 @@ private:
     qsizetype m_room = 0;
 };
 
-// The listing's part of the session state.
-struct ListingState {
+// What one reading of an archive found. Copies are cheap: the table and the texts are
+// shared until one copy changes them.
+struct Listing {
     // Element 0 holds the kind; list row k belongs to element k + 1. `zarvel32 --list`
     // prints each row as it is read and keeps element 0 only.
     QVector<ArchiveEntry> Entries;
@@ -152,18 +155,15 @@ struct ListingState {
     quint64 ArchiveSize = 0; // bytes of the file listed (the size a single-file row shows)
     RowLayout Layout = RowLayout::Standard; // of the rows listed
     bool UnpackedKnown = true; // every entry listed says its unpacked size
-    bool ZipListed = false;
-    QString ListedName; // the file name box's text at the last listing (trimmed, lower case)
-    QString ListedDir;  // the source directory of the last listing
-    QString ListedPath; // the full path of the archive last listed, case kept
+    bool ZipListed = false; // the ZIP reader listed it (the ZIP road takes its rows)
+    QString ListedName; // the file name box's text when it was listed (trimmed, lower case)
+    QString ListedDir;  // the source directory it was listed from
+    QString ListedPath; // the full path of the archive listed, case kept
 };
 
 // Makes room for `count` entries in `entries`, which is empty. A large table asks for its
 // memory in huge pages where the system gives them on request.
 void ReserveEntries(QVector<ArchiveEntry> &entries, qsizetype count);
-
-// The session's listing state, shared by the window and the jobs.
-ListingState &Listing();
 
 // The texts of the totals labels 0 to 3.
 QString ArchiveNameLabel(const QString &archivePath);

@@ -83,7 +83,7 @@ public:
     // Only the stored names are matched: the rows' columns are never made.
     bool UsesRowFields() const override { return false; }
     void NotListed() override { m_notListed = true; }
-    void AddEntry(const ArchiveEntry &entry, const ListingState &, const RowFields &) override
+    void AddEntry(const ArchiveEntry &entry, const Listing &, const RowFields &) override
     {
         const int index = m_count++;
         // A StuffIt file's resource fork is the row after its data fork, under the same name.
@@ -164,7 +164,7 @@ public:
         const QByteArray display = QFile::encodeName(file.path);
         const QFileInfo info(file.path);
         FindSink sink(m_pattern, m_depth > 0);
-        ListingState state;
+        Listing state;
         ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink, state);
         result.entries = sink.Count();
         // A file found in a folder that is no archive at all is passed over in silence.

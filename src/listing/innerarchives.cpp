@@ -261,90 +261,118 @@ void MemberPlaces::Passed(qint64 offset)
     m_lastPass = offset;
 }
 
+namespace {
+// Where a member's bytes stand in the archive that holds it and how they are kept.
+struct MemberData {
+    bool known = false; // a member of a kind and method that can be looked into
+    qint64 start = -1;
+    bool stored = false;
+    bool deflated = false;
+    bool crc16 = false;  // the CRC is CRC-16 (LZH, ARC), else CRC-32
+    bool checked = true; // the archive keeps a CRC of the data
+};
+
+MemberData DataOf(const ArchiveFile &outer, InnerKind outerKind, const MemberPlace &place, qint64 packed)
+{
+    const ArchiveEntry &e = place.entry;
+    MemberData data;
+    switch (outerKind) {
+    case InnerKind::Zip:
+        if (e.Flags & kZipEncrypted)
+            return data;
+        data.start = ZipDataStart(outer, place.headerAt);
+        data.stored = e.Method == kZipStored;
+        data.deflated = e.Method == kZipDeflated;
+        break;
+    case InnerKind::Arj:
+        // A member split over volumes has only a part of its data here.
+        if (e.Flags & (kArjVolume | kArjContinued))
+            return data;
+        data.start = place.dataEnd - packed;
+        data.stored = e.Method == 0;
+        break;
+    case InnerKind::Lzh:
+        data.start = place.dataEnd - packed;
+        data.stored = e.MethodText() == QLatin1String("-lh0-") || e.MethodText() == QLatin1String("-lz4-")
+                      || e.MethodText() == QLatin1String("-pm0-");
+        data.crc16 = true;
+        break;
+    case InnerKind::Arc:
+        data.start = place.dataEnd - packed;
+        data.stored = e.Method == kArcOldStored || e.Method == kArcStored;
+        data.crc16 = true;
+        break;
+    case InnerKind::Tar:
+        // The data fill whole blocks before the next header; a TAR keeps no checksum of them.
+        data.start = place.dataEnd - (packed + kTarBlock - 1) / kTarBlock * kTarBlock;
+        data.stored = true;
+        data.checked = false;
+        break;
+    default:
+        return data;
+    }
+    data.known = (data.stored || data.deflated) && (place.dataEnd >= 0 || outerKind == InnerKind::Zip);
+    return data;
+}
+
+// Takes what looking into the member costs from the budget that all inner archives share;
+// false (the problem told once, when the budget runs out) when it is spent.
+bool TakeFromBudget(qint64 cost, qint64 &budget, QString &problem)
+{
+    if (budget < 0)
+        return false; // spent, and told once
+    if (cost > budget) {
+        budget = -1;
+        problem = QStringLiteral("not looked into: the archives inside the one on disk hold more bytes than it "
+                                 "allows for (their data overlap, or they unpack to too much).");
+        return false;
+    }
+    budget -= cost;
+    return true;
+}
+
+// The member's bytes: in place when stored, else inflated into memory.
+std::unique_ptr<ArchiveFile> MemberBytes(const uchar *data, qint64 packed, bool stored, quint64 unpackedSize,
+                                         QString &problem)
+{
+    if (stored)
+        return std::make_unique<ArchiveFile>(data, packed);
+    if (unpackedSize > quint64(kInnerUnpackLimit)) {
+        problem = QStringLiteral("not looked into: it unpacks to more than %1 MiB, the most an archive inside "
+                                 "another is unpacked to in memory.")
+                      .arg(kInnerUnpackLimit >> 20);
+        return nullptr;
+    }
+    QByteArray bytes = Inflated(data, packed, qint64(unpackedSize));
+    if (bytes.size() != qint64(unpackedSize) || (bytes.isEmpty() && unpackedSize > 0)) {
+        problem = QStringLiteral("its deflated data are damaged.");
+        return nullptr;
+    }
+    return std::make_unique<ArchiveFile>(std::move(bytes));
+}
+} // namespace
+
 std::unique_ptr<ArchiveFile> MemberArchive(const ArchiveFile &outer, InnerKind outerKind, const MemberPlace &place,
                                            qint64 &budget, QString &problem)
 {
     const ArchiveEntry &e = place.entry;
     const qint64 packed = qint64(qMin<quint64>(e.PackedSize, quint64(outer.size())));
-    qint64 start = -1;
-    bool stored = false;
-    bool deflated = false;
-    bool crc16 = false;
-    bool checked = true;
-    switch (outerKind) {
-    case InnerKind::Zip:
-        if (e.Flags & kZipEncrypted)
-            return nullptr;
-        start = ZipDataStart(outer, place.headerAt);
-        stored = e.Method == kZipStored;
-        deflated = e.Method == kZipDeflated;
-        break;
-    case InnerKind::Arj:
-        // A member split over volumes has only a part of its data here.
-        if (e.Flags & (kArjVolume | kArjContinued))
-            return nullptr;
-        start = place.dataEnd - packed;
-        stored = e.Method == 0;
-        break;
-    case InnerKind::Lzh:
-        start = place.dataEnd - packed;
-        stored = e.MethodText() == QLatin1String("-lh0-") || e.MethodText() == QLatin1String("-lz4-")
-                 || e.MethodText() == QLatin1String("-pm0-");
-        crc16 = true;
-        break;
-    case InnerKind::Arc:
-        start = place.dataEnd - packed;
-        stored = e.Method == kArcOldStored || e.Method == kArcStored;
-        crc16 = true;
-        break;
-    case InnerKind::Tar:
-        // The data fill whole blocks before the next header; a TAR keeps no checksum of them.
-        start = place.dataEnd - (packed + kTarBlock - 1) / kTarBlock * kTarBlock;
-        stored = true;
-        checked = false;
-        break;
-    default:
+    const MemberData data = DataOf(outer, outerKind, place, packed);
+    if (!data.known)
         return nullptr;
-    }
-    if (!stored && !deflated)
-        return nullptr;
-    if (place.dataEnd < 0 && outerKind != InnerKind::Zip)
-        return nullptr;
-    if (start < 0 || !outer.has(start, packed)) {
+    if (data.start < 0 || !outer.has(data.start, packed)) {
         problem = QStringLiteral("its data cannot be found in the archive that holds it.");
         return nullptr;
     }
-    const qint64 cost = stored ? packed : qint64(qMin<quint64>(e.UnpackedSize, quint64(kInnerUnpackLimit) + 1));
-    if (budget < 0)
-        return nullptr; // spent, and told once
-    if (cost > budget) {
-        budget = -1;
-        problem = QStringLiteral("not looked into: the archives inside the one on disk hold more bytes than it "
-                                 "allows for (their data overlap, or they unpack to too much).");
+    const qint64 cost = data.stored ? packed : qint64(qMin<quint64>(e.UnpackedSize, quint64(kInnerUnpackLimit) + 1));
+    if (!TakeFromBudget(cost, budget, problem))
         return nullptr;
-    }
-    budget -= cost;
-    const uchar *data = outer.data() + start;
-    std::unique_ptr<ArchiveFile> inner;
-    if (stored) {
-        inner = std::make_unique<ArchiveFile>(data, packed);
-    } else {
-        if (e.UnpackedSize > quint64(kInnerUnpackLimit)) {
-            problem = QStringLiteral("not looked into: it unpacks to more than %1 MiB, the most an archive inside "
-                                     "another is unpacked to in memory.")
-                          .arg(kInnerUnpackLimit >> 20);
-            return nullptr;
-        }
-        QByteArray bytes = Inflated(data, packed, qint64(e.UnpackedSize));
-        if (bytes.size() != qint64(e.UnpackedSize) || (bytes.isEmpty() && e.UnpackedSize > 0)) {
-            problem = QStringLiteral("its deflated data are damaged.");
-            return nullptr;
-        }
-        inner = std::make_unique<ArchiveFile>(std::move(bytes));
-    }
-    const bool crcHolds = !checked
-                          || (crc16 ? Crc16(inner->data(), inner->size()) == quint16(e.Crc)
-                                    : Crc32(inner->data(), inner->size()) == e.Crc);
+    std::unique_ptr<ArchiveFile> inner = MemberBytes(outer.data() + data.start, packed, data.stored, e.UnpackedSize, problem);
+    if (!inner)
+        return nullptr;
+    const bool crcHolds = !data.checked
+                          || (data.crc16 ? Crc16(inner->data(), inner->size()) == quint16(e.Crc)
+                                         : Crc32(inner->data(), inner->size()) == e.Crc);
     if (!crcHolds) {
         problem = QStringLiteral("its data do not match their CRC.");
         return nullptr;

@@ -243,36 +243,86 @@ ArchiveEntry UnpackRow(QDataStream &in)
     return entry;
 }
 
+// A single compressed file: the name of its filter.
+void SendFilterName(archive *a, int out)
+{
+    archive_entry *member = nullptr;
+    const int r = archive_read_next_header(a, &member);
+    if (r < ARCHIVE_WARN || archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE)
+        throw ListingError(QStringLiteral("This is not a compressed file that can be read here."));
+    Send(out, kTagFilter, QByteArray(archive_filter_name(a, 0)));
+}
+
+// What a header that cannot be read after `rows` rows says: an encrypted archive, or one
+// that is no archive here, or damage.
+ListingError HeaderError(archive *a, const QString &path, int rows)
+{
+    if (SaysEncrypted(ErrorText(a))) {
+        // The unpacking decrypts it whole with the password (7zz for 7z, unar for RAR). Past
+        // the first rows, it is a member whose header libarchive cannot read without
+        // decrypting (a 7z's encrypted link).
+        const QString what = rows == 0 ? QStringLiteral("%1 is encrypted, its names too: they cannot be shown")
+                                             .arg(QFileInfo(path).fileName())
+                                       : QStringLiteral("%1 is encrypted: the entries after the first %2 "
+                                                        "cannot be shown")
+                                             .arg(QFileInfo(path).fileName())
+                                             .arg(rows);
+        return ListingError(what + QStringLiteral(" without the password. Extract the whole archive with its "
+                                                 "password (Enter Password, or --password-stdin) to take its "
+                                                 "files out (%1).")
+                                      .arg(ErrorText(a)));
+    }
+    return ListingError(rows == 0 ? QStringLiteral("This archive cannot be read: %1").arg(ErrorText(a))
+                                  : QStringLiteral("The archive is damaged or cut short after its %1 entries: %2")
+                                        .arg(rows)
+                                        .arg(ErrorText(a)));
+}
+
+// The rows on their way to the parent, sent in batches, so that a listing of 100,000
+// entries costs few writes.
+class RowBatch {
+public:
+    explicit RowBatch(int out) : m_out(out) { Begin(); }
+    void Add(const ArchiveEntry &entry)
+    {
+        PackRow(*m_stream, entry);
+        if (++m_rows % kRowsASend == 0)
+            Flush();
+    }
+    void Flush()
+    {
+        if (m_batch.isEmpty())
+            return;
+        m_stream.reset();
+        Send(m_out, kTagRow, m_batch);
+        m_batch.clear();
+        Begin();
+    }
+    int Rows() const { return m_rows; }
+
+private:
+    void Begin() { m_stream = std::make_unique<QDataStream>(&m_batch, QIODevice::WriteOnly); }
+
+    int m_out;
+    int m_rows = 0;
+    QByteArray m_batch;
+    std::unique_ptr<QDataStream> m_stream;
+};
+
 // The child's walk: every member's row, then the end or the damage.
 void WalkInChild(const QString &path, bool single, int out)
 {
     try {
         const ArchiveHandle a = OpenArchive(path, single);
         if (single) {
-            archive_entry *member = nullptr;
-            const int r = archive_read_next_header(a.get(), &member);
-            if (r < ARCHIVE_WARN || archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE)
-                throw ListingError(QStringLiteral("This is not a compressed file that can be read here."));
-            Send(out, kTagFilter, QByteArray(archive_filter_name(a.get(), 0)));
+            SendFilterName(a.get(), out);
             return;
         }
         bool compressed = false;
         bool rar5Scanned = false;
         QSet<QByteArray> rar5Encrypted;
         int retries = 0;
-        int rows = 0;
-        QByteArray lastName;
-        // Rows go in batches, so that a listing of 100,000 entries costs few writes.
-        QByteArray batch;
-        auto stream = std::make_unique<QDataStream>(&batch, QIODevice::WriteOnly);
-        const auto flush = [&] {
-            if (batch.isEmpty())
-                return;
-            stream.reset();
-            Send(out, kTagRow, batch);
-            batch.clear();
-            stream = std::make_unique<QDataStream>(&batch, QIODevice::WriteOnly);
-        };
+        RowBatch rows(out);
         for (;;) {
             archive_entry *member = nullptr;
             const int r = archive_read_next_header(a.get(), &member);
@@ -282,26 +332,8 @@ void WalkInChild(const QString &path, bool single, int out)
                 continue;
             retries = 0;
             if (r < ARCHIVE_WARN || r == ARCHIVE_RETRY) {
-                flush();
-                if (SaysEncrypted(ErrorText(a.get()))) {
-                    // The unpacking decrypts it whole with the password (7zz for 7z, unar for
-                    // RAR). Past the first rows, it is a member whose header libarchive cannot
-                    // read without decrypting (a 7z's encrypted link).
-                    const QString what = rows == 0 ? QStringLiteral("%1 is encrypted, its names too: they cannot be shown")
-                                                         .arg(QFileInfo(path).fileName())
-                                                   : QStringLiteral("%1 is encrypted: the entries after the first %2 "
-                                                                    "cannot be shown")
-                                                         .arg(QFileInfo(path).fileName())
-                                                         .arg(rows);
-                    throw ListingError(what + QStringLiteral(" without the password. Extract the whole archive with its "
-                                                             "password (Enter Password, or --password-stdin) to take its "
-                                                             "files out (%1).")
-                                                  .arg(ErrorText(a.get())));
-                }
-                throw ListingError(rows == 0 ? QStringLiteral("This archive cannot be read: %1").arg(ErrorText(a.get()))
-                                             : QStringLiteral("The archive is damaged or cut short after its %1 entries: %2")
-                                                   .arg(rows)
-                                                   .arg(ErrorText(a.get())));
+                rows.Flush();
+                throw HeaderError(a.get(), path, rows.Rows());
             }
             compressed = compressed || !Stored(archive_format(a.get()))
                          || archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE;
@@ -310,19 +342,16 @@ void WalkInChild(const QString &path, bool single, int out)
                 rar5Encrypted = Rar5EncryptedNames(path);
             }
             const ArchiveEntry entry = EntryOf(a.get(), member, rar5Encrypted);
-            lastName = entry.StoredName;
-            PackRow(*stream, entry);
-            if (++rows % kRowsASend == 0)
-                flush();
+            rows.Add(entry);
             // A compressed TAR is decompressed here, as far as the next header; the formats
             // with a directory of their own pass the data without reading it.
             if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) {
-                flush();
+                rows.Flush();
                 throw ListingError(QStringLiteral("The archive is damaged or cut short in %1: %2")
-                                       .arg(QString::fromUtf8(lastName), ErrorText(a.get())));
+                                       .arg(QString::fromUtf8(entry.StoredName), ErrorText(a.get())));
             }
         }
-        flush();
+        rows.Flush();
         QByteArray done;
         QDataStream(&done, QIODevice::WriteOnly) << compressed << qint32(archive_format(a.get()));
         Send(out, kTagDone, done);
@@ -331,6 +360,68 @@ void WalkInChild(const QString &path, bool single, int out)
     } catch (const std::bad_alloc &) {
         Send(out, kTagFailure, QStringLiteral("The archive asks for more memory than its listing may use.").toUtf8());
     }
+}
+
+// In the child: its address space is bounded to what it has now and kChildMemory more, so
+// that an archive that asks for too much fails the walk instead of the machine.
+void BoundChildMemory()
+{
+    rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    char text[64] = {};
+    const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    const ssize_t got = statm >= 0 ? ::read(statm, text, sizeof text - 1) : -1;
+    const qint64 now = got > 0 ? std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE) : 0;
+    const rlim_t bound = rlim_t(now + kChildMemory);
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bound) {
+        limit.rlim_cur = bound;
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+}
+
+// Starts the child that walks the archive and writes its messages to the pipe `fds`; the
+// child's id (the pipe's writing end closed here). Throws ListingError when it cannot start.
+pid_t StartWalk(const QString &path, bool single, const int fds[2])
+{
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+        BoundChildMemory();
+        WalkInChild(path, single, fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        throw ListingError(QStringLiteral("The listing cannot start: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return pid;
+}
+
+// Hands each whole message in `pending` to `take` and drops it from there; true when one
+// of them ends the walk.
+bool TakeMessages(QByteArray &pending, const std::function<void(char, const QByteArray &)> &take)
+{
+    bool ended = false;
+    qsizetype at = 0;
+    while (pending.size() - at >= kHead) {
+        const qint64 length = qFromLittleEndian<quint32>(pending.constData() + at + 1);
+        if (pending.size() - at < kHead + length)
+            break;
+        const char tag = pending.at(at);
+        const QByteArray body = pending.mid(at + kHead, length);
+        at += kHead + length;
+        if (tag == kTagDone || tag == kTagFailure || tag == kTagFilter)
+            ended = true;
+        take(tag, body);
+    }
+    pending.remove(0, at);
+    return ended;
 }
 
 // Runs the walk in a child and hands each message to `take` as it comes. Throws
@@ -343,33 +434,7 @@ void RunWalk(const QString &path, bool single, const std::function<void(char, co
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw ListingError(QStringLiteral("The listing cannot start: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(1);
-        rlimit limit;
-        if (::getrlimit(RLIMIT_AS, &limit) == 0) {
-            char text[64] = {};
-            const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-            const ssize_t got = statm >= 0 ? ::read(statm, text, sizeof text - 1) : -1;
-            const qint64 now = got > 0 ? std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE) : 0;
-            const rlim_t bound = rlim_t(now + kChildMemory);
-            if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > bound) {
-                limit.rlim_cur = bound;
-                ::setrlimit(RLIMIT_AS, &limit);
-            }
-        }
-        WalkInChild(path, single, fds[1]);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        throw ListingError(QStringLiteral("The listing cannot start: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    }
+    const pid_t pid = StartWalk(path, single, fds);
     struct Reap {
         pid_t pid;
         int fd;
@@ -410,19 +475,7 @@ void RunWalk(const QString &path, bool single, const std::function<void(char, co
         if (got <= 0)
             break;
         pending.append(block, int(got));
-        qsizetype at = 0;
-        while (pending.size() - at >= kHead) {
-            const qint64 length = qFromLittleEndian<quint32>(pending.constData() + at + 1);
-            if (pending.size() - at < kHead + length)
-                break;
-            const char tag = pending.at(at);
-            const QByteArray body = pending.mid(at + kHead, length);
-            at += kHead + length;
-            if (tag == kTagDone || tag == kTagFailure || tag == kTagFilter)
-                ended = true;
-            take(tag, body);
-        }
-        pending.remove(0, at);
+        ended = TakeMessages(pending, take);
     }
     if (!ended)
         throw ListingError(QStringLiteral("The archive is damaged: reading it needs more than the %1 MiB of memory its "

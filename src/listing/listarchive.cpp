@@ -470,7 +470,7 @@ void ReadZipArchive(const QString &path, ListingRun &run)
     ReadZipEntries(file, dir, run);
 }
 
-ListingRun::ListingRun(ListingSink &sink, ListingState &state, QString spec, ListingControl *control)
+ListingRun::ListingRun(ListingSink &sink, Listing &state, QString spec, ListingControl *control)
     : sink(sink), state(state), spec(std::move(spec)), m_control(control), m_keepEntries(sink.KeepsEntries()),
       m_usesFields(sink.UsesRowFields())
 {
@@ -560,7 +560,7 @@ void ListingRun::DropList()
     state.ZipListed = false;
 }
 
-void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &state)
+void ListArchive(const ListRequest &request, ListingSink &sink, Listing &state)
 {
     // The file system is case-sensitive: the box keeps the name's case, and the reader is
     // chosen by the lower-case extension.
@@ -617,6 +617,13 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
         request.control->stopped.store(true);
         sink.Stopped();
     }
+}
+
+Listing ReadListing(const ListRequest &request, ListingSink &sink)
+{
+    Listing listing;
+    ListArchive(request, sink, listing);
+    return listing;
 }
 
 bool ListsInChild(const QString &path)

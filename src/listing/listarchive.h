@@ -28,16 +28,16 @@ public:
 
 class ArchiveFile;
 
-// One run of the dispatcher: the sink it reports to, the session state it fills, and the
-// spec being listed.
+// One run of the dispatcher: the sink it reports to, the listing it fills, and the spec
+// being listed.
 class ListingRun : public EntryReport {
 public:
-    ListingRun(ListingSink &sink, ListingState &state, QString spec = QString(),
+    ListingRun(ListingSink &sink, Listing &state, QString spec = QString(),
                ListingControl *control = nullptr);
     ~ListingRun() override;
 
     ListingSink &sink;
-    ListingState &state;
+    Listing &state;
     const QString spec;
 
     // Entries anew with element 0 holding `kind`; counts and totals 0; rows of `layout`.
@@ -70,8 +70,12 @@ private:
     bool m_usesFields = true; // the sink's answer
 };
 
-// Lists the file named by the request's spec in its source directory.
-void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &state = Listing());
+// Lists the file named by the request's spec in its source directory into `listing`. What
+// the reading does not reach stays as it was: a spec of "*.*" lists nothing, and a reading
+// out of list mode keeps the table (the window hands a copy of the listing it shows).
+void ListArchive(const ListRequest &request, ListingSink &sink, Listing &listing);
+// A reading of its own: the listing of the file the request names.
+Listing ReadListing(const ListRequest &request, ListingSink &sink);
 
 // Whether listing the file at `path` may start a child process (the kinds read through
 // libarchive, and names the reader table does not know whose first bytes are none of the

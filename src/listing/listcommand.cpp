@@ -39,7 +39,7 @@ public:
     }
     // Each row is printed as it is read; the table is not kept.
     bool KeepsEntries() const override { return false; }
-    void AddEntry(const ArchiveEntry &entry, const ListingState &state,
+    void AddEntry(const ArchiveEntry &entry, const Listing &state,
                   const RowFields &fields) override
     {
         // The row's bytes go straight into the output buffer, made once, in UTF-8.
@@ -51,7 +51,7 @@ public:
         AppendUtf8(m_out, row);
         EndLine();
     }
-    void Totals(const ListingState &state) override
+    void Totals(const Listing &state) override
     {
         const TotalsTexts totals = TotalsOf(state);
         m_labels[1] = totals.files;
@@ -152,7 +152,8 @@ void ListMember(const CollectionFile &member, CollectionTotals &totals)
     ConsolePresenter sink;
     if (totals.blocks > 0)
         sink.SetLead("\n");
-    ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
+    // The rows and totals go to standard output as they are read; the table is not kept.
+    ReadListing({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
     // A file found in a folder that is no archive at all is passed over in silence: one
     // whose kind no reader knows, or a program that carries no archive.
     const bool noArchive = sink.MessageCount() == 0 || (sink.NotThisFormatTold() && NamesProgram(member.path));
@@ -211,7 +212,8 @@ int ListOneArchive(const QString &archivePath)
         return 1;
     }
     ConsolePresenter sink;
-    ListArchive({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
+    // The rows and totals go to standard output as they are read; the table is not kept.
+    ReadListing({info.fileName(), QDir::cleanPath(info.absolutePath()), true}, sink);
     sink.Finish();
     std::fputs(sink.Messages().constData(), stderr);
     // A file whose extension has no reader ends silently in the window (the list hides).

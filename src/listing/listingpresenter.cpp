@@ -45,13 +45,13 @@ void ListingPresenter::ListBegins()
         ShowListing();
 }
 
-void ListingPresenter::AddEntry(const ArchiveEntry &entry, const ListingState &state,
+void ListingPresenter::AddEntry(const ArchiveEntry &entry, const Listing &state,
                                 const RowFields &fields)
 {
     AddEntryRow(entry, state, fields);
 }
 
-void ListingPresenter::AddEntryRow(const ArchiveEntry &entry, const ListingState &state,
+void ListingPresenter::AddEntryRow(const ArchiveEntry &entry, const Listing &state,
                                    const RowFields &fields)
 {
     QString row;
@@ -69,7 +69,7 @@ void ListingPresenter::ExtractFilesUnavailable()
     DisableExtractFiles();
 }
 
-void ListingPresenter::Totals(const ListingState &state)
+void ListingPresenter::Totals(const Listing &state)
 {
     const TotalsTexts totals = TotalsOf(state);
     SetTotalsLabel(1, totals.files);

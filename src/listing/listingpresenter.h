@@ -26,11 +26,11 @@ public:
     void Started(const QString &archivePath) override;
     void CrChoiceApplies() override;
     void ListBegins() override;
-    void AddEntry(const ArchiveEntry &entry, const ListingState &state,
+    void AddEntry(const ArchiveEntry &entry, const Listing &state,
                   const RowFields &fields) override;
     void AddNote(const QString &text) override;
     void ExtractFilesUnavailable() override;
-    void Totals(const ListingState &state) override;
+    void Totals(const Listing &state) override;
     void NotThisFormat(NotFormat format) override;
     void Damaged(const QString &text, qint64 offset) override;
     void Finished() override;
@@ -43,7 +43,7 @@ protected:
     virtual void AddRow(const QString &row) = 0;
     // The row of an entry; by default its text goes to AddRow (the window draws the
     // entry's fields instead).
-    virtual void AddEntryRow(const ArchiveEntry &entry, const ListingState &state,
+    virtual void AddEntryRow(const ArchiveEntry &entry, const Listing &state,
                              const RowFields &fields);
     // Makes the list, the column heads and the totals visible.
     virtual void ShowListing() = 0;

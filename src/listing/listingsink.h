@@ -49,7 +49,7 @@ public:
     // A listing begins: the rows of a new list follow.
     virtual void ListBegins() {}
     // One entry just listed, with its uncut name and folder.
-    virtual void AddEntry(const ArchiveEntry &entry, const ListingState &state,
+    virtual void AddEntry(const ArchiveEntry &entry, const Listing &state,
                           const RowFields &fields)
     {
         Q_UNUSED(entry) Q_UNUSED(state) Q_UNUSED(fields)
@@ -65,7 +65,7 @@ public:
     // The archive is unpacked as a whole: "Extract Files" does not apply to it.
     virtual void ExtractFilesUnavailable() {}
     // The totals of the rows listed (state's counts and sums).
-    virtual void Totals(const ListingState &state) { Q_UNUSED(state) }
+    virtual void Totals(const Listing &state) { Q_UNUSED(state) }
     // The file is not of the format its name promised; nothing of it is listed.
     virtual void NotThisFormat(NotFormat format) { Q_UNUSED(format) }
     // Damage ended the reader at `offset` (-1 when unknown); the rows before it stay, with

@@ -172,12 +172,12 @@ RowFields EntryFields(const ArchiveEntry &entry)
     return fields;
 }
 
-RowFields FieldsOf(const ListingState &state, int index)
+RowFields FieldsOf(const Listing &state, int index)
 {
     return EntryFields(state.Entries.at(index));
 }
 
-QString RowText(const ListingState &state, int index)
+QString RowText(const Listing &state, int index)
 {
     QString row;
     row.reserve(96);
@@ -226,7 +226,7 @@ QStringList RowColumns(const ArchiveEntry &e, const RowFields &fields, quint64 a
     return columns;
 }
 
-TotalsTexts TotalsOf(const ListingState &state)
+TotalsTexts TotalsOf(const Listing &state)
 {
     TotalsTexts texts;
     texts.files = FileCountLabel(quint64(state.EntryCount));

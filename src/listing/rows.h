@@ -29,14 +29,14 @@ struct RowFields {
 // Those of an entry.
 RowFields EntryFields(const ArchiveEntry &entry);
 // Those of entry `index` (1 and up) of the table.
-RowFields FieldsOf(const ListingState &state, int index);
+RowFields FieldsOf(const Listing &state, int index);
 
 // The row of an entry. `archiveSize` is the size of the listed file (single-file rows
 // show it).
 void AppendRowText(QString &row, const ArchiveEntry &entry, const RowFields &fields,
                    quint64 archiveSize);
 // The row of entry `index` (1 and up) of the table.
-QString RowText(const ListingState &state, int index);
+QString RowText(const Listing &state, int index);
 
 // The texts of an entry's row, one per column of the window's list: name, packed,
 // unpacked, date, time, method, folder. Sizes are grouped ("1,234") without padding; a
@@ -51,4 +51,4 @@ struct TotalsTexts {
     QString packed;
     QString unpacked;
 };
-TotalsTexts TotalsOf(const ListingState &state);
+TotalsTexts TotalsOf(const Listing &state);

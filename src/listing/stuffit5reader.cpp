@@ -129,15 +129,78 @@ qint64 FindStuffIt5Archive(const ArchiveFile &file)
     return SignatureAt(file, kMacBinarySize) ? kMacBinarySize : -1;
 }
 
-void ReadStuffIt5Entries(const ArchiveFile &file, qint64 base, EntryReport &report)
+namespace {
+// Where the archive ends: behind a MacBinary header the archive is the data fork.
+qint64 ArchiveEnd(const ArchiveFile &file, qint64 base)
 {
-    // Behind a MacBinary header the archive is the data fork.
-    qint64 end = file.size();
     if (base == kMacBinarySize) {
         const qint64 dataLength = file.u32be(kMacBinaryDataLengthOffset);
         if (dataLength >= kArchiveHeaderSize && dataLength <= file.size() - base)
-            end = base + dataLength;
+            return base + dataLength;
     }
+    return file.size();
+}
+
+// The name of the entry at `at` (cut at a NUL), checked to fit its header; `next` becomes
+// the offset of the block after the header.
+QByteArray EntryName(const ArchiveFile &file, qint64 at, bool folder, qint64 end, qint64 &next)
+{
+    const qint64 headerEnd = at + file.u16be(at + kHeaderLengthOffset);
+    // A file's key stands before its name whenever its length is there, also for an
+    // empty data fork.
+    qint64 pos = at + kFixedHeaderSize;
+    if (!folder)
+        pos += file.u8(at + kKeyLengthOffset);
+    QByteArray name = file.bytes(pos, file.u16be(at + kNameLengthOffset));
+    const int nul = name.indexOf('\0');
+    if (nul >= 0)
+        name.truncate(nul);
+    pos += file.u16be(at + kNameLengthOffset);
+    if (pos > headerEnd || headerEnd > end)
+        throw Damaged(at, QStringLiteral("has a header length that its name does not fit"));
+    next = headerEnd;
+    return name;
+}
+
+// Reports the file whose entry is at `at`; `pos` is where the resource fork's block would
+// stand. The offset after the file's forks.
+qint64 ReportFile(const ArchiveFile &file, qint64 at, qint64 pos, qint64 end, bool hasResource,
+                  const QByteArray &storedName, const QString &folderPath, EntryReport &report)
+{
+    const quint8 flags = file.u8(at + kFlagsOffset);
+    StuffItFile forks;
+    forks.storedName = storedName;
+    forks.folderPath = folderPath;
+    forks.dataLength = file.u32be(at + kDataLengthOffset);
+    forks.dataPacked = file.u32be(at + kDataPackedOffset);
+    forks.dataMethod = file.u8(at + kDataMethodOffset);
+    forks.dataEncrypted = (flags & kEncryptedFlag) && forks.dataLength != 0;
+    if (hasResource) {
+        file.need(pos, kResourceFixed);
+        forks.resourceLength = file.u32be(pos + kResourceLengthOffset);
+        forks.resourcePacked = file.u32be(pos + kResourcePackedOffset);
+        forks.resourceMethod = file.u8(pos + kResourceMethodOffset);
+        forks.resourceEncrypted = (flags & kEncryptedFlag) && forks.resourceLength != 0;
+        pos += kResourceFixed + file.u8(pos + kResourceKeyLengthOffset);
+    }
+    const quint64 forkBytes = forks.resourcePacked + forks.dataPacked;
+    if (pos > end || forkBytes > quint64(end - pos)) {
+        throw ListingError(QStringLiteral("The StuffIt archive is damaged or cut short: the "
+                                          "file whose entry is at offset %1 claims %2 bytes "
+                                          "of forks, more than the archive holds after it. "
+                                          "The files before it are listed.")
+                               .arg(at)
+                               .arg(forkBytes),
+                           at);
+    }
+    ReportStuffItFile(forks, report);
+    return pos + qint64(forkBytes);
+}
+} // namespace
+
+void ReadStuffIt5Entries(const ArchiveFile &file, qint64 base, EntryReport &report)
+{
+    const qint64 end = ArchiveEnd(file, base);
     QHash<quint32, Folder> folders; // by the offset of the folder's header
     // Entries still to read: those of the top level, and those of each folder met. Every
     // entry takes at least its fixed header, so the walk ends with the file at the latest.
@@ -153,30 +216,15 @@ void ReadStuffIt5Entries(const ArchiveFile &file, qint64 base, EntryReport &repo
                                at);
         if (file.u32be(at) != kEntryId)
             throw Damaged(at, QStringLiteral("lacks its id"));
-        const quint8 flags = file.u8(at + kFlagsOffset);
-        const bool folder = flags & kFolderFlag;
-        const quint32 dataLength = file.u32be(at + kDataLengthOffset);
-        if (folder && dataLength == kNoEntry) {
+        const bool folder = file.u8(at + kFlagsOffset) & kFolderFlag;
+        if (folder && file.u32be(at + kDataLengthOffset) == kNoEntry) {
             at += kFixedHeaderSize;
             continue;
         }
         --remaining;
 
-        const qint64 headerEnd = at + file.u16be(at + kHeaderLengthOffset);
-        // A file's key stands before its name whenever its length is there, also for an
-        // empty data fork.
-        qint64 pos = at + kFixedHeaderSize;
-        if (!folder)
-            pos += file.u8(at + kKeyLengthOffset);
-        QByteArray name = file.bytes(pos, file.u16be(at + kNameLengthOffset));
-        const int nul = name.indexOf('\0');
-        if (nul >= 0)
-            name.truncate(nul);
-        pos += file.u16be(at + kNameLengthOffset);
-        if (pos > headerEnd || headerEnd > end)
-            throw Damaged(at, QStringLiteral("has a header length that its name does not fit"));
-        pos = headerEnd;
-
+        qint64 pos = 0;
+        const QByteArray name = EntryName(file, at, folder, end, pos);
         const bool hasResource = file.u16be(pos) & kHasResource;
         pos += kSecondBlockFixed
                + (file.u8(at + kEntryVersionOffset) == 1 ? kVersion1Tail : kLaterTail);
@@ -188,34 +236,7 @@ void ReadStuffIt5Entries(const ArchiveFile &file, qint64 base, EntryReport &repo
             at = pos;
             continue;
         }
-
-        StuffItFile forks;
-        forks.storedName = parent.stored + name;
-        forks.folderPath = parent.path;
-        forks.dataLength = dataLength;
-        forks.dataPacked = file.u32be(at + kDataPackedOffset);
-        forks.dataMethod = file.u8(at + kDataMethodOffset);
-        forks.dataEncrypted = (flags & kEncryptedFlag) && dataLength != 0;
-        if (hasResource) {
-            file.need(pos, kResourceFixed);
-            forks.resourceLength = file.u32be(pos + kResourceLengthOffset);
-            forks.resourcePacked = file.u32be(pos + kResourcePackedOffset);
-            forks.resourceMethod = file.u8(pos + kResourceMethodOffset);
-            forks.resourceEncrypted = (flags & kEncryptedFlag) && forks.resourceLength != 0;
-            pos += kResourceFixed + file.u8(pos + kResourceKeyLengthOffset);
-        }
-        const quint64 forkBytes = forks.resourcePacked + forks.dataPacked;
-        if (pos > end || forkBytes > quint64(end - pos)) {
-            throw ListingError(QStringLiteral("The StuffIt archive is damaged or cut short: the "
-                                              "file whose entry is at offset %1 claims %2 bytes "
-                                              "of forks, more than the archive holds after it. "
-                                              "The files before it are listed.")
-                                   .arg(at)
-                                   .arg(forkBytes),
-                               at);
-        }
-        ReportStuffItFile(forks, report);
-        at = pos + qint64(forkBytes);
+        at = ReportFile(file, at, pos, end, hasResource, parent.stored + name, parent.path, report);
         report.Passed(at);
     }
 }

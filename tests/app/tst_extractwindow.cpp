@@ -335,8 +335,8 @@ private Q_SLOTS:
         List(*w, archive);
         // The listing's stored names may carry folders with either separator.
         QList<int> rows;
-        for (int k = 0; k < Listing().RowCount(); ++k) {
-            QString stored = QString::fromUtf8(Listing().Entries.at(k + 1).StoredName);
+        for (int k = 0; k < w->Listed().RowCount(); ++k) {
+            QString stored = QString::fromUtf8(w->Listed().Entries.at(k + 1).StoredName);
             stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (names.contains(stored))
                 rows << k;

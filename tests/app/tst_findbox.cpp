@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY2(box->Status->toolTip().contains(QStringLiteral("cut.zip")), qPrintable(box->Status->toolTip()));
 
         Q_EMIT box->Hits->itemActivated(box->Hits->topLevelItem(hit), 0);
-        const ListingState &state = Listing();
+        const Listing &state = window->Listed();
         QCOMPARE(state.ListedPath, collection + QLatin1Char('/') + archive);
         const QModelIndex current = window->Lst_Files->currentIndex();
         QVERIFY(current.isValid());

@@ -332,7 +332,7 @@ private Q_SLOTS:
         for (QLabel *label : w->Lbl_ArcName)
             QVERIFY(label->isHidden());
         QVERIFY(!w->bicOption[1]->isEnabled());
-        QVERIFY(!Listing().ZipListed);
+        QVERIFY(!w->Listed().ZipListed);
     }
 
     void anExpandFormatListingTakesExtractFilesAway()

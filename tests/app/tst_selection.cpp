@@ -435,7 +435,7 @@ private Q_SLOTS:
         QTemporaryDir noTools;
         auto w = Start();
         GoTo(*w, 1);
-        QVERIFY(Listing().ZipListed);
+        QVERIFY(w->Listed().ZipListed);
         Session().ArjDir = WithBackslash(noTools.path());
         Click(w->Command2);
         const QList<ShownBox> shown = MessageScript::Shown();

@@ -218,7 +218,7 @@ private:
     // only selected row.
     static void SelectRow(frmZarvel &w, const QString &entry, int row = -1)
     {
-        const QList<int> rows = row >= 0 ? QList<int>{row} : ExtractFixture::RowsOf({entry});
+        const QList<int> rows = row >= 0 ? QList<int>{row} : ExtractFixture::RowsOf(w.Listed(), {entry});
         QVERIFY2(rows.size() == 1, qPrintable(entry));
         const QModelIndex index = w.ListModel->index(rows.first(), 0);
         w.Lst_Files->scrollTo(index);

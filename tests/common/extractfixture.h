@@ -1,7 +1,6 @@
 #pragma once
 // What the extraction tests share: an archiver folder with arj and this build's pkunzip,
-// listing archives into the entry table as the window does, and reading back what an
-// extraction wrote.
+// listing archives as the window does, and reading back what an extraction wrote.
 
 #include "listing/entries.h"
 #include "listing/listarchive.h"
@@ -10,6 +9,8 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+
+#include <memory>
 
 class ExtractFixture {
 public:
@@ -24,21 +25,21 @@ public:
     // The archiver folder, ending in "/".
     QString ArjDir() const { return arjDir.path() + QLatin1Char('/'); }
 
-    // Lists `archive` into the session's entry table as the window does.
-    static void List(const QString &archive)
+    // Lists `archive` as the window does: the listing a job is handed.
+    static std::shared_ptr<const Listing> List(const QString &archive)
     {
         TestSink sink;
         sink.dir = QFileInfo(archive).absolutePath();
         sink.spec = QFileInfo(archive).fileName();
-        ListArchive(sink, Listing());
+        return std::make_shared<const Listing>(ReadListing({sink.spec, sink.dir, sink.listMode}, sink));
     }
 
-    // The rows whose entries have these full stored names.
-    static QList<int> RowsOf(const QStringList &names)
+    // The rows of `listing` whose entries have these full stored names.
+    static QList<int> RowsOf(const Listing &listing, const QStringList &names)
     {
         QList<int> rows;
-        for (int k = 0; k < Listing().EntryCount; ++k) {
-            const QByteArray stored = Listing().Entries.at(k + 1).StoredName;
+        for (int k = 0; k < listing.EntryCount; ++k) {
+            const QByteArray stored = listing.Entries.at(k + 1).StoredName;
             if (names.contains(QString::fromUtf8(stored)))
                 rows << k;
         }

@@ -66,13 +66,13 @@ protected:
 };
 
 // Lists what the sink's spec, folder and list mode name, as a click in the window does.
-inline void ListArchive(TestSink &sink, ListingState &state = Listing())
+inline void ListArchive(TestSink &sink, Listing &state)
 {
     ListArchive(ListRequest{sink.spec, sink.dir, sink.listMode}, sink, state);
 }
 
 // Lists `path` in list mode through the dispatcher, with a fresh state.
-inline void ListFile(const QString &path, TestSink &sink, ListingState &state)
+inline void ListFile(const QString &path, TestSink &sink, Listing &state)
 {
     const QFileInfo info(path);
     sink.spec = info.fileName();

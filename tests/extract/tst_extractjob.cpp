@@ -66,6 +66,7 @@ private:
     QTemporaryDir work;
     QString arjArchive;   // a.txt, sub/b.txt, sub/deep/c.txt
     QString zipArchive;   // names unzip reads as wildcards, blanks, folders
+    std::shared_ptr<const Listing> listed; // the listing of the last Run
 
     QString Dest(const QString &name)
     {
@@ -78,12 +79,13 @@ private:
     ExtractOutcome Run(const QString &archive, const QStringList &names, bool whole, const QString &dest,
                        bool includePath = false, bool recurse = false)
     {
-        ExtractFixture::List(archive);
+        listed = ExtractFixture::List(archive);
         ExtractOptions options;
         options.archivePath = archive;
+        options.listing = listed;
         options.wholeArchive = whole;
-        options.rows = whole ? QList<int>() : ExtractFixture::RowsOf(names);
-        options.rowCount = Listing().EntryCount;
+        options.rows = whole ? QList<int>() : ExtractFixture::RowsOf(*listed, names);
+        options.rowCount = listed->EntryCount;
         options.includePath = includePath;
         options.recurse = recurse;
         options.destination = dest;
@@ -181,6 +183,34 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // Two listings held at once, the ZIP one read last: each job goes by the listing it is
+    // handed (its rows and its road), not by the one read last.
+    void twoListingsAtOnce()
+    {
+        const std::shared_ptr<const Listing> arj = ExtractFixture::List(arjArchive);
+        const std::shared_ptr<const Listing> zip = ExtractFixture::List(zipArchive);
+        const struct {
+            QString archive;
+            std::shared_ptr<const Listing> listing;
+            QString name;
+            QByteArray bytes;
+        } cases[] = {{arjArchive, arj, QStringLiteral("sub/b.txt"), "bravo\n"},
+                     {zipArchive, zip, QStringLiteral("d1/same.txt"), "first\n"}};
+        for (const auto &c : cases) {
+            ExtractOptions options;
+            options.archivePath = c.archive;
+            options.listing = c.listing;
+            options.rows = ExtractFixture::RowsOf(*c.listing, {c.name});
+            QCOMPARE(options.rows.size(), 1);
+            options.rowCount = c.listing->EntryCount;
+            options.includePath = true;
+            options.destination = Dest(QStringLiteral("two-") + QFileInfo(c.archive).suffix());
+            const ExtractOutcome outcome = ExtractJob(options, host.Context());
+            QVERIFY2(outcome.success, qPrintable(outcome.message));
+            QCOMPARE(ExtractFixture::Tree(options.destination.chopped(1)), (Tree{{c.name, c.bytes}}));
+        }
+    }
+
     void arjPassword()
     {
         const QString src = work.path() + QStringLiteral("/src");
@@ -241,8 +271,8 @@ private Q_SLOTS:
                          src),
                  0);
         QVERIFY(QFileInfo::exists(work.path() + QStringLiteral("/multi.a01")));
-        ExtractFixture::List(archive);
         ExtractOptions options;
+        options.listing = ExtractFixture::List(archive);
         options.archivePath = archive;
         options.wholeArchive = true;
         options.multiple = true;
@@ -287,16 +317,17 @@ private Q_SLOTS:
                                            src);
             QCOMPARE(code, 0);
         }
-        ExtractFixture::List(archive);
+        const auto listing = ExtractFixture::List(archive);
         const QString left = QStringLiteral("d0/f0000.txt");
         ExtractOptions options;
         options.archivePath = archive;
-        for (int k = 0; k < Listing().EntryCount; ++k) {
-            if (QString::fromUtf8(Listing().Entries.at(k + 1).StoredName) != left)
+        options.listing = listing;
+        for (int k = 0; k < listing->EntryCount; ++k) {
+            if (QString::fromUtf8(listing->Entries.at(k + 1).StoredName) != left)
                 options.rows << k;
         }
-        QCOMPARE(options.rows.size(), Listing().EntryCount - 1);
-        options.rowCount = Listing().EntryCount;
+        QCOMPARE(options.rows.size(), listing->EntryCount - 1);
+        options.rowCount = listing->EntryCount;
         options.includePath = includePath;
         options.destination = Dest(QStringLiteral("large"));
         host.statuses.clear();
@@ -346,7 +377,7 @@ private Q_SLOTS:
         const QString dest = Dest(QStringLiteral("zip%1").arg(QTest::currentDataTag()[0]));
         const ExtractOutcome outcome = Run(zipArchive, names, false, dest, includePath);
         QVERIFY2(outcome.success, qPrintable(outcome.message));
-        QCOMPARE(Listing().ZipListed, true);
+        QCOMPARE(listed->ZipListed, true);
         const Tree tree = ExtractFixture::Tree(dest.chopped(1));
         QCOMPARE(QStringList(tree.keys()), expected);
         const QString src = work.path() + QStringLiteral("/zsrc/");
@@ -389,7 +420,7 @@ private Q_SLOTS:
         WriteFile(dest + QStringLiteral("a.txt"), "the user's own");
         const ExtractOutcome outcome = Run(archive, names, false, dest);
         QVERIFY2(outcome.success, qPrintable(outcome.message));
-        QCOMPARE(Listing().ZipListed, true);
+        QCOMPARE(listed->ZipListed, true);
         Tree expected{{QStringLiteral("a.txt"), "the user's own"}};
         for (const QString &name : names)
             expected.insert(name, "data of " + name.toUtf8());
@@ -419,13 +450,13 @@ private Q_SLOTS:
         const QString folder = work.path() + QStringLiteral("/blocker/share/");
         TestJobHost without{folder};
         const QString dest = Dest(QStringLiteral("without-") + QTest::currentDataTag());
-        ExtractFixture::List(work.path() + QLatin1Char('/') + archive);
         ExtractOptions options;
+        options.listing = ExtractFixture::List(work.path() + QLatin1Char('/') + archive);
         options.archivePath = work.path() + QLatin1Char('/') + archive;
         options.wholeArchive = true;
         options.listedNow = true;
         options.listedClean = true;
-        options.rowCount = Listing().EntryCount;
+        options.rowCount = options.listing->EntryCount;
         options.destination = dest;
         const ExtractOutcome outcome = ExtractJob(options, without.Context());
         if (missing.isEmpty()) {
@@ -842,12 +873,13 @@ private Q_SLOTS:
             "b=open(sys.argv[1],'rb').read().replace(b'cafX',b'caf\\x82')\n"
             "open(sys.argv[1],'wb').write(b)\n");
         QCOMPARE(RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, work.path()), 0);
-        ExtractFixture::List(archive);
-        QCOMPARE(Listing().EntryCount, 2);
+        const auto listing = ExtractFixture::List(archive);
+        QCOMPARE(listing->EntryCount, 2);
         QList<int> rows{0, 1};
         const QString dest = Dest(whole ? QStringLiteral("lostwhole") : QStringLiteral("lostsel"));
         ExtractOptions options;
         options.archivePath = archive;
+        options.listing = listing;
         options.wholeArchive = whole;
         options.rows = whole ? QList<int>() : rows;
         options.rowCount = 2;
@@ -1099,12 +1131,12 @@ open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054
             QVERIFY(QFile::copy(folder + QStringLiteral("set.arj"), folder + QStringLiteral("alone/set.arj")));
         }
         const QString archive = folder + volume;
-        ExtractFixture::List(archive);
         ExtractOptions options;
+        options.listing = ExtractFixture::List(archive);
         options.archivePath = archive;
         options.wholeArchive = names.isEmpty();
-        options.rows = ExtractFixture::RowsOf(names);
-        options.rowCount = Listing().EntryCount;
+        options.rows = ExtractFixture::RowsOf(*options.listing, names);
+        options.rowCount = options.listing->EntryCount;
         options.multiple = multiple;
         options.destination = Dest(QStringLiteral("volumes"));
         const ExtractOutcome outcome = ExtractJob(options, host.Context());

@@ -97,11 +97,11 @@ private:
     ExtractOutcome Extract(const QString &archive, const QString &dest)
     {
         HostScript::Clear();
-        ExtractFixture::List(archive);
         ExtractOptions options;
+        options.listing = ExtractFixture::List(archive);
         options.archivePath = archive;
         options.wholeArchive = true;
-        options.rowCount = Listing().EntryCount;
+        options.rowCount = options.listing->EntryCount;
         options.includePath = true;
         options.destination = dest;
         return ExtractJob(options, host.Context());

@@ -32,7 +32,7 @@ const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "ta
 // of each entry is still made, as the printed listing makes it.
 class DiscardSink : public ListingSink {
 public:
-    void AddEntry(const ArchiveEntry &entry, const ListingState &state,
+    void AddEntry(const ArchiveEntry &entry, const Listing &state,
                   const RowFields &fields) override
     {
         QString row;
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!WriteInput(path, data, size))
             std::abort(); // the disk, not the readers: stop rather than fuzz nothing
         DiscardSink sink;
-        ListingState state;
+        Listing state;
         ListArchive({fileName, folder, true}, sink, state);
         QFile::remove(path);
         StopOnChildReport();

@@ -31,7 +31,7 @@ inline void PutLe32(QByteArray &bytes, int offset, quint32 v)
 // A listing and the state it filled.
 struct Listed {
     TestSink sink;
-    ListingState state;
+    Listing state;
 
     QString Messages() const
     {

@@ -168,7 +168,7 @@ private Q_SLOTS:
         ArjFixtures fx;
         QVERIFY(fx.Arj(switches, archive));
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(fx.Path(listed), sink, state);
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).text));
         QVERIFY(sink.visible);
@@ -187,7 +187,7 @@ private Q_SLOTS:
         ArjFixtures fx;
         QVERIFY(fx.Arj({}, QStringLiteral("plain.arj")));
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(fx.Path(QStringLiteral("plain.arj")), sink, state);
         QCOMPARE(state.Entries.size(), 5);
         const ArchiveEntry &a = state.Entries.at(1);
@@ -228,7 +228,7 @@ private Q_SLOTS:
         for (const QString &volume : {QStringLiteral("vol.arj"), QStringLiteral("vol.a01"),
                                       QStringLiteral("vol.a02")}) {
             TestSink sink;
-            ListingState state;
+            Listing state;
             ListFile(fx.Path(volume), sink, state);
             QVERIFY2(sink.messages.isEmpty(), qPrintable(volume));
             QCOMPARE(state.Entries.at(0).Kind, qint16(KindArj));
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         WriteFile(dir.filePath(fileName), bytes);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(dir.filePath(fileName), sink, state);
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).text));
         QVERIFY(sink.visible);
@@ -408,7 +408,7 @@ private Q_SLOTS:
         WriteFile(dir.filePath(QStringLiteral("bad.arj")), bytes);
         TestSink sink;
         sink.labels[1] = QStringLiteral("from the archive before");
-        ListingState state;
+        Listing state;
         ListFile(dir.filePath(QStringLiteral("bad.arj")), sink, state);
         QCOMPARE(sink.rows, rows);
         if (message.isEmpty()) {
@@ -447,7 +447,7 @@ private Q_SLOTS:
         TestSink sink;
         sink.visible = true;
         sink.rows = QStringList{QStringLiteral("old row")};
-        ListingState state;
+        Listing state;
         ListFile(dir.filePath(QStringLiteral("DATA.ARJ")), sink, state);
         QCOMPARE(sink.messages.size(), 1);
         QCOMPARE(sink.messages.at(0).text, ResString(153));
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         WriteFile(dir.filePath(QStringLiteral("many.arj")), bytes);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(dir.filePath(QStringLiteral("many.arj")), sink, state);
         QVERIFY(sink.messages.isEmpty());
         QCOMPARE(state.EntryCount, count);
@@ -485,7 +485,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         WriteFile(dir.filePath(QStringLiteral("x.arj")), TwoEntryArchive());
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListingRun run(sink, state);
         ReadArjArchive(dir.filePath(QStringLiteral("x.arj")), run);
         QVERIFY(sink.rows.isEmpty());

@@ -12,7 +12,7 @@
 namespace {
 struct Listed {
     TestSink sink;
-    ListingState state;
+    Listing state;
 };
 
 QByteArray ReadAll(const QString &path)

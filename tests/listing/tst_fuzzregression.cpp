@@ -73,7 +73,7 @@ void TestFuzzRegression::listsWithoutCrashing()
         const QString path = dir.filePath(QStringLiteral("input.") + extension);
         WriteFile(path, bytes);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(path, sink, state);
         QVERIFY2(!sink.busy, extension);
         // A shown listing has one table element per entry row at most, plus the kind.

@@ -258,7 +258,7 @@ private Q_SLOTS:
         file.write(archive);
         file.close();
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(file.fileName(), sink, state);
         QVERIFY(sink.messages.isEmpty());
         QCOMPARE(state.Entries.size(), 2);

@@ -12,7 +12,7 @@
 namespace {
 struct Listed {
     TestSink sink;
-    ListingState state;
+    Listing state;
 };
 
 // "name size" for each file bsdtar lists (folders left out).
@@ -40,7 +40,7 @@ QStringList BsdtarFiles(const QString &archive)
 }
 
 // "name size" for each entry of the listing that is not a folder.
-QStringList ListedFiles(const ListingState &state)
+QStringList ListedFiles(const Listing &state)
 {
     QStringList files;
     for (int k = 1; k < state.Entries.size(); ++k) {

@@ -84,7 +84,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const QString path = samples->CopyAs(QStringLiteral("arj"), name);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(path, sink, state);
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).text));
         QCOMPARE(state.Entries.value(0).Kind, qint16(KindArj));
@@ -117,11 +117,11 @@ private Q_SLOTS:
         if (keptBytes >= 0)
             QVERIFY(QFile::resize(path, keptBytes));
         TestSink direct;
-        ListingState directState;
+        Listing directState;
         ListFile(path, direct, directState);
 
         TestSink told;
-        ListingState state;
+        Listing state;
         DeferredSink deferred(told.KeepsEntries());
         ListArchive(ListRequest{QFileInfo(path).fileName(), QFileInfo(path).absolutePath(), true}, deferred, state);
         QVERIFY(told.rows.isEmpty() && told.messages.isEmpty());
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, other);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(samples->CopyAs(kind, QStringLiteral("first.") + kind), sink, state);
         QCOMPARE(state.RowCount(), SampleFiles().size());
         QVector<ArchiveEntry> copies;
@@ -205,7 +205,7 @@ private Q_SLOTS:
         } sink;
         ListingControl control;
         control.stop = true;
-        ListingState state;
+        Listing state;
         ListArchive(ListRequest{QFileInfo(path).fileName(), QFileInfo(path).absolutePath(), true, &control}, sink, state);
         QVERIFY(control.stopped);
         QCOMPARE(sink.stops, 1);
@@ -239,7 +239,7 @@ private Q_SLOTS:
         class CuttingSink : public TestSink {
         public:
             QString path;
-            void AddEntry(const ArchiveEntry &entry, const ListingState &state, const RowFields &fields) override
+            void AddEntry(const ArchiveEntry &entry, const Listing &state, const RowFields &fields) override
             {
                 if (!cut)
                     cut = ::truncate(QFile::encodeName(path).constData(), 0) == 0;
@@ -248,7 +248,7 @@ private Q_SLOTS:
             bool cut = false;
         } sink;
         sink.path = path;
-        ListingState state;
+        Listing state;
         ListFile(path, sink, state);
         QVERIFY(sink.cut);
         QCOMPARE(sink.messages.size(), 1);
@@ -256,7 +256,7 @@ private Q_SLOTS:
                  qPrintable(sink.messages.first().text));
         // The next file is read as always.
         TestSink next;
-        ListingState nextState;
+        Listing nextState;
         ListFile(samples->CopyAs(QStringLiteral("zip"), QStringLiteral("after.zip")), next, nextState);
         QVERIFY(next.messages.isEmpty());
         QCOMPARE(next.labels[1], QStringLiteral("# of Files: 4"));
@@ -268,13 +268,13 @@ private Q_SLOTS:
     {
         // An ARJ archive named .ARC does not reach the ARJ reader.
         TestSink arc;
-        ListingState arcState;
+        Listing arcState;
         ListFile(samples->CopyAs(QStringLiteral("arj"), QStringLiteral("DATA.ARC")), arc, arcState);
         QVERIFY(!arc.rows.contains(kArjFirstRow));
         QVERIFY(arcState.Entries.isEmpty() || arcState.Entries.at(0).Kind != KindArj);
 
         TestSink zip;
-        ListingState zipState;
+        Listing zipState;
         ListFile(samples->CopyAs(QStringLiteral("zip"), QStringLiteral("my.arj.files.zip")), zip, zipState);
         QVERIFY(zip.messages.isEmpty());
         QVERIFY(zipState.ZipListed);
@@ -289,7 +289,7 @@ private Q_SLOTS:
         TestSink sink;
         sink.visible = true;
         sink.rows = QStringList{QStringLiteral("row")};
-        ListingState state;
+        Listing state;
         state.ZipListed = true;
         ListFile(dir.filePath(QStringLiteral("README.TXT")), sink, state);
         QVERIFY(!sink.visible);
@@ -309,7 +309,7 @@ private Q_SLOTS:
         sink.labels[0] = QStringLiteral("Archive Name:  before");
         sink.spec = QStringLiteral("*.*  ");
         sink.dir = samples->dir.path();
-        ListingState state;
+        Listing state;
         state.ListedName = QStringLiteral("before.arj");
         ListArchive(sink, state);
         QCOMPARE(sink.spec, QStringLiteral("*.*"));
@@ -324,7 +324,7 @@ private Q_SLOTS:
     void packItKeepsList()
     {
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(samples->CopyAs(QStringLiteral("arj"), QStringLiteral("first.arj")), sink, state);
         const QStringList rows = sink.rows;
         QCOMPARE(rows.size(), 4);
@@ -341,7 +341,7 @@ private Q_SLOTS:
     void otherOperationHides()
     {
         TestSink sink;
-        ListingState state;
+        Listing state;
         const QString path = samples->CopyAs(QStringLiteral("arj"), QStringLiteral("some.arj"));
         ListFile(path, sink, state);
         QVERIFY(sink.visible);
@@ -364,7 +364,7 @@ private Q_SLOTS:
     {
         const QString zip = samples->CopyAs(QStringLiteral("zip"), QStringLiteral("a.zip"));
         TestSink sink;
-        ListingState state;
+        Listing state;
         sink.spec = QStringLiteral("a.zip   ");
         sink.dir = QFileInfo(zip).absolutePath();
         ListArchive(sink, state);
@@ -401,7 +401,7 @@ private Q_SLOTS:
             QVERIFY(file.resize(120)); // inside the second file header
         }
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(path, sink, state);
         QCOMPARE(sink.messages.size(), 1);
         QCOMPARE(sink.messages.at(0).title, QStringLiteral("Zarvel Viewer"));

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         WriteFile(dir.filePath(QStringLiteral("two.zip")), zip);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(dir.filePath(QStringLiteral("two.zip")), sink, state);
         QVERIFY(sink.messages.isEmpty());
         QCOMPARE(state.Entries.size(), 3);

@@ -71,7 +71,7 @@ QByteArray Archive(const QByteArray &body)
 
 struct Listed {
     TestSink sink;
-    ListingState state;
+    Listing state;
 };
 
 void ListBytes(const QByteArray &bytes, Listed &out, const QString &fileName = "test.sit")

@@ -11,7 +11,7 @@
 namespace {
 struct Listed {
     TestSink sink;
-    ListingState state;
+    Listing state;
 };
 
 // A 512-byte header block with a valid checksum. `sizeField` is the 12-byte size field

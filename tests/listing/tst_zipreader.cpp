@@ -120,7 +120,7 @@ public:
     QTemporaryDir dir;
 };
 
-void ListBytes(const QByteArray &bytes, const QString &fileName, TestSink &sink, ListingState &state)
+void ListBytes(const QByteArray &bytes, const QString &fileName, TestSink &sink, Listing &state)
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(fileName), bytes);
@@ -173,7 +173,7 @@ private Q_SLOTS:
             QCOMPARE(names.count('\n'), 6);
         }
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(archive, sink, state);
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).text));
         QVERIFY(sink.visible);
@@ -206,7 +206,7 @@ private Q_SLOTS:
                              fx.Source()),
                      0);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListFile(fx.Path(QStringLiteral("SETUP.EXE")), sink, state);
         QVERIFY(sink.messages.isEmpty());
         COMPARE_GOLDEN(sink, QStringLiteral("zip/sfx.golden"));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         e.method = 6;
         e.crc = 0x89ABCDEF;
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListBytes(BuildZip({e, Named("x")}), QStringLiteral("t.zip"), sink, state);
         QCOMPARE(state.Entries.size(), 3);
         QCOMPARE(state.Entries.at(0).Kind, qint16(KindZip));
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QString, totals);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListBytes(bytes, QStringLiteral("hand.zip"), sink, state);
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.value(0).text));
         QVERIFY(sink.visible);
@@ -364,7 +364,7 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i)
             entries << Named("dir/f" + QByteArray::number(i) + ".txt");
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListBytes(BuildZip(entries, {}, EndRecords::Zip64), QStringLiteral("many.zip"), sink, state);
         QVERIFY(sink.messages.isEmpty());
         QCOMPARE(state.EntryCount, count);
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(QString, message);
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListBytes(bytes, QStringLiteral("bad.zip"), sink, state);
         QCOMPARE(sink.rows, rows);
         if (message.isEmpty()) {
@@ -467,14 +467,14 @@ private Q_SLOTS:
         const QByteArray bytes = file.readAll();
         QCOMPARE(bytes.contains(QByteArray("PK\x07\x08", 4)), streamed);
         TestSink full;
-        ListingState fullState;
+        Listing fullState;
         ListFile(file.fileName(), full, fullState);
         QCOMPARE(full.rows.size(), 6);
 
         const qsizetype directory = bytes.indexOf(QByteArray("PK\x01\x02", 4));
         const qsizetype size = (cutFrom == 0 ? 0 : directory) + offset;
         TestSink sink;
-        ListingState state;
+        Listing state;
         ListBytes(bytes.left(size), QStringLiteral("cut.zip"), sink, state);
         QCOMPARE(sink.rows, full.rows.mid(0, whole));
         QCOMPARE(sink.labels[1], QStringLiteral("# of Files: %1").arg(whole));
@@ -512,7 +512,7 @@ private Q_SLOTS:
         TestSink sink;
         sink.visible = true;
         sink.rows = QStringList{QStringLiteral("row of the archive before")};
-        ListingState state;
+        Listing state;
         ListBytes(bytes, QStringLiteral("NOT.ZIP"), sink, state);
         QCOMPARE(sink.messages.size(), 1);
         QCOMPARE(sink.messages.at(0).text, ResString(153));
