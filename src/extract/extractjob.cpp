@@ -447,7 +447,7 @@ bool WrittenWhole(const QString &work, const Chosen &chosen, bool keepFolders)
 // otherwise there (a Unicode path field unzip passed over) and what unzip wrote there can
 // stand in the way of what comes out; of a selection, the files unzip wrote whole are kept.
 void TakeWhatUnzipLeft(const ExtractOptions &options, const JobContext &context, const QList<Chosen> &chosen,
-                       bool all, const QString &work, const ListingState &listing, RunState &state)
+                       bool all, const QString &work, const Listing &listing, RunState &state)
 {
     if (all) {
         UnpackWhatUnzipCannot(options, context, chosen, true, listing, state);
