@@ -159,6 +159,8 @@ private Q_SLOTS:
         QTest::newRow("stuffit 5 with mac names") << "stuffit/stuffit5-macbinary.sit" << "unar, Mac names" << 0 << QString();
         // A RAR 5 archive holding a ZIP is taken out as the RAR the listing read.
         QTest::newRow("zip inside rar 5") << "libarchive/zip-in-rar5.rar" << "unar" << 0 << QString();
+        // A hard link's header holds no CRC of its own: the link comes out with its file.
+        QTest::newRow("rar 5 hard link") << "libarchive/rar5-links.rar" << "bsdtar" << 0 << QString();
         QTest::newRow("tar of empty members") << "empty members tar" << "bsdtar" << 0 << QString();
         // The damaged header is skipped and the files after it come out; the job says what
         // was lost.
