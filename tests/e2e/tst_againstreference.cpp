@@ -488,6 +488,9 @@ private Q_SLOTS:
         QTest::newRow("CAB whose data fail their checksum")
             << "cab damaged" << paths << "f2.txt" << QStringList{QStringLiteral("f2.txt"), QStringLiteral("Checksum")};
         QTest::newRow("tar.xz whose index is damaged") << "tar.xz damaged" << paths << "made.tar" << QStringList();
+        // libarchive does not check a GZIP trailer; gzip does, and so does the job.
+        QTest::newRow("GZIP file whose CRC fails")
+            << "gz damaged" << paths << "made.txt" << QStringList{QStringLiteral("made.txt"), QStringLiteral("CRC")};
         // libarchive refuses the whole archive; what unar then reads may not be all it held.
         QTest::newRow("xar whose table of contents fails its check")
             << "xar damaged" << paths << QString() << QStringList{QStringLiteral("cannot be told")};
@@ -558,6 +561,13 @@ private Q_SLOTS:
                              source),
                      0);
             flip(-100);
+        } else if (kind == QLatin1String("gz damaged")) {
+            WriteFile(source + QStringLiteral("/made.txt"), noise.toHex());
+            QCOMPARE(RunTool(QStringLiteral("gzip"), {QStringLiteral("-k"), QStringLiteral("made.txt")}, source), 0);
+            archive = dir.filePath(QStringLiteral("made.txt.gz"));
+            QVERIFY(QFile::rename(source + QStringLiteral("/made.txt.gz"), archive));
+            // The trailer: the CRC-32 of the data, then their length.
+            flip(-8);
         } else if (kind == QLatin1String("xar damaged")) {
             for (int i = 0; i < 6; ++i)
                 WriteFile(source + QStringLiteral("/x/g%1.txt").arg(i), QByteArray::number(i));
@@ -591,6 +601,43 @@ private Q_SLOTS:
             QVERIFY2(!QFileInfo::exists(written + QLatin1Char('/') + absent), qPrintable(Tree(written).join(QLatin1Char('\n'))));
         for (const QString &text : told)
             QVERIFY2(said.contains(text.toUtf8()), said);
+    }
+
+    // An lzip file of two members whose first holds 64 KiB and ends a few bytes past a 64 KiB
+    // read of the file: libarchive (3.6) gives its data a byte short. The job comes out whole
+    // or fails; it never places the short file as done.
+    void lzipMemberEndingPastARead()
+    {
+        REQUIRE_TOOL("lzip");
+        REQUIRE_TOOL("python3");
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("two.lz"));
+        const QString script = QStringLiteral(
+            "import random,subprocess,sys\n"
+            "random.seed(5)\n"
+            "data=bytes(920)+bytes(random.getrandbits(8) for _ in range(65536))[920:]\n"
+            "lz=lambda b: subprocess.run(['lzip','-c','-0'],input=b,capture_output=True,check=True).stdout\n"
+            "first=lz(data)\n"
+            "open(sys.argv[1],'wb').write(first+lz(b'x'))\n"
+            "open(sys.argv[2],'wb').write(data+b'x')\n"
+            "sys.exit(0 if len(first)==65562 else 3)\n");
+        const int made = RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, dir.filePath(QStringLiteral("plain"))}, dir.path());
+        if (made == 3)
+            QSKIP("this lzip packs the first member to another size: the case is not made");
+        QCOMPARE(made, 0);
+        const QString written = dir.filePath(QStringLiteral("out"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, archive});
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QFile out(written + QStringLiteral("/two"));
+        if (run.status == 0) {
+            QVERIFY2(out.open(QIODevice::ReadOnly), run.out + run.err);
+            QVERIFY2(out.readAll() == plain.readAll(), qPrintable(QStringLiteral("%1 bytes written").arg(out.size())));
+        } else {
+            QCOMPARE(run.status, 1);
+            QVERIFY2(!out.exists(), qPrintable(QStringLiteral("%1 bytes left").arg(out.size())));
+            QVERIFY2((run.out + run.err).contains("65537"), run.out + run.err);
+        }
     }
 
     // unzip cuts a path longer than the system takes and warns (exit 1): the job fails, names
