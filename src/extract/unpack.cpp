@@ -926,8 +926,12 @@ int DetectFormat(UnpackContext &context)
     ArchiveInput input;
     int format = 0;
     // The kinds the listing read through libarchive are found with the readers it used: a
-    // RAR holding a ZIP is not taken for that ZIP.
-    const auto support = context.request.listedKind == KindLibarchive ? SupportListedFormats : SupportFormats;
+    // RAR holding a ZIP is not taken for that ZIP. An LZH is read as an LZH: one whose
+    // member is a stored ZIP is not taken for that ZIP either.
+    const auto lhaOnly = [](archive *x) { archive_read_support_format_lha(x); };
+    const std::function<void(archive *)> support = context.request.listedKind == KindLibarchive ? SupportListedFormats
+                                                   : context.request.listedKind == KindLzh    ? std::function<void(archive *)>(lhaOnly)
+                                                                                              : SupportFormats;
     if (OpenWith(context, a, input, support)) {
         archive_entry *entry = nullptr;
         const int r = archive_read_next_header(a, &entry);

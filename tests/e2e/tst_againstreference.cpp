@@ -96,6 +96,28 @@ QString TarWithRootedNames(const QString &dir)
     return archive;
 }
 
+// An LZH (level 0, stored) whose first member is a ZIP: folder\nested.zip, then hello.txt.
+QString LzhHoldingAZip(const QString &dir)
+{
+    const QString archive = dir + QStringLiteral("/holds-zip.lzh");
+    const QString script = QStringLiteral(
+        "import io,struct,sys,zipfile\n"
+        "b=io.BytesIO();z=zipfile.ZipFile(b,'w');z.writestr('inner.txt','inner\\n');z.close()\n"
+        "def crc16(d):\n"
+        "    c=0\n"
+        "    for x in d:\n"
+        "        c^=x\n"
+        "        for _ in range(8): c=(c>>1)^0xA001 if c&1 else c>>1\n"
+        "    return c\n"
+        "out=b''\n"
+        "for name,data in ((b'folder\\\\nested.zip',b.getvalue()),(b'hello.txt',b'hello\\n')):\n"
+        "    h=b'-lh0-'+struct.pack('<IIIBBB',len(data),len(data),0x5A210000,0x20,0,len(name))+name+struct.pack('<H',crc16(data))\n"
+        "    out+=bytes([len(h),sum(h)&255])+h+data\n"
+        "open(sys.argv[1],'wb').write(out+b'\\0')\n");
+    RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, dir);
+    return archive;
+}
+
 // The archive a row names: a file of tests/data, or one made here.
 QString Fixture(const QString &name, const QString &dir)
 {
@@ -105,6 +127,8 @@ QString Fixture(const QString &name, const QString &dir)
         return TarOfEmptyMembers(dir);
     if (name == QLatin1String("rooted tar"))
         return TarWithRootedNames(dir);
+    if (name == QLatin1String("lzh holding a zip"))
+        return LzhHoldingAZip(dir);
     return kData + QLatin1Char('/') + name;
 }
 
@@ -146,6 +170,8 @@ private Q_SLOTS:
         // keep no time: lhasa alone takes them out.
         QTest::newRow("pmarc") << "lzh/pmarc.pma" << "lhasa" << 0 << QString();
         QTest::newRow("pmarc self-extractor") << "lzh/pmarc-sfx.com" << "lhasa" << 0 << QString();
+        // The first member is a stored ZIP, which libarchive would take for the archive.
+        QTest::newRow("lzh holding a zip") << "lzh holding a zip" << "lhasa" << 0 << QString();
         // -lhx- is decoded by lhasa alone.
         QTest::newRow("lhx method") << "lzh/lhx-method.lzh" << "lhasa" << 0 << QString();
         // dir2/symlink2 -> ../file2: the link is judged once file2 stands beside it.
