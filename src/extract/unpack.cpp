@@ -28,6 +28,7 @@
 
 #include <utility>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 constexpr size_t kReadBlock = 64 * 1024;
@@ -939,8 +940,12 @@ int DetectFormat(UnpackContext &context)
     ArchiveInput input;
     int format = 0;
     // The kinds the listing read through libarchive are found with the readers it used: a
-    // RAR holding a ZIP is not taken for that ZIP.
-    const auto support = context.request.listedKind == KindLibarchive ? SupportListedFormats : SupportFormats;
+    // RAR holding a ZIP is not taken for that ZIP. An LZH is read as an LZH: one whose
+    // member is a stored ZIP is not taken for that ZIP either.
+    const auto lhaOnly = [](archive *x) { archive_read_support_format_lha(x); };
+    const std::function<void(archive *)> support = context.request.listedKind == KindLibarchive ? SupportListedFormats
+                                                   : context.request.listedKind == KindLzh    ? std::function<void(archive *)>(lhaOnly)
+                                                                                              : SupportFormats;
     if (OpenWith(context, a, input, support)) {
         archive_entry *entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
@@ -972,11 +977,89 @@ bool OpenArchive(UnpackContext &context, archive *a, ArchiveInput &input)
 }
 } // namespace
 
+// libarchive does not check the CRC-32 and length that end each GZIP member: zlib checks
+// them, member by member. Returns zlib's words when one fails, else nothing (a file cut
+// short is left to the unpacking, which tells where it ends).
+static QString GzipDamage(const QString &path)
+{
+    QFile file(path);
+    z_stream z{};
+    if (!file.open(QIODevice::ReadOnly) || inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        return QString();
+    QByteArray in;
+    std::vector<Bytef> out(kReadBlock);
+    bool inMember = true;
+    int r = Z_OK;
+    for (;;) {
+        if (z.avail_in == 0) {
+            in = file.read(qint64(kReadBlock));
+            if (in.isEmpty())
+                break;
+            z.next_in = reinterpret_cast<Bytef *>(in.data());
+            z.avail_in = uInt(in.size());
+        }
+        if (!inMember) {
+            // Another member begins with the GZIP magic; other bytes after the last (zeros
+            // of padding) are passed over, as gzip passes over them.
+            if (*z.next_in != 0x1F)
+                break;
+            inflateReset(&z);
+            inMember = true;
+        }
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        r = inflate(&z, Z_NO_FLUSH);
+        if (r == Z_STREAM_END)
+            inMember = false;
+        else if (r != Z_OK && r != Z_BUF_ERROR)
+            break;
+    }
+    const QString said = r == Z_DATA_ERROR ? QString::fromLatin1(z.msg ? z.msg : "damaged data") : QString();
+    inflateEnd(&z);
+    return said;
+}
+
+// The size of the data an lzip file holds: each member ends in a trailer of 20 bytes (the
+// data's CRC-32, the data's size and the member's size, little-endian), so the members are
+// walked from the end. -1 when the walk does not lead back to the start through members.
+static qint64 LzipDataSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 end = file.size();
+    qint64 total = 0;
+    while (end > 0) {
+        if (end < 26 || !file.seek(end - 16))
+            return -1;
+        const QByteArray sizes = file.read(16);
+        if (sizes.size() != 16)
+            return -1;
+        const quint64 dataSize = qFromLittleEndian<quint64>(sizes.constData());
+        const quint64 memberSize = qFromLittleEndian<quint64>(sizes.constData() + 8);
+        if (memberSize < 26 || memberSize > quint64(end) || dataSize > (quint64(1) << 62) - quint64(total))
+            return -1;
+        end -= qint64(memberSize);
+        if (!file.seek(end) || file.read(4) != "LZIP")
+            return -1;
+        total += qint64(dataSize);
+    }
+    return total;
+}
+
 void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
 {
     // A reader that asks to be called again this many times in a row makes no progress.
     constexpr int kRetriesInARow = 1 << 16;
     UnpackResult &result = context.result;
+    if (context.singleFilter == ARCHIVE_FILTER_GZIP) {
+        const QString damage = GzipDamage(context.request.archivePath);
+        if (!damage.isEmpty()) {
+            result.error = QStringLiteral("The file is damaged: its data do not match their CRC (%1).").arg(damage);
+            result.failed.append(NameText(context.SingleName()) + QStringLiteral(": its data do not match their CRC (damaged); it was not placed"));
+            return;
+        }
+    }
     archive *a = archive_read_new();
     ArchiveInput input;
     if (!OpenArchive(context, a, input)) {
@@ -1061,6 +1144,12 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             // Left to the next unpacker, which may decrypt it.
             result.failed.append(NameText(stored) + QStringLiteral(": ") + kNoDecryption);
             continue;
+        }
+        // libarchive may end an lzip file's data early where a member ends at the end of its
+        // read buffer: the size its trailers give makes the shortfall seen.
+        if (raw && archive_filter_code(a, 0) == ARCHIVE_FILTER_LZIP) {
+            if (const qint64 size = LzipDataSize(context.request.archivePath); size >= 0)
+                archive_entry_set_size(entry, size);
         }
         stop = WriteMember(context, a, entry, stored, tar, buffer, written, unsupported);
     }

@@ -244,7 +244,7 @@ void ReadRar4(RarBytes &bytes, qint64 at, QHash<QByteArray, RarFileCheck> &check
 // file header then: vint file flags (0x01 a folder, 0x02 a u32 time, 0x04 a u32 CRC), vint
 // unpacked size, vint attributes, [u32 time], [u32 CRC], vint method, vint host, vint name
 // length, the name. The extra area (the header's last bytes) holds records: vint size, vint
-// type (1: encryption), data.
+// type (1: encryption, 5: a link or a copy of another entry), data.
 void ReadRar5(RarBytes &bytes, qint64 at, QHash<QByteArray, RarFileCheck> &checks)
 {
     while (bytes.Has(at, 5)) {
@@ -274,6 +274,7 @@ void ReadRar5(RarBytes &bytes, qint64 at, QHash<QByteArray, RarFileCheck> &check
             ok = ok && bytes.Vint(p, method) && bytes.Vint(p, host) && bytes.Vint(p, nameLength)
                  && p + qint64(nameLength) <= headEnd;
             bool encrypted = false;
+            bool redirected = false;
             for (qint64 e = headEnd - qint64(extraSize); ok && extraSize > 0 && e < headEnd;) {
                 quint64 recordSize = 0, recordType = 0;
                 qint64 q = e;
@@ -282,11 +283,15 @@ void ReadRar5(RarBytes &bytes, qint64 at, QHash<QByteArray, RarFileCheck> &check
                 const qint64 next = q + qint64(recordSize);
                 if (bytes.Vint(q, recordType) && recordType == 1)
                     encrypted = true;
+                // A hard link or a copy carries no data of its own: its header keeps the
+                // size of the file it names and a CRC field of 0.
+                if (recordType == 5)
+                    redirected = true;
                 e = next;
             }
             const bool folder = fileFlags & 0x01;
             const bool split = flags & 0x18;
-            if (ok && !folder && !split && !encrypted && (fileFlags & 0x04) && !(fileFlags & 0x08))
+            if (ok && !folder && !split && !encrypted && !redirected && (fileFlags & 0x04) && !(fileFlags & 0x08))
                 checks.insert(RarName(bytes.Mid(p, qint64(nameLength))), RarFileCheck{qint64(unpacked), bytes.U32(crcAt)});
         }
         at = headEnd + qint64(dataSize);

@@ -115,6 +115,28 @@ QString ArjVolumeOfOneMiddle(const QString &dir)
     return dir + QStringLiteral("/set.a01");
 }
 
+// An LZH (level 0, stored) whose first member is a ZIP: folder\nested.zip, then hello.txt.
+QString LzhHoldingAZip(const QString &dir)
+{
+    const QString archive = dir + QStringLiteral("/holds-zip.lzh");
+    const QString script = QStringLiteral(
+        "import io,struct,sys,zipfile\n"
+        "b=io.BytesIO();z=zipfile.ZipFile(b,'w');z.writestr('inner.txt','inner\\n');z.close()\n"
+        "def crc16(d):\n"
+        "    c=0\n"
+        "    for x in d:\n"
+        "        c^=x\n"
+        "        for _ in range(8): c=(c>>1)^0xA001 if c&1 else c>>1\n"
+        "    return c\n"
+        "out=b''\n"
+        "for name,data in ((b'folder\\\\nested.zip',b.getvalue()),(b'hello.txt',b'hello\\n')):\n"
+        "    h=b'-lh0-'+struct.pack('<IIIBBB',len(data),len(data),0x5A210000,0x20,0,len(name))+name+struct.pack('<H',crc16(data))\n"
+        "    out+=bytes([len(h),sum(h)&255])+h+data\n"
+        "open(sys.argv[1],'wb').write(out+b'\\0')\n");
+    RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, dir);
+    return archive;
+}
+
 // The archive a row names: a file of tests/data, or one made here.
 QString Fixture(const QString &name, const QString &dir)
 {
@@ -132,6 +154,8 @@ QString Fixture(const QString &name, const QString &dir)
         return TarWithRootedNames(dir);
     if (name == QLatin1String("arj middle volume"))
         return ArjVolumeOfOneMiddle(dir);
+    if (name == QLatin1String("lzh holding a zip"))
+        return LzhHoldingAZip(dir);
     return kData + QLatin1Char('/') + name;
 }
 
@@ -177,6 +201,8 @@ private Q_SLOTS:
         // keep no time: lhasa alone takes them out.
         QTest::newRow("pmarc") << "lzh/pmarc.pma" << "lhasa" << 0 << QString();
         QTest::newRow("pmarc self-extractor") << "lzh/pmarc-sfx.com" << "lhasa" << 0 << QString();
+        // The first member is a stored ZIP, which libarchive would take for the archive.
+        QTest::newRow("lzh holding a zip") << "lzh holding a zip" << "lhasa" << 0 << QString();
         // -lhx- is decoded by lhasa alone.
         QTest::newRow("lhx method") << "lzh/lhx-method.lzh" << "lhasa" << 0 << QString();
         // dir2/symlink2 -> ../file2: the link is judged once file2 stands beside it.
@@ -195,6 +221,8 @@ private Q_SLOTS:
         // Given alone, a volume that holds only the middle of a file: arj goes on into the
         // later volumes and writes the file that begins there; the cut one is named.
         QTest::newRow("arj volume of one file's middle") << "arj middle volume" << "arj" << 1 << "random.bin";
+        // A hard link's header holds no CRC of its own: the link comes out with its file.
+        QTest::newRow("rar 5 hard link") << "libarchive/rar5-links.rar" << "bsdtar" << 0 << QString();
         QTest::newRow("tar of empty members") << "empty members tar" << "bsdtar" << 0 << QString();
         // The damaged header is skipped and the files after it come out; the job says what
         // was lost.
@@ -558,6 +586,9 @@ private Q_SLOTS:
         QTest::newRow("CAB whose data fail their checksum")
             << "cab damaged" << paths << "f2.txt" << QStringList{QStringLiteral("f2.txt"), QStringLiteral("Checksum")};
         QTest::newRow("tar.xz whose index is damaged") << "tar.xz damaged" << paths << "made.tar" << QStringList();
+        // libarchive does not check a GZIP trailer; gzip does, and so does the job.
+        QTest::newRow("GZIP file whose CRC fails")
+            << "gz damaged" << paths << "made.txt" << QStringList{QStringLiteral("made.txt"), QStringLiteral("CRC")};
         // libarchive refuses the whole archive; what unar then reads may not be all it held.
         QTest::newRow("xar whose table of contents fails its check")
             << "xar damaged" << paths << QString() << QStringList{QStringLiteral("cannot be told")};
@@ -628,6 +659,13 @@ private Q_SLOTS:
                              source),
                      0);
             flip(-100);
+        } else if (kind == QLatin1String("gz damaged")) {
+            WriteFile(source + QStringLiteral("/made.txt"), noise.toHex());
+            QCOMPARE(RunTool(QStringLiteral("gzip"), {QStringLiteral("-k"), QStringLiteral("made.txt")}, source), 0);
+            archive = dir.filePath(QStringLiteral("made.txt.gz"));
+            QVERIFY(QFile::rename(source + QStringLiteral("/made.txt.gz"), archive));
+            // The trailer: the CRC-32 of the data, then their length.
+            flip(-8);
         } else if (kind == QLatin1String("xar damaged")) {
             for (int i = 0; i < 6; ++i)
                 WriteFile(source + QStringLiteral("/x/g%1.txt").arg(i), QByteArray::number(i));
@@ -692,6 +730,43 @@ open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054
         QVERIFY2(run.status == 0, run.out + run.err);
         QCOMPARE(Tree(expected), QStringList{name + QStringLiteral(" = 68656c6c6f0a")});
         QCOMPARE(Tree(written), Tree(expected));
+    }
+
+    // An lzip file of two members whose first holds 64 KiB and ends a few bytes past a 64 KiB
+    // read of the file: libarchive (3.6) gives its data a byte short. The job comes out whole
+    // or fails; it never places the short file as done.
+    void lzipMemberEndingPastARead()
+    {
+        REQUIRE_TOOL("lzip");
+        REQUIRE_TOOL("python3");
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("two.lz"));
+        const QString script = QStringLiteral(
+            "import random,subprocess,sys\n"
+            "random.seed(5)\n"
+            "data=bytes(920)+bytes(random.getrandbits(8) for _ in range(65536))[920:]\n"
+            "lz=lambda b: subprocess.run(['lzip','-c','-0'],input=b,capture_output=True,check=True).stdout\n"
+            "first=lz(data)\n"
+            "open(sys.argv[1],'wb').write(first+lz(b'x'))\n"
+            "open(sys.argv[2],'wb').write(data+b'x')\n"
+            "sys.exit(0 if len(first)==65562 else 3)\n");
+        const int made = RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive, dir.filePath(QStringLiteral("plain"))}, dir.path());
+        if (made == 3)
+            QSKIP("this lzip packs the first member to another size: the case is not made");
+        QCOMPARE(made, 0);
+        const QString written = dir.filePath(QStringLiteral("out"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, archive});
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QFile out(written + QStringLiteral("/two"));
+        if (run.status == 0) {
+            QVERIFY2(out.open(QIODevice::ReadOnly), run.out + run.err);
+            QVERIFY2(out.readAll() == plain.readAll(), qPrintable(QStringLiteral("%1 bytes written").arg(out.size())));
+        } else {
+            QCOMPARE(run.status, 1);
+            QVERIFY2(!out.exists(), qPrintable(QStringLiteral("%1 bytes left").arg(out.size())));
+            QVERIFY2((run.out + run.err).contains("65537"), run.out + run.err);
+        }
     }
 
     // unzip cuts a path longer than the system takes and warns (exit 1): the program's
