@@ -142,6 +142,27 @@ void ReadGzipFamily(const QString &path, ListingRun &run)
     run.state.Entries[0].Kind = ReadSingleFile(file, kind, path, run);
 }
 
+// Whether the file holds a TAR archive under a compression it decodes as it reads.
+bool DecodesToTarFile(const QString &path)
+{
+    try {
+        return DecodesToTar(ArchiveFile(path));
+    } catch (const ListingError &) {
+        return false;
+    }
+}
+
+// The TAR archive inside a compressed file, decoded as it is read.
+void ListCompressedTar(ArchiveFile &file, ListingRun &run)
+{
+    // The members are TAR members, whose line ends extraction may convert.
+    run.sink.CrChoiceApplies();
+    FileInRun inRun(run, file);
+    run.BeginTable(KindTar, RowLayout::Tar);
+    run.ShowList();
+    ReadCompressedTarEntries(file, run);
+}
+
 // A TAR archive compressed as a whole lists as the TAR archive it holds. A file that does
 // not start as gzip or compress data is listed as the GZIP family lists it.
 void ReadCompressedTar(const QString &path, ListingRun &run)
@@ -151,12 +172,22 @@ void ReadCompressedTar(const QString &path, ListingRun &run)
         ReadGzipFamily(path, run);
         return;
     }
-    // The members are TAR members, whose line ends extraction may convert.
-    run.sink.CrChoiceApplies();
-    FileInRun inRun(run, file);
-    run.BeginTable(KindTar, RowLayout::Tar);
-    run.ShowList();
-    ReadCompressedTarEntries(file, run);
+    ListCompressedTar(file, run);
+}
+
+// A TAR archive compressed by xz, bzip2, zstd, lzip or lzma lists as the TAR archive it
+// holds. What these decode to when it is no TAR (a cpio archive, say), and what they do not
+// decode, libarchive lists as it lists any archive.
+void ReadFilteredTar(const QString &path, ListingRun &run)
+{
+    {
+        ArchiveFile file(path);
+        if (DecodesToTar(file)) {
+            ListCompressedTar(file, run);
+            return;
+        }
+    }
+    ReadLibarchiveArchive(path, run);
 }
 
 void ReadExpandFormat(const QString &path, ListingRun &run)
@@ -227,11 +258,11 @@ struct ReaderChoice {
 // Names that end in two extensions ("tar.gz") come first: the first choice that fits is taken.
 const ReaderChoice kReaders[] = {
     {"tar.gz", ReadCompressedTar, false}, // the reader tells the line-end choice itself
-    {"tar.bz2", ReadLibarchiveArchive, false},
-    {"tar.lz", ReadLibarchiveArchive, false},
-    {"tar.lzma", ReadLibarchiveArchive, false},
-    {"tar.xz", ReadLibarchiveArchive, false},
-    {"tar.zst", ReadLibarchiveArchive, false},
+    {"tar.bz2", ReadFilteredTar, false},
+    {"tar.lz", ReadFilteredTar, false},
+    {"tar.lzma", ReadFilteredTar, false},
+    {"tar.xz", ReadFilteredTar, false},
+    {"tar.zst", ReadFilteredTar, false},
     {"tar.z", ReadCompressedTar, false},
     {"7z", ReadLibarchiveArchive, false},
     {"ar", ReadLibarchiveArchive, false},
@@ -261,12 +292,12 @@ const ReaderChoice kReaders[] = {
     {"sit", ReadStuffItArchive, false},
     {"tar", ReadTarArchive, true},
     {"taz", ReadCompressedTar, false},
-    {"tbz", ReadLibarchiveArchive, false},
-    {"tbz2", ReadLibarchiveArchive, false},
+    {"tbz", ReadFilteredTar, false},
+    {"tbz2", ReadFilteredTar, false},
     {"tgz", ReadCompressedTar, false},
-    {"tlz", ReadLibarchiveArchive, false},
-    {"txz", ReadLibarchiveArchive, false},
-    {"tzst", ReadLibarchiveArchive, false},
+    {"tlz", ReadFilteredTar, false},
+    {"txz", ReadFilteredTar, false},
+    {"tzst", ReadFilteredTar, false},
     {"x", ReadSelfExtractor, false}, // and the X68000
     {"xar", ReadLibarchiveArchive, false},
     {"xz", ReadLibarchiveSingle, false},
@@ -334,6 +365,11 @@ Step OwnStepByContent(const QString &path)
         return ReadLzhArchive;
     if (head.mid(kTarMagicOffset, 5) == "ustar")
         return ReadTarArchive;
+    // A TAR archive compressed by xz, bzip2, zstd, lzip or lzma, when it decodes to one; a
+    // single compressed file of another kind is no archive.
+    const ArchiveFile start(reinterpret_cast<const uchar *>(head.constData()), head.size());
+    if (TarCompressionOf(start) != TarCompression::None && DecodesToTarFile(path))
+        return ReadFilteredTar;
     return nullptr;
 }
 
@@ -621,8 +657,11 @@ void ListArchive(const ListRequest &request, ListingSink &sink, ListingState &st
 
 bool ListsInChild(const QString &path)
 {
-    if (const ReaderChoice *choice = ChoiceFor(path))
+    if (const ReaderChoice *choice = ChoiceFor(path)) {
+        if (choice->step == ReadFilteredTar)
+            return !DecodesToTarFile(path);
         return choice->step == ReadLibarchiveArchive || choice->step == ReadLibarchiveSingle;
+    }
     const QString extension = ReaderExtension(path);
     if (extension.contains(QLatin1Char('_')) || extension.contains(QLatin1String("lz")))
         return false;
@@ -632,7 +671,8 @@ bool ListsInChild(const QString &path)
 ArchiveKind ReadOnceKind(const QString &path)
 {
     const ReaderChoice *choice = ChoiceFor(path);
-    if (!choice || (choice->step != ReadLibarchiveArchive && choice->step != ReadCompressedTar))
+    if (!choice || (choice->step != ReadLibarchiveArchive && choice->step != ReadCompressedTar
+                    && choice->step != ReadFilteredTar))
         return KindUnknown;
     try {
         const ArchiveFile file(path);
@@ -641,6 +681,8 @@ ArchiveKind ReadOnceKind(const QString &path)
             return KindUnknown;
         if (choice->step == ReadCompressedTar)
             return StartsAsCompressedTar(file) ? KindTar : KindUnknown;
+        if (choice->step == ReadFilteredTar && DecodesToTar(file))
+            return KindTar;
         // A RAR archive's listing says more than libarchive's walk: which volumes of a set
         // are missing, and which RAR 5 members are encrypted.
         return file.has(0, 4) && std::memcmp(file.data(), "Rar!", 4) == 0 ? KindUnknown : KindLibarchive;

@@ -95,16 +95,8 @@ private:
         } else {
             tool = QStringLiteral("bsdtar");
             QStringList options;
-            if (kind == QLatin1String("tar.xz") || kind == QLatin1String("txz"))
+            if (kind == QLatin1String("tar.xz"))
                 options = {QStringLiteral("-J")};
-            else if (kind == QLatin1String("tar.bz2") || kind == QLatin1String("tbz2"))
-                options = {QStringLiteral("-j")};
-            else if (kind == QLatin1String("tar.zst"))
-                options = {QStringLiteral("--zstd")};
-            else if (kind == QLatin1String("tar.lz"))
-                options = {QStringLiteral("--lzip")};
-            else if (kind == QLatin1String("tar.lzma"))
-                options = {QStringLiteral("--lzma")};
             else if (kind == QLatin1String("cpio"))
                 options = {QStringLiteral("--format"), QStringLiteral("newc")};
             else if (kind == QLatin1String("iso"))
@@ -142,13 +134,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("method"); // what the method column begins with
         QTest::newRow("7z") << "7z" << "7z";
-        QTest::newRow("tar.xz") << "tar.xz" << "xz/";
-        QTest::newRow("txz") << "txz" << "xz/";
-        QTest::newRow("tar.bz2") << "tar.bz2" << "bzip2/";
-        QTest::newRow("tbz2") << "tbz2" << "bzip2/";
-        QTest::newRow("tar.zst") << "tar.zst" << "zstd/";
-        QTest::newRow("tar.lz") << "tar.lz" << "lzip/";
-        QTest::newRow("tar.lzma") << "tar.lzma" << "lzma/";
         QTest::newRow("cpio") << "cpio" << "cpio";
         QTest::newRow("iso") << "iso" << "ISO 9660";
         QTest::newRow("ar") << "ar" << "ar";
