@@ -190,6 +190,32 @@ void ReadFilteredTar(const QString &path, ListingRun &run)
     ReadLibarchiveArchive(path, run);
 }
 
+// A Debian package lists as the TAR archive of the files it installs, with its control
+// files below DEBIAN/. Another ar archive under that name is listed by libarchive.
+void ReadDebArchive(const QString &path, ListingRun &run)
+{
+    {
+        ArchiveFile file(path);
+        if (StartsAsDebianPackage(file)) {
+            FileInRun inRun(run, file);
+            run.BeginTable(KindDeb, RowLayout::Tar);
+            run.ShowList();
+            ReadDebianPackage(file, run);
+            return;
+        }
+    }
+    ReadLibarchiveArchive(path, run);
+}
+
+bool IsDebianPackageFile(const QString &path)
+{
+    try {
+        return StartsAsDebianPackage(ArchiveFile(path));
+    } catch (const ListingError &) {
+        return false;
+    }
+}
+
 void ReadExpandFormat(const QString &path, ListingRun &run)
 {
     ArchiveFile file(path);
@@ -273,7 +299,7 @@ const ReaderChoice kReaders[] = {
     {"cab", ReadLibarchiveArchive, false},
     {"com", ReadSelfExtractor, false},
     {"cpio", ReadLibarchiveArchive, false},
-    {"deb", ReadLibarchiveArchive, false},
+    {"deb", ReadDebArchive, false},
     {"exe", ReadSelfExtractor, false},
     {"iso", ReadLibarchiveArchive, false},
     {"gz", ReadGzipFamily, false},
@@ -365,6 +391,8 @@ Step OwnStepByContent(const QString &path)
         return ReadLzhArchive;
     if (head.mid(kTarMagicOffset, 5) == "ustar")
         return ReadTarArchive;
+    if (head.startsWith("!<arch>\ndebian-binary"))
+        return ReadDebArchive;
     // A TAR archive compressed by xz, bzip2, zstd, lzip or lzma, when it decodes to one; a
     // single compressed file of another kind is no archive.
     const ArchiveFile start(reinterpret_cast<const uchar *>(head.constData()), head.size());
@@ -660,6 +688,8 @@ bool ListsInChild(const QString &path)
     if (const ReaderChoice *choice = ChoiceFor(path)) {
         if (choice->step == ReadFilteredTar)
             return !DecodesToTarFile(path);
+        if (choice->step == ReadDebArchive)
+            return !IsDebianPackageFile(path);
         return choice->step == ReadLibarchiveArchive || choice->step == ReadLibarchiveSingle;
     }
     const QString extension = ReaderExtension(path);

@@ -81,6 +81,12 @@ bool StartsAsCompressedTar(const ArchiveFile &file);
 bool DecodesToTar(const ArchiveFile &file);
 void ReadCompressedTarEntries(const ArchiveFile &file, EntryReport &report);
 
+// Debian packages: whether the file starts as one (an ar archive whose first member is
+// "debian-binary"), then the control files (named below "DEBIAN/") and the files of its
+// data member, both TAR archives, compressed or not.
+bool StartsAsDebianPackage(const ArchiveFile &file);
+void ReadDebianPackage(const ArchiveFile &file, EntryReport &report);
+
 // StuffIt: where the archive header stands (0, or behind a MacBinary header), or -1.
 qint64 FindStuffItArchive(const ArchiveFile &file);
 void ReadStuffItEntries(const ArchiveFile &file, qint64 base, EntryReport &report);

@@ -1,7 +1,8 @@
 // TAR archives compressed as a whole (.tar.gz, .tgz, .tar.Z, .taz, .tar.xz, .tar.bz2,
 // .tar.zst, .tar.lz, .tar.lzma and their short names): listed exactly as the plain TAR
 // archive of the same members, made by the real tar and compressors; a plain .gz or .xz
-// keeps its one row; damage keeps the rows before it.
+// keeps its one row; damage keeps the rows before it. A Debian package lists as the TAR
+// inside its data member, with its control files below DEBIAN/.
 
 #include "listing/headerhelpers.h"
 #include "listingfixtures.h"
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void notCompressedTar_data();
     void notCompressedTar();
     void otherArchiveInside();
+    void debianPackage_data();
+    void debianPackage();
     void damaged_data();
     void damaged();
 
@@ -235,6 +238,85 @@ void TestCompressedTarReader::otherArchiveInside()
     QCOMPARE(l.state.Entries[0].Kind, qint16(KindLibarchive));
     QVERIFY(l.sink.rows.size() >= 1000);
     QVERIFY2(l.state.Entries[1].MethodText().startsWith("xz/cpio"), qPrintable(l.state.Entries[1].MethodText()));
+}
+
+void TestCompressedTarReader::debianPackage_data()
+{
+    QTest::addColumn<QString>("compression"); // dpkg-deb -Z, or "bzip2": a data.tar.bz2 put in by ar
+    QTest::addColumn<QString>("name");
+    QTest::newRow("xz") << "xz" << "p.deb";
+    QTest::newRow("gzip") << "gzip" << "p.deb";
+    QTest::newRow("zstd") << "zstd" << "p.deb";
+    QTest::newRow("uncompressed") << "none" << "p.deb";
+    QTest::newRow("bzip2") << "bzip2" << "p.deb";
+    QTest::newRow("named .bin") << "xz" << "p.bin";
+}
+
+// The rows are the control files with data (below DEBIAN/, as dpkg-deb -R lays them out),
+// then the data member's files with data, as dpkg-deb hands out their TAR archives.
+void TestCompressedTarReader::debianPackage()
+{
+    REQUIRE_TOOL("dpkg-deb");
+    REQUIRE_TOOL("ar");
+    QFETCH(QString, compression);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.filePath("root");
+    WriteFile(root + "/DEBIAN/control", "Package: sample\nVersion: 1.0\nArchitecture: all\n"
+                                        "Maintainer: A <a@example.org>\nDescription: sample\n");
+    WriteFile(root + "/DEBIAN/conffiles", "/etc/sample.conf\n");
+    WriteFile(root + "/etc/sample.conf", "conf\n");
+    WriteFile(root + "/usr/share/sample/a.txt", QByteArray(3000, 'a'));
+    WriteFile(root + "/usr/share/sample/empty", QByteArray());
+    const QString package = dir.filePath(name);
+    const QString z = compression == "bzip2" ? QString("gzip") : compression;
+    QCOMPARE(RunTool("dpkg-deb", {"--root-owner-group", "-Z" + z, "--build", root, package}, dir.path()), 0);
+    if (compression == "bzip2") {
+        // dpkg-deb builds no bzip2 member any more, but reads one.
+        const QString parts = dir.filePath("parts");
+        QVERIFY(QDir().mkpath(parts));
+        QCOMPARE(RunTool("ar", {"x", package}, parts), 0);
+        QCOMPARE(RunTool("gzip", {"-d", "data.tar.gz"}, parts), 0);
+        WriteFile(parts + "/data.tar.bz2", Filter("bzip2", {"-c"}, parts + "/data.tar"));
+        QVERIFY(QFile::remove(package));
+        QCOMPARE(RunTool("ar", {"rc", package, "debian-binary", "control.tar.gz", "data.tar.bz2"}, parts), 0);
+    }
+
+    // What the package's two TAR archives hold, by the real tar.
+    QStringList expected;
+    for (const char *which : {"--ctrl-tarfile", "--fsys-tarfile"}) {
+        QProcess dpkg;
+        dpkg.start("dpkg-deb", {which, package});
+        QVERIFY(dpkg.waitForFinished(60000));
+        const QString tarFile = dir.filePath(QString(which).mid(2));
+        WriteFile(tarFile, dpkg.readAllStandardOutput());
+        Listed part;
+        ListFile(tarFile, part.sink, part.state);
+        for (int i = 1; i < part.state.Entries.size(); ++i) {
+            QByteArray stored = part.state.Entries[i].StoredName;
+            if (QByteArray(which) == "--ctrl-tarfile")
+                stored = "DEBIAN/" + stored.mid(stored.startsWith("./") ? 2 : 0);
+            expected << QString::fromUtf8(stored) + ' ' + QString::number(part.state.Entries[i].PackedSize);
+        }
+    }
+    QCOMPARE(expected.size(), 4);
+
+    Listed l;
+    ListFile(package, l.sink, l.state);
+    QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
+    QCOMPARE(l.state.Entries[0].Kind, qint16(KindDeb));
+    QStringList listed;
+    for (int i = 1; i < l.state.Entries.size(); ++i)
+        listed << QString::fromUtf8(l.state.Entries[i].StoredName) + ' ' + QString::number(l.state.Entries[i].PackedSize);
+    QCOMPARE(listed, expected);
+    QVERIFY2(l.sink.rows[1].startsWith("control\t\t") && l.sink.rows[1].endsWith("None DEBIAN\\"),
+             qPrintable(l.sink.rows[1]));
+    QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 4"));
+    quint64 total = 0;
+    for (const QString &file : expected)
+        total += file.section(' ', -1).toULongLong();
+    QCOMPARE(l.sink.labels[3], "Unpacked Size: " + GroupedNumber(total) + " Bytes");
 }
 
 void TestCompressedTarReader::damaged_data()

@@ -83,15 +83,6 @@ private:
             tool = QStringLiteral("gcab");
             arguments = {QStringLiteral("-c"), QStringLiteral("-z"), out, QStringLiteral("a.txt"),
                          QStringLiteral("sub/b.dat"), QStringLiteral("sub/deep/c.txt")};
-        } else if (kind == QLatin1String("deb")) {
-            const QString package = work.path() + QStringLiteral("/package");
-            QDir().mkpath(package + QStringLiteral("/DEBIAN"));
-            WriteFile(package + QStringLiteral("/DEBIAN/control"),
-                      "Package: sample\nVersion: 1.0\nArchitecture: all\nMaintainer: A <a@example.org>\n"
-                      "Description: sample\n");
-            WriteFile(package + QStringLiteral("/usr/share/sample/a.txt"), "alpha\n");
-            tool = QStringLiteral("dpkg-deb");
-            arguments = {QStringLiteral("--build"), QStringLiteral("--root-owner-group"), package, out};
         } else {
             tool = QStringLiteral("bsdtar");
             QStringList options;
@@ -137,7 +128,6 @@ private Q_SLOTS:
         QTest::newRow("cpio") << "cpio" << "cpio";
         QTest::newRow("iso") << "iso" << "ISO 9660";
         QTest::newRow("ar") << "ar" << "ar";
-        QTest::newRow("deb") << "deb" << "ar";
         QTest::newRow("cab") << "cab" << "CAB";
         QTest::newRow("xar") << "xar" << "xar";
     }
