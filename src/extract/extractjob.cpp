@@ -120,7 +120,8 @@ QList<Chosen> ChooseEntries(const ExtractOptions &options, const Listing &state,
         }
     }
     // A TAR listing shows no row for an empty member: every row is not the whole archive.
-    const bool hidesMembers = !state.Entries.isEmpty() && state.Entries.at(0).Kind == KindTar;
+    const bool hidesMembers = !state.Entries.isEmpty()
+                              && (state.Entries.at(0).Kind == KindTar || state.Entries.at(0).Kind == KindDeb);
     all = refused.isEmpty() && unwritable.isEmpty()
           && (options.wholeArchive || (entries > 0 && chosen.size() + merged == entries && !hidesMembers));
     return chosen;

@@ -334,7 +334,8 @@ UnpackRoute RouteOf(const QString &archivePath, int listedKind)
     // What the listing read as LZH, ZIP or TAR goes to libarchive first even where its own
     // sniffing would not take it (Amiga and x68k LZH headers): the unpackers after it catch
     // what it cannot read.
-    if (listedKind == KindLzh || listedKind == KindZip || listedKind == KindTar || listedKind == KindLibarchive)
+    if (listedKind == KindLzh || listedKind == KindZip || listedKind == KindTar || listedKind == KindLibarchive
+        || listedKind == KindDeb)
         return UnpackRoute::Libarchive;
     return LibarchiveReadsBounded(archivePath) ? UnpackRoute::Libarchive : UnpackRoute::None;
 }
@@ -899,6 +900,16 @@ int SwitchInput(archive *, void *, void *to)
 
 // Opens the archive for libarchive with the formats `support` registers. False with the
 // error in the result when it cannot.
+// `name` below the folder `prefix` (none: as it is), without its leading "./".
+QByteArray WithPrefix(const QByteArray &prefix, QByteArray name)
+{
+    if (prefix.isEmpty())
+        return name;
+    while (name.startsWith("./"))
+        name.remove(0, 2);
+    return prefix + name;
+}
+
 bool OpenWith(UnpackContext &context, archive *a, ArchiveInput &input, const std::function<void(archive *)> &support)
 {
     support(a);
@@ -1047,25 +1058,27 @@ static qint64 LzipDataSize(const QString &path)
     return total;
 }
 
-void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
+namespace {
+// What the job says when the next header cannot be read (`lastName`: the entry before it).
+QString HeaderFailure(const UnpackContext &context, archive *a, const QByteArray &lastName)
+{
+    if (IsPasswordError(ArchiveText(a)) && context.request.password.isEmpty()) {
+        return QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
+                              "--password-stdin on the command line; libarchive: %2).")
+            .arg(QFileInfo(context.request.archivePath).fileName(), ArchiveText(a));
+    }
+    return lastName.isEmpty() ? QStringLiteral("The archive is damaged or cut short at its start: %1").arg(ArchiveText(a))
+                              : QStringLiteral("The archive is damaged or cut short after %1: %2")
+                                    .arg(NameText(lastName), ArchiveText(a));
+}
+
+// The entries of an opened archive, written into the work folder. `prefix` goes before
+// each stored name, without its leading "./" (a package's control files go below "DEBIAN/").
+void UnpackEntries(UnpackContext &context, archive *a, const QByteArray &prefix, bool *unsupported)
 {
     // A reader that asks to be called again this many times in a row makes no progress.
     constexpr int kRetriesInARow = 1 << 16;
     UnpackResult &result = context.result;
-    if (context.singleFilter == ARCHIVE_FILTER_GZIP) {
-        const QString damage = GzipDamage(context.request.archivePath);
-        if (!damage.isEmpty()) {
-            result.error = QStringLiteral("The file is damaged: its data do not match their CRC (%1).").arg(damage);
-            result.failed.append(NameText(context.SingleName()) + QStringLiteral(": its data do not match their CRC (damaged); it was not placed"));
-            return;
-        }
-    }
-    archive *a = archive_read_new();
-    ArchiveInput input;
-    if (!OpenArchive(context, a, input)) {
-        archive_read_free(a);
-        return;
-    }
     WrittenFiles written;
     QByteArray lastName;
     QByteArray buffer;
@@ -1092,19 +1105,8 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
             continue;
         }
         retries = 0;
-        if ((r == ARCHIVE_RETRY || r == ARCHIVE_FATAL) && IsPasswordError(ArchiveText(a))
-            && context.request.password.isEmpty()) {
-            result.error = QStringLiteral("%1 is encrypted: a password is needed (Enter Password in the window, "
-                                          "--password-stdin on the command line; libarchive: %2).")
-                               .arg(QFileInfo(context.request.archivePath).fileName(), ArchiveText(a));
-            break;
-        }
         if (r == ARCHIVE_RETRY || r == ARCHIVE_FATAL) {
-            result.error = lastName.isEmpty()
-                               ? QStringLiteral("The archive is damaged or cut short at its start: %1")
-                                     .arg(ArchiveText(a))
-                               : QStringLiteral("The archive is damaged or cut short after %1: %2")
-                                     .arg(NameText(lastName), ArchiveText(a));
+            result.error = HeaderFailure(context, a, lastName);
             break;
         }
         const bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
@@ -1114,7 +1116,7 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         }
         const bool tar = (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR;
         const char *pathname = archive_entry_pathname(entry);
-        const QByteArray stored = raw ? context.SingleName() : QByteArray(pathname ? pathname : "");
+        const QByteArray stored = raw ? context.SingleName() : WithPrefix(prefix, QByteArray(pathname ? pathname : ""));
         lastName = stored;
         if (!raw)
             context.seen.insert(context.Key(stored));
@@ -1153,6 +1155,68 @@ void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
         }
         stop = WriteMember(context, a, entry, stored, tar, buffer, written, unsupported);
     }
+}
+
+// A Debian package: the TAR archives of its ar members "control.tar[.*]" (below "DEBIAN/")
+// and "data.tar[.*]", each read from the package as it is decoded.
+void UnpackDebianPackage(UnpackContext &context, bool *unsupported)
+{
+    archive *package = archive_read_new();
+    ArchiveInput input;
+    if (!OpenWith(context, package, input, [](archive *x) { archive_read_support_format_ar(x); })) {
+        archive_read_free(package);
+        return;
+    }
+    bool found = false;
+    archive_entry *member = nullptr;
+    while (!context.Cancelled() && context.result.error.isEmpty()
+           && archive_read_next_header(package, &member) == ARCHIVE_OK) {
+        const QByteArray name(archive_entry_pathname(member) ? archive_entry_pathname(member) : "");
+        const bool control = name.startsWith("control.tar");
+        if (!control && !name.startsWith("data.tar"))
+            continue;
+        found = true;
+        archive *tar = archive_read_new();
+        archive_read_support_filter_all(tar);
+        archive_read_support_format_tar(tar);
+        const auto read = [](archive *, void *from, const void **buffer) -> la_ssize_t {
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int r = archive_read_data_block(static_cast<archive *>(from), buffer, &size, &offset);
+            return r == ARCHIVE_EOF ? 0 : r < ARCHIVE_WARN ? -1 : la_ssize_t(size);
+        };
+        if (archive_read_open(tar, package, nullptr, read, nullptr) != ARCHIVE_OK)
+            context.result.error = QStringLiteral("The package's %1 cannot be read: %2")
+                                       .arg(QString::fromUtf8(name), ArchiveText(tar));
+        else
+            UnpackEntries(context, tar, control ? QByteArray("DEBIAN/") : QByteArray(), unsupported);
+        archive_read_free(tar);
+    }
+    if (!found && context.result.error.isEmpty())
+        context.result.error = QStringLiteral("The package is damaged: it holds no control.tar or data.tar member (%1).")
+                                   .arg(ArchiveText(package));
+    archive_read_free(package);
+}
+} // namespace
+
+void UnpackWithLibarchive(UnpackContext &context, bool *unsupported)
+{
+    if (context.request.listedKind == KindDeb) {
+        UnpackDebianPackage(context, unsupported);
+        return;
+    }
+    if (context.singleFilter == ARCHIVE_FILTER_GZIP) {
+        const QString damage = GzipDamage(context.request.archivePath);
+        if (!damage.isEmpty()) {
+            context.result.error = QStringLiteral("The file is damaged: its data do not match their CRC (%1).").arg(damage);
+            context.result.failed.append(NameText(context.SingleName()) + QStringLiteral(": its data do not match their CRC (damaged); it was not placed"));
+            return;
+        }
+    }
+    archive *a = archive_read_new();
+    ArchiveInput input;
+    if (OpenArchive(context, a, input))
+        UnpackEntries(context, a, QByteArray(), unsupported);
     archive_read_free(a);
 }
 
@@ -1650,6 +1714,8 @@ QList<UnpackRoute> EnginesFor(const UnpackRequest &request, UnpackRoute sniffed)
     case KindTar:
     case KindLibarchive:
         return {UnpackRoute::Libarchive, UnpackRoute::Unar};
+    case KindDeb:
+        return {UnpackRoute::Libarchive}; // unar would take the package's ar members
     default:
         break;
     }

@@ -1,14 +1,18 @@
 // TAR archives compressed as a whole: "x.tar.gz" and "x.tgz" by gzip, "x.tar.Z" and
-// "x.taz" by compress. The compressed bytes are decoded as the TAR walk asks for them, so
-// nothing is unpacked to disk and the memory taken does not grow with the archive's size.
-// The walk itself is the TAR reader's.
+// "x.taz" by compress, "x.tar.xz" and "x.txz" by xz, "x.tar.bz2", "x.tbz2" and "x.tbz" by
+// bzip2, "x.tar.zst" and "x.tzst" by zstd, "x.tar.lz" and "x.tlz" by lzip, "x.tar.lzma" by
+// lzma. The compressed bytes are decoded as the TAR walk asks for them, so nothing is
+// unpacked to disk and the memory taken does not grow with the archive's size (only the
+// decoder's window, which its format bounds: at most 64 MiB for what xz -9 writes). The
+// walk itself is the TAR reader's.
 //
 // gzip (zlib): one or more members, each a header, deflate data and a trailer of CRC-32
 // and length, which zlib checks; a member ends where its trailer does, and bytes after
 // the last member that do not begin another (1F 8B) are padding and ignored, as gzip does.
 //
-// compress (libarchive's compress filter over its "raw" format, which hands out the
-// decoded stream as one entry): LZW codes to the end of the file, without any check value.
+// The others go through libarchive's decoding filter over its "raw" format, which hands
+// out the decoded stream as one entry. compress has LZW codes to the end of the file,
+// without any check value; xz, bzip2, zstd and lzip check their data as they go.
 
 #include "listing/archivefile.h"
 #include "listing/listarchive.h"
@@ -18,6 +22,7 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -25,6 +30,23 @@ namespace {
 constexpr quint8 kMagic0 = 0x1F;
 constexpr quint8 kGzipMagic1 = 0x8B;
 constexpr quint8 kCompressMagic1 = 0x9D;
+
+// How each compression's data begin (lzma's "alone" format has no magic: libarchive's
+// bidding tells it by its header's values).
+struct FilterMagic {
+    TarCompression compression;
+    const char *magic;
+    int size;
+};
+const FilterMagic kFilterMagics[] = {
+    {TarCompression::Xz, "\xFD" "7zXZ\0", 6},
+    {TarCompression::Bzip2, "BZh", 3},
+    {TarCompression::Zstd, "\x28\xB5\x2F\xFD", 4},
+    {TarCompression::Lzip, "LZIP", 4},
+};
+// The lzma header: properties, dictionary size, unpacked size.
+constexpr qint64 kLzmaHeaderSize = 13;
+constexpr qint64 kLzmaBidBytes = 1 << 16;
 
 // The compressed file is handed to a decoder in pieces of this many bytes, so that the
 // pages it has passed can leave memory.
@@ -141,17 +163,63 @@ struct ArchiveFree {
     void operator()(archive *a) const { archive_read_free(a); }
 };
 
-class CompressDecoder : public Decoder {
+// Adds libarchive's decoding filter for one compression.
+void SupportFilter(archive *a, TarCompression compression)
+{
+    switch (compression) {
+    case TarCompression::Compress:
+        archive_read_support_filter_compress(a);
+        break;
+    case TarCompression::Xz:
+        archive_read_support_filter_xz(a);
+        break;
+    case TarCompression::Bzip2:
+        archive_read_support_filter_bzip2(a);
+        break;
+    case TarCompression::Zstd:
+        archive_read_support_filter_zstd(a);
+        break;
+    case TarCompression::Lzip:
+        archive_read_support_filter_lzip(a);
+        break;
+    case TarCompression::Lzma:
+        archive_read_support_filter_lzma(a);
+        break;
+    case TarCompression::None:
+    case TarCompression::Gzip:
+        break;
+    }
+}
+
+// Whether libarchive's lzma filter takes the file's first bytes for an lzma header.
+bool LzmaBids(const ArchiveFile &file)
+{
+    if (!file.has(0, kLzmaHeaderSize))
+        return false;
+    std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
+    if (!a)
+        throw std::bad_alloc();
+    archive_read_support_filter_lzma(a.get());
+    archive_read_support_format_raw(a.get());
+    archive_entry *entry = nullptr;
+    return archive_read_open_memory(a.get(), file.data(), size_t(qMin(file.size(), kLzmaBidBytes))) == ARCHIVE_OK
+           && archive_read_next_header(a.get(), &entry) == ARCHIVE_OK
+           && archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_LZMA;
+}
+
+// Every compression but gzip, decoded by libarchive's filter for it.
+class FilterDecoder : public Decoder {
 public:
-    explicit CompressDecoder(const ArchiveFile &file) : m_file(file), m_archive(archive_read_new())
+    FilterDecoder(const ArchiveFile &file, TarCompression compression)
+        : m_file(file), m_archive(archive_read_new())
     {
         if (!m_archive)
             throw std::bad_alloc();
         archive *a = m_archive.get();
-        archive_read_support_filter_compress(a);
+        SupportFilter(a, compression);
         archive_read_support_format_raw(a);
         archive_entry *entry = nullptr;
-        if (archive_read_open(a, this, nullptr, &CompressDecoder::Input, nullptr) != ARCHIVE_OK
+        if (archive_read_open(a, this, nullptr, &FilterDecoder::Input, nullptr) != ARCHIVE_OK
             || archive_read_next_header(a, &entry) != ARCHIVE_OK) {
             Failed(0);
         }
@@ -190,7 +258,7 @@ private:
     // the next piece it holds no pointer into the ones before.
     static la_ssize_t Input(archive *, void *self, const void **buffer)
     {
-        auto *decoder = static_cast<CompressDecoder *>(self);
+        auto *decoder = static_cast<FilterDecoder *>(self);
         const qint64 start = decoder->m_inputPos;
         const qint64 length = qMin(kInputPiece, decoder->m_file.size() - start);
         *buffer = decoder->m_file.data() + start;
@@ -236,6 +304,31 @@ public:
         return reinterpret_cast<const uchar *>(m_gather.constData());
     }
 
+    const uchar *Peek(qint64 length, qint64 &got) override
+    {
+        if (length > kTarLookLimit) {
+            got = -1;
+            return nullptr;
+        }
+        if (Available() < length && !m_ended) {
+            // The bytes still to read become a piece of their own, which the decoded pieces
+            // after them join until it is long enough; Read and Skip then go on in it.
+            QByteArray ahead(reinterpret_cast<const char *>(m_piece + m_used), Available());
+            const uchar *piece = nullptr;
+            qint64 size = 0;
+            while (ahead.size() < length && m_decoder.Next(piece, size, m_offset + ahead.size()))
+                ahead.append(reinterpret_cast<const char *>(piece), size);
+            if (ahead.size() < length)
+                m_ended = true;
+            m_ahead = std::move(ahead);
+            m_piece = reinterpret_cast<const uchar *>(m_ahead.constData());
+            m_pieceSize = m_ahead.size();
+            m_used = 0;
+        }
+        got = qMin(Available(), length);
+        return m_piece + m_used;
+    }
+
     quint64 Skip(quint64 length) override
     {
         quint64 passed = 0;
@@ -279,6 +372,7 @@ private:
     qint64 m_offset = 0; // bytes of the TAR archive read
     bool m_ended = false;
     QByteArray m_gather;
+    QByteArray m_ahead; // the bytes a look ahead decoded, read from here before the next piece
 };
 
 // Tells the listing which bytes of the compressed file were passed, where the walk tells
@@ -299,19 +393,62 @@ private:
 };
 } // namespace
 
+TarCompression TarCompressionOf(const ArchiveFile &file)
+{
+    if (file.has(0, 2) && file.data()[0] == kMagic0) {
+        if (file.data()[1] == kGzipMagic1)
+            return TarCompression::Gzip;
+        if (file.data()[1] == kCompressMagic1)
+            return TarCompression::Compress;
+    }
+    for (const FilterMagic &known : kFilterMagics) {
+        if (file.has(0, known.size) && std::memcmp(file.data(), known.magic, size_t(known.size)) == 0)
+            return known.compression;
+    }
+    return LzmaBids(file) ? TarCompression::Lzma : TarCompression::None;
+}
+
 bool StartsAsCompressedTar(const ArchiveFile &file)
 {
-    return file.has(0, 2) && file.data()[0] == kMagic0
-           && (file.data()[1] == kGzipMagic1 || file.data()[1] == kCompressMagic1);
+    return TarCompressionOf(file) != TarCompression::None;
+}
+
+namespace {
+std::unique_ptr<Decoder> DecoderFor(const ArchiveFile &file)
+{
+    const TarCompression compression = TarCompressionOf(file);
+    if (compression == TarCompression::Gzip)
+        return std::make_unique<GzipDecoder>(file);
+    return std::make_unique<FilterDecoder>(file, compression);
+}
+
+// Hears nothing: the first block is decoded only to be looked at.
+class NoReport : public EntryReport {
+public:
+    void AddEntry(ArchiveEntry) override {}
+    void AddNote(const QString &) override {}
+};
+} // namespace
+
+bool DecodesToTar(const ArchiveFile &file)
+{
+    if (!StartsAsCompressedTar(file))
+        return false;
+    try {
+        const std::unique_ptr<Decoder> decoder = DecoderFor(file);
+        NoReport report;
+        DecodedTarSource source(*decoder, report);
+        qint64 got = 0;
+        const uchar *block = source.Read(kTarBlockSize, got);
+        return got == kTarBlockSize && IsTarHeaderOrEnd(block);
+    } catch (const ListingError &) {
+        return false;
+    }
 }
 
 void ReadCompressedTarEntries(const ArchiveFile &file, EntryReport &report)
 {
-    std::unique_ptr<Decoder> decoder;
-    if (file.u8(1) == kGzipMagic1)
-        decoder = std::make_unique<GzipDecoder>(file);
-    else
-        decoder = std::make_unique<CompressDecoder>(file);
+    const std::unique_ptr<Decoder> decoder = DecoderFor(file);
     DecodedReport decoded(report, *decoder);
     DecodedTarSource source(*decoder, decoded);
     ReadTarEntries(source, decoded);

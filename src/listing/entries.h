@@ -25,7 +25,8 @@ enum ArchiveKind : qint16 {
     KindStuffIt = 6,
     KindPacked = 8,   // pack, compress and SCO LZH single files
     KindExpanded = 9, // a single file in the expand format
-    KindLibarchive = 10, // 7z, RAR, CAB, ISO 9660, cpio, ar, xar and TARs in other compressions
+    KindLibarchive = 10, // 7z, RAR, CAB, ISO 9660, cpio, ar and xar
+    KindDeb = 11,        // a Debian package: its data member's TAR, its control files below DEBIAN/
     KindUnknown = -1, // a single file of unknown kind
 };
 

@@ -142,6 +142,27 @@ void ReadGzipFamily(const QString &path, ListingRun &run)
     run.state.Entries[0].Kind = ReadSingleFile(file, kind, path, run);
 }
 
+// Whether the file holds a TAR archive under a compression it decodes as it reads.
+bool DecodesToTarFile(const QString &path)
+{
+    try {
+        return DecodesToTar(ArchiveFile(path));
+    } catch (const ListingError &) {
+        return false;
+    }
+}
+
+// The TAR archive inside a compressed file, decoded as it is read.
+void ListCompressedTar(ArchiveFile &file, ListingRun &run)
+{
+    // The members are TAR members, whose line ends extraction may convert.
+    run.sink.CrChoiceApplies();
+    FileInRun inRun(run, file);
+    run.BeginTable(KindTar, RowLayout::Tar);
+    run.ShowList();
+    ReadCompressedTarEntries(file, run);
+}
+
 // A TAR archive compressed as a whole lists as the TAR archive it holds. A file that does
 // not start as gzip or compress data is listed as the GZIP family lists it.
 void ReadCompressedTar(const QString &path, ListingRun &run)
@@ -151,12 +172,48 @@ void ReadCompressedTar(const QString &path, ListingRun &run)
         ReadGzipFamily(path, run);
         return;
     }
-    // The members are TAR members, whose line ends extraction may convert.
-    run.sink.CrChoiceApplies();
-    FileInRun inRun(run, file);
-    run.BeginTable(KindTar, RowLayout::Tar);
-    run.ShowList();
-    ReadCompressedTarEntries(file, run);
+    ListCompressedTar(file, run);
+}
+
+// A TAR archive compressed by xz, bzip2, zstd, lzip or lzma lists as the TAR archive it
+// holds. What these decode to when it is no TAR (a cpio archive, say), and what they do not
+// decode, libarchive lists as it lists any archive.
+void ReadFilteredTar(const QString &path, ListingRun &run)
+{
+    {
+        ArchiveFile file(path);
+        if (DecodesToTar(file)) {
+            ListCompressedTar(file, run);
+            return;
+        }
+    }
+    ReadLibarchiveArchive(path, run);
+}
+
+// A Debian package lists as the TAR archive of the files it installs, with its control
+// files below DEBIAN/. Another ar archive under that name is listed by libarchive.
+void ReadDebArchive(const QString &path, ListingRun &run)
+{
+    {
+        ArchiveFile file(path);
+        if (StartsAsDebianPackage(file)) {
+            FileInRun inRun(run, file);
+            run.BeginTable(KindDeb, RowLayout::Tar);
+            run.ShowList();
+            ReadDebianPackage(file, run);
+            return;
+        }
+    }
+    ReadLibarchiveArchive(path, run);
+}
+
+bool IsDebianPackageFile(const QString &path)
+{
+    try {
+        return StartsAsDebianPackage(ArchiveFile(path));
+    } catch (const ListingError &) {
+        return false;
+    }
 }
 
 void ReadExpandFormat(const QString &path, ListingRun &run)
@@ -227,11 +284,11 @@ struct ReaderChoice {
 // Names that end in two extensions ("tar.gz") come first: the first choice that fits is taken.
 const ReaderChoice kReaders[] = {
     {"tar.gz", ReadCompressedTar, false}, // the reader tells the line-end choice itself
-    {"tar.bz2", ReadLibarchiveArchive, false},
-    {"tar.lz", ReadLibarchiveArchive, false},
-    {"tar.lzma", ReadLibarchiveArchive, false},
-    {"tar.xz", ReadLibarchiveArchive, false},
-    {"tar.zst", ReadLibarchiveArchive, false},
+    {"tar.bz2", ReadFilteredTar, false},
+    {"tar.lz", ReadFilteredTar, false},
+    {"tar.lzma", ReadFilteredTar, false},
+    {"tar.xz", ReadFilteredTar, false},
+    {"tar.zst", ReadFilteredTar, false},
     {"tar.z", ReadCompressedTar, false},
     {"7z", ReadLibarchiveArchive, false},
     {"ar", ReadLibarchiveArchive, false},
@@ -242,7 +299,7 @@ const ReaderChoice kReaders[] = {
     {"cab", ReadLibarchiveArchive, false},
     {"com", ReadSelfExtractor, false},
     {"cpio", ReadLibarchiveArchive, false},
-    {"deb", ReadLibarchiveArchive, false},
+    {"deb", ReadDebArchive, false},
     {"exe", ReadSelfExtractor, false},
     {"iso", ReadLibarchiveArchive, false},
     {"gz", ReadGzipFamily, false},
@@ -261,12 +318,12 @@ const ReaderChoice kReaders[] = {
     {"sit", ReadStuffItArchive, false},
     {"tar", ReadTarArchive, true},
     {"taz", ReadCompressedTar, false},
-    {"tbz", ReadLibarchiveArchive, false},
-    {"tbz2", ReadLibarchiveArchive, false},
+    {"tbz", ReadFilteredTar, false},
+    {"tbz2", ReadFilteredTar, false},
     {"tgz", ReadCompressedTar, false},
-    {"tlz", ReadLibarchiveArchive, false},
-    {"txz", ReadLibarchiveArchive, false},
-    {"tzst", ReadLibarchiveArchive, false},
+    {"tlz", ReadFilteredTar, false},
+    {"txz", ReadFilteredTar, false},
+    {"tzst", ReadFilteredTar, false},
     {"x", ReadSelfExtractor, false}, // and the X68000
     {"xar", ReadLibarchiveArchive, false},
     {"xz", ReadLibarchiveSingle, false},
@@ -334,6 +391,13 @@ Step OwnStepByContent(const QString &path)
         return ReadLzhArchive;
     if (head.mid(kTarMagicOffset, 5) == "ustar")
         return ReadTarArchive;
+    if (head.startsWith("!<arch>\ndebian-binary"))
+        return ReadDebArchive;
+    // A TAR archive compressed by xz, bzip2, zstd, lzip or lzma, when it decodes to one; a
+    // single compressed file of another kind is no archive.
+    const ArchiveFile start(reinterpret_cast<const uchar *>(head.constData()), head.size());
+    if (TarCompressionOf(start) != TarCompression::None && DecodesToTarFile(path))
+        return ReadFilteredTar;
     return nullptr;
 }
 
@@ -628,8 +692,13 @@ Listing ReadListing(const ListRequest &request, ListingSink &sink)
 
 bool ListsInChild(const QString &path)
 {
-    if (const ReaderChoice *choice = ChoiceFor(path))
+    if (const ReaderChoice *choice = ChoiceFor(path)) {
+        if (choice->step == ReadFilteredTar)
+            return !DecodesToTarFile(path);
+        if (choice->step == ReadDebArchive)
+            return !IsDebianPackageFile(path);
         return choice->step == ReadLibarchiveArchive || choice->step == ReadLibarchiveSingle;
+    }
     const QString extension = ReaderExtension(path);
     if (extension.contains(QLatin1Char('_')) || extension.contains(QLatin1String("lz")))
         return false;
@@ -639,7 +708,8 @@ bool ListsInChild(const QString &path)
 ArchiveKind ReadOnceKind(const QString &path)
 {
     const ReaderChoice *choice = ChoiceFor(path);
-    if (!choice || (choice->step != ReadLibarchiveArchive && choice->step != ReadCompressedTar))
+    if (!choice || (choice->step != ReadLibarchiveArchive && choice->step != ReadCompressedTar
+                    && choice->step != ReadFilteredTar))
         return KindUnknown;
     try {
         const ArchiveFile file(path);
@@ -648,6 +718,8 @@ ArchiveKind ReadOnceKind(const QString &path)
             return KindUnknown;
         if (choice->step == ReadCompressedTar)
             return StartsAsCompressedTar(file) ? KindTar : KindUnknown;
+        if (choice->step == ReadFilteredTar && DecodesToTar(file))
+            return KindTar;
         // A RAR archive's listing says more than libarchive's walk: which volumes of a set
         // are missing, and which RAR 5 members are encrypted.
         return file.has(0, 4) && std::memcmp(file.data(), "Rar!", 4) == 0 ? KindUnknown : KindLibarchive;

@@ -57,15 +57,35 @@ public:
     // The next `length` bytes, or what is left of them before the end (`got` says how many).
     // The bytes stay valid until the next call. Damage in the source throws ListingError.
     virtual const uchar *Read(qint64 length, qint64 &got) = 0;
+    // The next `length` bytes (or what is left of them) without passing them: the next Read
+    // gets them again. The bytes stay valid until the next call; bytes handed out before
+    // may not. `got` is -1 when the source cannot look that far ahead (more than
+    // kTarLookLimit bytes of a decoded stream).
+    virtual const uchar *Peek(qint64 length, qint64 &got) = 0;
     // Passes the next `length` bytes; returns how many there were before the end.
     virtual quint64 Skip(quint64 length) = 0;
 };
+constexpr qint64 kTarLookLimit = qint64(16) << 20;
 void ReadTarEntries(TarSource &source, EntryReport &report);
 void ReadTarEntries(const ArchiveFile &file, EntryReport &report);
-// A TAR archive compressed as a whole by gzip or compress: whether the file starts as one
-// of them, then the walk, decompressing as it goes.
+// Whether a 512-byte block is a TAR header whose checksum holds, or all zero bytes (the
+// end of an archive).
+constexpr qint64 kTarBlockSize = 512;
+bool IsTarHeaderOrEnd(const uchar *block);
+// A TAR archive compressed as a whole: the compression the file's first bytes show, whether
+// there is one, whether its decoded bytes begin as a TAR archive, then the walk,
+// decompressing as it goes.
+enum class TarCompression { None, Gzip, Compress, Xz, Bzip2, Zstd, Lzip, Lzma };
+TarCompression TarCompressionOf(const ArchiveFile &file);
 bool StartsAsCompressedTar(const ArchiveFile &file);
+bool DecodesToTar(const ArchiveFile &file);
 void ReadCompressedTarEntries(const ArchiveFile &file, EntryReport &report);
+
+// Debian packages: whether the file starts as one (an ar archive whose first member is
+// "debian-binary"), then the control files (named below "DEBIAN/") and the files of its
+// data member, both TAR archives, compressed or not.
+bool StartsAsDebianPackage(const ArchiveFile &file);
+void ReadDebianPackage(const ArchiveFile &file, EntryReport &report);
 
 // StuffIt: where the archive header stands (0, or behind a MacBinary header), or -1.
 qint64 FindStuffItArchive(const ArchiveFile &file);

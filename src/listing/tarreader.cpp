@@ -233,6 +233,11 @@ public:
         m_pos += got;
         return start;
     }
+    const uchar *Peek(qint64 length, qint64 &got) override
+    {
+        got = qBound<qint64>(0, m_file.size() - m_pos, length);
+        return m_file.data() + m_pos;
+    }
     quint64 Skip(quint64 length) override
     {
         const quint64 passed = qMin(length, quint64(m_file.size() - m_pos));
@@ -344,16 +349,143 @@ ArchiveEntry MemberEntry(const uchar *block, char type, quint64 size, const QByt
 }
 } // namespace
 
-void ReadTarEntries(TarSource &source, EntryReport &report)
-{
-    // Facts that the metadata blocks give the next member.
+namespace {
+// What the metadata blocks before a member tell it.
+struct MemberFacts {
     QByteArray longName;
     QMap<QByteArray, QByteArray> paxLocal;
     QMap<QByteArray, QByteArray> paxGlobal;
 
+    void Clear()
+    {
+        longName.clear();
+        paxLocal.clear();
+    }
+    // The pax values in force: the global ones, and over them the member's own.
+    QMap<QByteArray, QByteArray> Pax() const
+    {
+        QMap<QByteArray, QByteArray> pax = paxGlobal;
+        for (auto it = paxLocal.cbegin(); it != paxLocal.cend(); ++it)
+            pax.insert(it.key(), it.value());
+        return pax;
+    }
+};
+
+bool IsMetaType(char type)
+{
+    return type == kGnuLongName || type == kGnuLongLink || type == kPaxLocal || type == kPaxGlobal
+           || type == kSolarisExtended;
+}
+
+// A block of metadata (a long name, pax records) and its data.
+void ReadMetaBlock(TarSource &source, qint64 h, char type, quint64 size, MemberFacts &facts)
+{
+    QByteArray data;
+    if (size <= quint64(kMetaDataLimit)) {
+        qint64 got = 0;
+        const uchar *bytes = source.Read(qint64(size), got);
+        data = QByteArray(reinterpret_cast<const char *>(bytes), int(got));
+    }
+    if (quint64(data.size()) != size) {
+        Fail(QStringLiteral("The TAR archive is damaged: an extended header at offset "
+                            "%1 claims %2 bytes, more than the file holds. The "
+                            "members before it are listed.")
+                 .arg(h)
+                 .arg(size));
+    }
+    if (type == kGnuLongName) {
+        facts.longName = data.left(data.indexOf('\0') < 0 ? data.size() : data.indexOf('\0'));
+    } else if (type == kPaxLocal || type == kSolarisExtended) {
+        ReadPaxRecords(data, facts.paxLocal);
+    } else if (type == kPaxGlobal) {
+        ReadPaxRecords(data, facts.paxGlobal);
+    }
+    // 'K' names the link target of the next member, which the listing does not show.
+    // The padding up to the next block may be missing at the very end.
+    source.Skip(quint64((kBlock - qint64(size) % kBlock) % kBlock));
+}
+
+// A member's header block: its row (when it holds data), then its data passed. Returns the
+// bytes of the sparse map's blocks that followed the header.
+qint64 ReadMember(TarSource &source, EntryReport &report, const uchar *block, qint64 h, quint64 &size,
+                  MemberFacts &facts, bool checksumBad)
+{
+    const char type = char(block[kTypeOffset]);
+    const QMap<QByteArray, QByteArray> pax = facts.Pax();
+    if (pax.contains("size")) {
+        bool ok = false;
+        const quint64 paxSize = pax.value("size").toULongLong(&ok);
+        if (ok)
+            size = paxSize;
+    }
+    const bool sparseExtended = type == kGnuSparse && block[kGnuIsExtendedOffset] != 0;
+    const quint64 fileSize = FileSize(block, type, size, pax);
+    if (fileSize > 0) {
+        ArchiveEntry entry = MemberEntry(block, type, fileSize, facts.longName, pax);
+        if (checksumBad)
+            entry.SetMethodText(QStringLiteral("Bad Checksum"));
+        report.AddEntry(std::move(entry));
+    }
+    facts.Clear();
+    const qint64 passed = sparseExtended ? PassSparseExtensions(source, h) : 0;
+    SkipData(source, h + passed, size);
+    return passed;
+}
+
+// Whether the size field holds octal digits (blanks before them, blanks or NUL bytes
+// after), or a base-256 number.
+bool SizeFieldReads(const uchar *block)
+{
+    const uchar *field = block + kSizeOffset;
+    if (field[0] & 0x80)
+        return true;
+    int i = 0;
+    while (i < kSizeSize && field[i] == ' ')
+        ++i;
+    const int digits = i;
+    while (i < kSizeSize && field[i] >= '0' && field[i] <= '7')
+        ++i;
+    if (i == digits)
+        return false;
+    for (; i < kSizeSize; ++i) {
+        if (field[i] != ' ' && field[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+// A header whose checksum does not hold but whose fields read (a name, an octal size)
+// stands for its member when the member's data lead to a header that holds, or to the end
+// of the archive. Its data are not read: the look goes past them.
+bool HeaderReadsDespiteChecksum(TarSource &source, const uchar *block)
+{
+    if (block[kNameOffset] == 0 || !SizeFieldReads(block))
+        return false;
+    const quint64 size = SizeValue(block);
+    if (size > (quint64(1) << 62))
+        return false; // larger than any file
+
+    const qint64 dataBlocks = qint64(size + kBlock - 1) / kBlock * kBlock;
+    qint64 got = 0;
+    const uchar *ahead = source.Peek(dataBlocks + kBlock, got);
+    if (got < 0)
+        return true; // too far to look in a decoded stream: the fields are believed
+    if (got < qint64(size))
+        return false;
+    if (got == dataBlocks + kBlock)
+        return IsTarHeaderOrEnd(ahead + dataBlocks);
+    // The archive ends after the data, or in zero bytes of padding.
+    return got <= dataBlocks || IsZeroBlock(ahead + dataBlocks, got - dataBlocks);
+}
+} // namespace
+
+void ReadTarEntries(TarSource &source, EntryReport &report)
+{
+    MemberFacts facts;
     // A member that reaches past the end ends the walk; the members before it stay listed.
     // A block that is no header is passed (DamagedBlocks).
     DamagedBlocks damage;
+    uchar header[kBlock];
     qint64 h = 0;
     for (;;) {
         qint64 got = 0;
@@ -369,13 +501,18 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
                      .arg(h)
                      .arg(got));
         }
-        if (!ChecksumHolds(block, StoredChecksum(block))) {
+        const bool checksumBad = !ChecksumHolds(block, StoredChecksum(block));
+        if (checksumBad) {
+            // The look past the member's data replaces the bytes the block points to.
+            std::memcpy(header, block, kBlock);
+            block = header;
+        }
+        if (checksumBad && (damage.AfterEnd() || IsZeroBlock(block, kBlock) || !HeaderReadsDespiteChecksum(source, block))) {
             if (IsZeroBlock(block, kBlock))
                 damage.Zero();
             else
                 damage.Bad(h);
-            longName.clear();
-            paxLocal.clear();
+            facts.Clear();
             h += kBlock;
             report.Passed(h);
             continue;
@@ -383,59 +520,21 @@ void ReadTarEntries(TarSource &source, EntryReport &report)
         damage.Header(h);
         const char type = char(block[kTypeOffset]);
         quint64 size = SizeValue(block);
-        const bool isMeta = type == kGnuLongName || type == kGnuLongLink || type == kPaxLocal
-                            || type == kPaxGlobal || type == kSolarisExtended;
-
-        if (isMeta) {
-            QByteArray data;
-            if (size <= quint64(kMetaDataLimit)) {
-                const uchar *bytes = source.Read(qint64(size), got);
-                data = QByteArray(reinterpret_cast<const char *>(bytes), int(got));
-            }
-            if (quint64(data.size()) != size) {
-                Fail(QStringLiteral("The TAR archive is damaged: an extended header at offset "
-                                    "%1 claims %2 bytes, more than the file holds. The "
-                                    "members before it are listed.")
-                         .arg(h)
-                         .arg(size));
-            }
-            if (type == kGnuLongName) {
-                longName = data.left(data.indexOf('\0') < 0 ? data.size() : data.indexOf('\0'));
-            } else if (type == kPaxLocal || type == kSolarisExtended) {
-                ReadPaxRecords(data, paxLocal);
-            } else if (type == kPaxGlobal) {
-                ReadPaxRecords(data, paxGlobal);
-            }
-            // 'K' names the link target of the next member, which the listing does not show.
-            // The padding up to the next block may be missing at the very end.
-            source.Skip(quint64((kBlock - qint64(size) % kBlock) % kBlock));
-        } else if (type == kSolarisAcl) {
-            // The facts read before it still belong to the member after it.
-            SkipData(source, h, size);
-        } else {
-            QMap<QByteArray, QByteArray> pax = paxGlobal;
-            for (auto it = paxLocal.cbegin(); it != paxLocal.cend(); ++it)
-                pax.insert(it.key(), it.value());
-            if (pax.contains("size")) {
-                bool ok = false;
-                const quint64 paxSize = pax.value("size").toULongLong(&ok);
-                if (ok)
-                    size = paxSize;
-            }
-            const bool sparseExtended = type == kGnuSparse && block[kGnuIsExtendedOffset] != 0;
-            const quint64 fileSize = FileSize(block, type, size, pax);
-            if (fileSize > 0)
-                report.AddEntry(MemberEntry(block, type, fileSize, longName, pax));
-            longName.clear();
-            paxLocal.clear();
-            if (sparseExtended)
-                h += PassSparseExtensions(source, h);
-            SkipData(source, h, size);
-        }
+        if (IsMetaType(type))
+            ReadMetaBlock(source, h, type, size, facts);
+        else if (type == kSolarisAcl)
+            SkipData(source, h, size); // the facts read before it still belong to the member after it
+        else
+            h += ReadMember(source, report, block, h, size, facts, checksumBad);
         h += kBlock + qint64((size + kBlock - 1) / kBlock * kBlock);
         report.Passed(h);
     }
     damage.ThrowIfAny();
+}
+
+bool IsTarHeaderOrEnd(const uchar *block)
+{
+    return IsZeroBlock(block, kBlock) || ChecksumHolds(block, StoredChecksum(block));
 }
 
 void ReadTarEntries(const ArchiveFile &file, EntryReport &report)

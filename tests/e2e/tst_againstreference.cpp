@@ -4,7 +4,7 @@
 // libarchive does not read (Amiga, x68k), a method only lhasa decodes, links to files of the
 // same archive, a StuffIt archive inside MacBinary, a squeezed ARC entry, a middle ARJ
 // volume, a TAR of empty members only, a TAR with one damaged header, and names that begin
-// with "/".
+// with "/"; and a Debian package, against dpkg-deb -R.
 
 #include "tools.h"
 
@@ -137,6 +137,29 @@ QString LzhHoldingAZip(const QString &dir)
     return archive;
 }
 
+// A Debian package built by dpkg-deb: control files (one a script), a configuration
+// file, a link, an empty file and an empty folder.
+QString DebianPackage(const QString &dir)
+{
+    const QString root = dir + QStringLiteral("/root");
+    WriteFile(root + QStringLiteral("/DEBIAN/control"), "Package: sample\nVersion: 1.0\nArchitecture: all\n"
+                                                        "Maintainer: A <a@example.org>\nDescription: sample\n");
+    WriteFile(root + QStringLiteral("/DEBIAN/postinst"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(root + QStringLiteral("/DEBIAN/postinst"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                         | QFile::ReadGroup | QFile::ExeGroup
+                                                                         | QFile::ReadOther | QFile::ExeOther);
+    WriteFile(root + QStringLiteral("/DEBIAN/conffiles"), "/etc/sample.conf\n");
+    WriteFile(root + QStringLiteral("/etc/sample.conf"), "conf\n");
+    WriteFile(root + QStringLiteral("/usr/share/sample/a.txt"), "alpha\n");
+    WriteFile(root + QStringLiteral("/usr/share/sample/empty"), QByteArray());
+    QDir().mkpath(root + QStringLiteral("/usr/lib/sample"));
+    QDir().mkpath(root + QStringLiteral("/usr/bin"));
+    QFile::link(QStringLiteral("../share/sample/a.txt"), root + QStringLiteral("/usr/bin/sample"));
+    const QString package = dir + QStringLiteral("/sample.deb");
+    RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--root-owner-group"), QStringLiteral("--build"), root, package}, dir);
+    return package;
+}
+
 // The archive a row names: a file of tests/data, or one made here.
 QString Fixture(const QString &name, const QString &dir)
 {
@@ -146,6 +169,8 @@ QString Fixture(const QString &name, const QString &dir)
         WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
         return archive;
     }
+    if (name == QLatin1String("debian package"))
+        return DebianPackage(dir);
     if (name == QLatin1String("damaged tar"))
         return TarWithDamagedHeader(dir);
     if (name == QLatin1String("empty members tar"))
@@ -175,6 +200,8 @@ void Reference(const QString &tool, const QString &archive, const QString &out)
         RunTool(QStringLiteral("unar"), {QStringLiteral("-q"), QStringLiteral("-D"), QStringLiteral("-e"),
                                          QStringLiteral("macintosh"), QStringLiteral("-o"), out, archive},
                 out);
+    else if (tool == QLatin1String("dpkg-deb"))
+        RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-R"), archive, out}, out);
     else
         RunTool(QStringLiteral("bsdtar"), {QStringLiteral("-xf"), archive}, out);
 }
@@ -228,6 +255,8 @@ private Q_SLOTS:
         // was lost.
         QTest::newRow("tar with a damaged header") << "damaged tar" << "bsdtar" << 1 << "damaged header";
         QTest::newRow("names beginning with a slash") << "rooted tar" << "bsdtar" << 0 << "/rooted/abs.txt";
+        // The files the package installs, and its control files below DEBIAN/.
+        QTest::newRow("debian package") << "debian package" << "dpkg-deb" << 0 << QString();
         // A TAR member of no name cannot be written: the job fails and says which.
         QTest::newRow("tar member of no name") << "libarchive/tar-empty-name.tar" << "bsdtar" << 1 << "An entry of no name";
         // ZIP archives unzip refuses or warns on come out through the program's unpacking: names

@@ -22,11 +22,12 @@
 namespace {
 // Every extension that chooses a reader: the named ones, the expand format (a "_" in
 // the extension), the LZH family ("lz" in it), ARJ volumes and self-extracting programs,
-// a TAR archive compressed as a whole, the kinds listed through libarchive (which bids
-// on the content whatever the extension: "7z" stands for them all) and a single file it
-// decompresses, and a name that says nothing, listed by its first bytes.
-const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar", "gz", "z",
-                                   "sit", "ex_", "lzs", "a01", "exe", "tgz", "7z",  "xz",  "bin"};
+// a TAR archive compressed as a whole (by gzip or compress, and by the compressions
+// libarchive's filters decode), a Debian package, the kinds listed through libarchive (which
+// bids on the content whatever the extension: "7z" stands for them all) and a single file
+// it decompresses, and a name that says nothing, listed by its first bytes.
+const char *const kExtensions[] = {"arj", "zip", "lzh", "arc", "pak", "zoo", "tar", "gz",  "z",  "sit",
+                                   "ex_", "lzs", "a01", "exe", "tgz", "txz", "deb", "7z", "xz", "bin"};
 
 // Discards the listing; only what the readers do to memory matters here. The row text
 // of each entry is still made, as the printed listing makes it.

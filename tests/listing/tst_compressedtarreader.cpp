@@ -1,6 +1,8 @@
-// TAR archives compressed as a whole (.tar.gz, .tgz, .tar.Z, .taz): listed exactly as the
-// plain TAR archive of the same members, made by the real tar, gzip and compress; a plain
-// .gz keeps its one row; damage keeps the rows before it.
+// TAR archives compressed as a whole (.tar.gz, .tgz, .tar.Z, .taz, .tar.xz, .tar.bz2,
+// .tar.zst, .tar.lz, .tar.lzma and their short names): listed exactly as the plain TAR
+// archive of the same members, made by the real tar and compressors; a plain .gz or .xz
+// keeps its one row; damage keeps the rows before it. A Debian package lists as the TAR
+// inside its data member, with its control files below DEBIAN/.
 
 #include "listing/headerhelpers.h"
 #include "listingfixtures.h"
@@ -74,6 +76,9 @@ private Q_SLOTS:
     void sameAsPlainTar();
     void notCompressedTar_data();
     void notCompressedTar();
+    void otherArchiveInside();
+    void debianPackage_data();
+    void debianPackage();
     void damaged_data();
     void damaged();
 
@@ -90,6 +95,10 @@ void TestCompressedTarReader::initTestCase()
     REQUIRE_TOOL("tar");
     REQUIRE_TOOL("gzip");
     REQUIRE_TOOL("compress");
+    REQUIRE_TOOL("xz");
+    REQUIRE_TOOL("bzip2");
+    REQUIRE_TOOL("zstd");
+    REQUIRE_TOOL("lzip");
     QVERIFY(m_dir.isValid());
     MakeTree(m_dir.filePath("tree"));
     for (const char *format : {"gnu", "pax"}) {
@@ -118,6 +127,19 @@ void TestCompressedTarReader::sameAsPlainTar_data()
     QTest::newRow("gzip .TGZ upper case") << "gnu" << "T.TGZ" << QStringList{"gzip", "-1", "-c"};
     QTest::newRow("compress .tar.Z") << "gnu" << "t.tar.Z" << QStringList{"compress", "-f", "-c"};
     QTest::newRow("compress .taz pax") << "pax" << "t.taz" << QStringList{"compress", "-f", "-c"};
+    QTest::newRow("xz .tar.xz") << "gnu" << "t.tar.xz" << QStringList{"xz", "-c"};
+    QTest::newRow("xz .txz pax") << "pax" << "t.txz" << QStringList{"xz", "-c"};
+    QTest::newRow("bzip2 .tar.bz2") << "gnu" << "t.tar.bz2" << QStringList{"bzip2", "-c"};
+    QTest::newRow("bzip2 .tbz2 pax") << "pax" << "t.tbz2" << QStringList{"bzip2", "-c"};
+    QTest::newRow("bzip2 .tbz") << "gnu" << "t.tbz" << QStringList{"bzip2", "-c"};
+    QTest::newRow("zstd .tar.zst") << "gnu" << "t.tar.zst" << QStringList{"zstd", "-q", "-c"};
+    QTest::newRow("zstd .tzst pax") << "pax" << "t.tzst" << QStringList{"zstd", "-q", "-c"};
+    QTest::newRow("lzip .tar.lz") << "gnu" << "t.tar.lz" << QStringList{"lzip", "-c"};
+    QTest::newRow("lzip .tlz pax") << "pax" << "t.tlz" << QStringList{"lzip", "-c"};
+    QTest::newRow("lzma .tar.lzma") << "gnu" << "t.tar.lzma" << QStringList{"xz", "--format=lzma", "-c"};
+    // A name that says nothing: the first bytes tell the compression.
+    QTest::newRow("xz named .bin") << "gnu" << "t.bin" << QStringList{"xz", "-c"};
+    QTest::newRow("zstd named .bin") << "pax" << "t.bin" << QStringList{"zstd", "-q", "-c"};
     // Two gzip members one after the other decode as one stream, as gzip -d reads them.
     QTest::newRow("gzip two members") << "gnu" << "t.tar.gz" << QStringList{"two members"};
     // Zero bytes after the last member (a tape's or a download's padding) are not data.
@@ -172,8 +194,10 @@ void TestCompressedTarReader::notCompressedTar_data()
     QTest::addColumn<QString>("content"); // "gzip": the gzip of the TAR archive; else the bytes
     QTest::addColumn<QString>("method");
 
-    // Only the name says TAR: a plain .gz of a TAR archive is one compressed file.
+    // Only the name says TAR: a plain .gz or .xz of a TAR archive is one compressed file.
     QTest::newRow("gzip named .gz") << "t.gz" << "gzip" << "GZIP";
+    QTest::newRow("xz named .xz") << "t.xz" << "xz" << "xz";
+    QTest::newRow("bzip2 named .bz2") << "t.bz2" << "bzip2" << "bzip2";
     // A name that promises a compressed TAR over bytes that are neither gzip nor compress
     // data is listed as the GZIP family lists any file.
     QTest::newRow("text named .tgz") << "notes.tgz" << "just some text\n" << "Unknown";
@@ -186,8 +210,8 @@ void TestCompressedTarReader::notCompressedTar()
     QFETCH(QString, name);
     QFETCH(QString, content);
     QFETCH(QString, method);
-    const QByteArray bytes = content == "gzip" ? Filter("gzip", {"-c"}, m_dir.filePath("gnu.tar"))
-                                               : content.toLatin1();
+    const bool compressor = content == "gzip" || content == "xz" || content == "bzip2";
+    const QByteArray bytes = compressor ? Filter(content, {"-c"}, m_dir.filePath("gnu.tar")) : content.toLatin1();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Listed l;
@@ -197,6 +221,102 @@ void TestCompressedTarReader::notCompressedTar()
     QVERIFY(!l.sink.crVisible);
     QVERIFY(l.sink.messages.isEmpty());
     QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 1"));
+}
+
+// A .tar.xz whose decoded bytes are no TAR archive (here a cpio archive) is listed by
+// libarchive as any archive is, not as a damaged TAR archive.
+void TestCompressedTarReader::otherArchiveInside()
+{
+    REQUIRE_TOOL("bsdtar");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("c.tar.xz");
+    QCOMPARE(RunTool("bsdtar", {"--format", "newc", "-cJf", path, "."}, m_dir.filePath("tree/many")), 0);
+    Listed l;
+    ListFile(path, l.sink, l.state);
+    QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
+    QCOMPARE(l.state.Entries[0].Kind, qint16(KindLibarchive));
+    QVERIFY(l.sink.rows.size() >= 1000);
+    QVERIFY2(l.state.Entries[1].MethodText().startsWith("xz/cpio"), qPrintable(l.state.Entries[1].MethodText()));
+}
+
+void TestCompressedTarReader::debianPackage_data()
+{
+    QTest::addColumn<QString>("compression"); // dpkg-deb -Z, or "bzip2": a data.tar.bz2 put in by ar
+    QTest::addColumn<QString>("name");
+    QTest::newRow("xz") << "xz" << "p.deb";
+    QTest::newRow("gzip") << "gzip" << "p.deb";
+    QTest::newRow("zstd") << "zstd" << "p.deb";
+    QTest::newRow("uncompressed") << "none" << "p.deb";
+    QTest::newRow("bzip2") << "bzip2" << "p.deb";
+    QTest::newRow("named .bin") << "xz" << "p.bin";
+}
+
+// The rows are the control files with data (below DEBIAN/, as dpkg-deb -R lays them out),
+// then the data member's files with data, as dpkg-deb hands out their TAR archives.
+void TestCompressedTarReader::debianPackage()
+{
+    REQUIRE_TOOL("dpkg-deb");
+    REQUIRE_TOOL("ar");
+    QFETCH(QString, compression);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.filePath("root");
+    WriteFile(root + "/DEBIAN/control", "Package: sample\nVersion: 1.0\nArchitecture: all\n"
+                                        "Maintainer: A <a@example.org>\nDescription: sample\n");
+    WriteFile(root + "/DEBIAN/conffiles", "/etc/sample.conf\n");
+    WriteFile(root + "/etc/sample.conf", "conf\n");
+    WriteFile(root + "/usr/share/sample/a.txt", QByteArray(3000, 'a'));
+    WriteFile(root + "/usr/share/sample/empty", QByteArray());
+    const QString package = dir.filePath(name);
+    const QString z = compression == "bzip2" ? QString("gzip") : compression;
+    QCOMPARE(RunTool("dpkg-deb", {"--root-owner-group", "-Z" + z, "--build", root, package}, dir.path()), 0);
+    if (compression == "bzip2") {
+        // dpkg-deb builds no bzip2 member any more, but reads one.
+        const QString parts = dir.filePath("parts");
+        QVERIFY(QDir().mkpath(parts));
+        QCOMPARE(RunTool("ar", {"x", package}, parts), 0);
+        QCOMPARE(RunTool("gzip", {"-d", "data.tar.gz"}, parts), 0);
+        WriteFile(parts + "/data.tar.bz2", Filter("bzip2", {"-c"}, parts + "/data.tar"));
+        QVERIFY(QFile::remove(package));
+        QCOMPARE(RunTool("ar", {"rc", package, "debian-binary", "control.tar.gz", "data.tar.bz2"}, parts), 0);
+    }
+
+    // What the package's two TAR archives hold, by the real tar.
+    QStringList expected;
+    for (const char *which : {"--ctrl-tarfile", "--fsys-tarfile"}) {
+        QProcess dpkg;
+        dpkg.start("dpkg-deb", {which, package});
+        QVERIFY(dpkg.waitForFinished(60000));
+        const QString tarFile = dir.filePath(QString(which).mid(2));
+        WriteFile(tarFile, dpkg.readAllStandardOutput());
+        Listed part;
+        ListFile(tarFile, part.sink, part.state);
+        for (int i = 1; i < part.state.Entries.size(); ++i) {
+            QByteArray stored = part.state.Entries[i].StoredName;
+            if (QByteArray(which) == "--ctrl-tarfile")
+                stored = "DEBIAN/" + stored.mid(stored.startsWith("./") ? 2 : 0);
+            expected << QString::fromUtf8(stored) + ' ' + QString::number(part.state.Entries[i].PackedSize);
+        }
+    }
+    QCOMPARE(expected.size(), 4);
+
+    Listed l;
+    ListFile(package, l.sink, l.state);
+    QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
+    QCOMPARE(l.state.Entries[0].Kind, qint16(KindDeb));
+    QStringList listed;
+    for (int i = 1; i < l.state.Entries.size(); ++i)
+        listed << QString::fromUtf8(l.state.Entries[i].StoredName) + ' ' + QString::number(l.state.Entries[i].PackedSize);
+    QCOMPARE(listed, expected);
+    QVERIFY2(l.sink.rows[1].startsWith("control\t\t") && l.sink.rows[1].endsWith("None DEBIAN\\"),
+             qPrintable(l.sink.rows[1]));
+    QCOMPARE(l.sink.labels[1], QStringLiteral("# of Files: 4"));
+    quint64 total = 0;
+    for (const QString &file : expected)
+        total += file.section(' ', -1).toULongLong();
+    QCOMPARE(l.sink.labels[3], "Unpacked Size: " + GroupedNumber(total) + " Bytes");
 }
 
 void TestCompressedTarReader::damaged_data()
@@ -215,6 +335,10 @@ void TestCompressedTarReader::damaged_data()
     // compress keeps no check value: the TAR walk finds that its members end early.
     QTest::newRow("compress cut in half") << "t.taz" << "compress" << int(Change::CutHalf)
                                           << "The TAR archive is cut short";
+    QTest::newRow("xz cut in half") << "t.tar.xz" << "xz" << int(Change::CutHalf)
+                                    << "The compressed TAR archive is damaged or cut short";
+    QTest::newRow("zstd cut in half") << "t.tar.zst" << "zstd" << int(Change::CutHalf)
+                                      << "The compressed TAR archive is damaged or cut short";
 }
 
 void TestCompressedTarReader::damaged()

@@ -83,28 +83,11 @@ private:
             tool = QStringLiteral("gcab");
             arguments = {QStringLiteral("-c"), QStringLiteral("-z"), out, QStringLiteral("a.txt"),
                          QStringLiteral("sub/b.dat"), QStringLiteral("sub/deep/c.txt")};
-        } else if (kind == QLatin1String("deb")) {
-            const QString package = work.path() + QStringLiteral("/package");
-            QDir().mkpath(package + QStringLiteral("/DEBIAN"));
-            WriteFile(package + QStringLiteral("/DEBIAN/control"),
-                      "Package: sample\nVersion: 1.0\nArchitecture: all\nMaintainer: A <a@example.org>\n"
-                      "Description: sample\n");
-            WriteFile(package + QStringLiteral("/usr/share/sample/a.txt"), "alpha\n");
-            tool = QStringLiteral("dpkg-deb");
-            arguments = {QStringLiteral("--build"), QStringLiteral("--root-owner-group"), package, out};
         } else {
             tool = QStringLiteral("bsdtar");
             QStringList options;
-            if (kind == QLatin1String("tar.xz") || kind == QLatin1String("txz"))
+            if (kind == QLatin1String("tar.xz"))
                 options = {QStringLiteral("-J")};
-            else if (kind == QLatin1String("tar.bz2") || kind == QLatin1String("tbz2"))
-                options = {QStringLiteral("-j")};
-            else if (kind == QLatin1String("tar.zst"))
-                options = {QStringLiteral("--zstd")};
-            else if (kind == QLatin1String("tar.lz"))
-                options = {QStringLiteral("--lzip")};
-            else if (kind == QLatin1String("tar.lzma"))
-                options = {QStringLiteral("--lzma")};
             else if (kind == QLatin1String("cpio"))
                 options = {QStringLiteral("--format"), QStringLiteral("newc")};
             else if (kind == QLatin1String("iso"))
@@ -142,17 +125,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("method"); // what the method column begins with
         QTest::newRow("7z") << "7z" << "7z";
-        QTest::newRow("tar.xz") << "tar.xz" << "xz/";
-        QTest::newRow("txz") << "txz" << "xz/";
-        QTest::newRow("tar.bz2") << "tar.bz2" << "bzip2/";
-        QTest::newRow("tbz2") << "tbz2" << "bzip2/";
-        QTest::newRow("tar.zst") << "tar.zst" << "zstd/";
-        QTest::newRow("tar.lz") << "tar.lz" << "lzip/";
-        QTest::newRow("tar.lzma") << "tar.lzma" << "lzma/";
         QTest::newRow("cpio") << "cpio" << "cpio";
         QTest::newRow("iso") << "iso" << "ISO 9660";
         QTest::newRow("ar") << "ar" << "ar";
-        QTest::newRow("deb") << "deb" << "ar";
         QTest::newRow("cab") << "cab" << "CAB";
         QTest::newRow("xar") << "xar" << "xar";
     }

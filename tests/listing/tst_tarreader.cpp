@@ -82,6 +82,30 @@ QByteArray ReadAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// t.tar in `dir`, by the real tar: one.txt's header at 0, two.txt's (700 bytes: two data
+// blocks) at 1024, three.txt's at 2560, then the end marker.
+QByteArray ThreeMembers(const QTemporaryDir &dir)
+{
+    WriteFile(dir.filePath("one.txt"), "1");
+    WriteFile(dir.filePath("two.txt"), QByteArray(700, '2'));
+    WriteFile(dir.filePath("three.txt"), "333");
+    if (RunTool("tar", {"--format=ustar", "-cf", "t.tar", "one.txt", "two.txt", "three.txt"}, dir.path()) != 0)
+        return QByteArray();
+    return ReadAll(dir.filePath("t.tar"));
+}
+
+// The checksum field of the header at `at` written as `checksum`, in octal as tar writes it.
+void PutChecksum(QByteArray &bytes, int at, int checksum)
+{
+    const QByteArray field = QByteArray::number(checksum, 8).rightJustified(6, '0') + '\0' + ' ';
+    bytes.replace(at + 148, 8, field);
+}
+
+int ChecksumOf(const QByteArray &bytes, int at)
+{
+    return bytes.mid(at + 148, 6).toInt(nullptr, 8);
+}
 } // namespace
 
 class TestTarReader : public QObject {
@@ -93,6 +117,8 @@ private Q_SLOTS:
     void longNames();
     void damagedHeaderPassed_data();
     void damagedHeaderPassed();
+    void badChecksumRow_data();
+    void badChecksumRow();
     void oldGnuSparseMap();
     void sparseRealSize_data();
     void sparseRealSize();
@@ -219,7 +245,8 @@ void TestTarReader::damagedHeaderPassed_data()
     QTest::addColumn<QString>("message");           // in the one message, or none
 
     // t.tar: one.txt's header at 0, two.txt's (700 bytes: two data blocks) at 1024,
-    // three.txt's at 2560, then the end marker.
+    // three.txt's at 2560, then the end marker. The damage is a size field that holds no
+    // octal number, so that the header does not read.
     QTest::newRow("a member's header") << QList<int>{1024} << QByteArray()
                                        << QStringList{"one.txt", "three.txt"}
                                        << "block at offset 1024 is no valid header (its "
@@ -239,9 +266,10 @@ void TestTarReader::damagedHeaderPassed_data()
                                     << QString();
 }
 
-// A header whose checksum does not hold is passed block by block up to the next header
-// that holds, as GNU tar does ("Skipping to next header"), and the members it finds are
-// the ones GNU tar lists; the damage is told once, after the walk.
+// A header that does not read (its checksum does not hold, and its size is no number) is
+// passed block by block up to the next header that holds, as GNU tar does ("Skipping to
+// next header"), and the members it finds are the ones GNU tar lists; the damage is told
+// once, after the walk.
 void TestTarReader::damagedHeaderPassed()
 {
     REQUIRE_TOOL("tar");
@@ -251,16 +279,10 @@ void TestTarReader::damagedHeaderPassed()
     QFETCH(QString, message);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    WriteFile(dir.filePath("one.txt"), "1");
-    WriteFile(dir.filePath("two.txt"), QByteArray(700, '2'));
-    WriteFile(dir.filePath("three.txt"), "333");
-    QCOMPARE(RunTool("tar", {"--format=ustar", "-cf", "t.tar", "one.txt", "two.txt", "three.txt"},
-                     dir.path()),
-             0);
-    QByteArray bytes = ReadAll(dir.filePath("t.tar")) + tail;
+    QByteArray bytes = ThreeMembers(dir) + tail;
     for (const int at : damagedHeaders) {
         QVERIFY(bytes.at(at) != 0);
-        bytes[at + 150] = char(bytes.at(at + 150) ^ 3);
+        bytes[at + 124] = '9';
     }
     WriteFile(dir.filePath("d.tar"), bytes);
     QProcess gnuTar;
@@ -282,6 +304,72 @@ void TestTarReader::damagedHeaderPassed()
         QCOMPARE(l.sink.messages.size(), 1);
         QVERIFY2(l.sink.messages[0].text.contains(message), qPrintable(l.sink.messages[0].text));
     }
+}
+
+void TestTarReader::badChecksumRow_data()
+{
+    QTest::addColumn<int>("header");      // the header changed (ThreeMembers' offsets)
+    QTest::addColumn<QByteArray>("size"); // its size field rewritten, or empty: unchanged
+    QTest::addColumn<QString>("compressor");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("message");
+
+    const QString one = Row("one.txt", 1, " ");
+    const QString two = Row("two.txt", 700, " ");
+    const QString three = Row("three.txt", 3, " ");
+    // Only the checksum raised by one: the fields read, and a valid header follows the data.
+    QTest::newRow("second header") << 1024 << QByteArray() << QString()
+                                   << QStringList{one, Row("two.txt", 700, " ", "Bad Checksum"), three} << QString();
+    // The end marker follows the last member.
+    QTest::newRow("last header") << 2560 << QByteArray() << QString()
+                                 << QStringList{one, two, Row("three.txt", 3, " ", "Bad Checksum")} << QString();
+    // The look past the member's data is made in the decoded stream.
+    QTest::newRow("second header, xz") << 1024 << QByteArray() << QString("xz")
+                                       << QStringList{one, Row("two.txt", 700, " ", "Bad Checksum"), three}
+                                       << QString();
+    // A size that reads but leads into two.txt's data, where no header stands: the block is
+    // passed as damage, and the walk goes on at the next valid header.
+    QTest::newRow("size leads into data") << 1024 << QByteArray("00000000001") << QString()
+                                          << QStringList{one, three}
+                                          << "block at offset 1024 is no valid header";
+}
+
+// A header whose checksum does not hold, but whose name and size read, keeps its row with
+// "Bad Checksum" in the method column when its data lead to a valid header or to the end.
+void TestTarReader::badChecksumRow()
+{
+    REQUIRE_TOOL("tar");
+    QFETCH(int, header);
+    QFETCH(QByteArray, size);
+    QFETCH(QString, compressor);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray bytes = ThreeMembers(dir);
+    QVERIFY(!bytes.isEmpty());
+    const int checksum = ChecksumOf(bytes, header);
+    if (!size.isEmpty())
+        bytes.replace(header + 124, size.size(), size);
+    PutChecksum(bytes, header, checksum + 1);
+    QString path = dir.filePath("d.tar");
+    WriteFile(path, bytes);
+    if (!compressor.isEmpty()) {
+        REQUIRE_TOOL("xz");
+        QCOMPARE(RunTool(compressor, {"-k", path}, dir.path()), 0);
+        path += ".xz";
+    }
+
+    Listed l;
+    ListFile(path, l.sink, l.state);
+    QCOMPARE(l.sink.rows, rows);
+    if (message.isEmpty()) {
+        QVERIFY2(l.sink.messages.isEmpty(), qPrintable(l.sink.messages.value(0).text));
+    } else {
+        QCOMPARE(l.sink.messages.size(), 1);
+        QVERIFY2(l.sink.messages[0].text.contains(message), qPrintable(l.sink.messages[0].text));
+    }
+    QCOMPARE(l.sink.labels[1], "# of Files: " + QString::number(rows.size()));
 }
 
 // Old GNU tar continues a sparse member's map of holes in blocks after its header, which
@@ -412,10 +500,10 @@ void TestTarReader::base256Size()
 void TestTarReader::checksumSums_data()
 {
     QTest::addColumn<int>("change"); // 0: the unsigned sum stored, 1: the signed one, 2: a sum off by one
-    QTest::addColumn<bool>("listed");
-    QTest::newRow("unsigned sum") << 0 << true;
-    QTest::newRow("signed sum (old tar programs)") << 1 << true;
-    QTest::newRow("neither") << 2 << false;
+    QTest::addColumn<QString>("method");
+    QTest::newRow("unsigned sum") << 0 << "None";
+    QTest::newRow("signed sum (old tar programs)") << 1 << "None";
+    QTest::newRow("neither") << 2 << "Bad Checksum";
 }
 
 // A header's checksum holds as the sum of its bytes taken unsigned or, as some old tar
@@ -423,7 +511,7 @@ void TestTarReader::checksumSums_data()
 void TestTarReader::checksumSums()
 {
     QFETCH(int, change);
-    QFETCH(bool, listed);
+    QFETCH(QString, method);
     QByteArray header = TarHeader("caf\xE9-\xFF\x80.txt", OctalSize(1));
     int unsignedSum = 0;
     int signedSum = 0;
@@ -437,7 +525,8 @@ void TestTarReader::checksumSums()
     header.replace(148, 7, QByteArray::number(stored, 8).rightJustified(6, '0') + '\0');
     Listed l;
     ListBytes(header + QByteArray("x").leftJustified(512, '\0') + EndOfArchive(), l);
-    QCOMPARE(l.state.EntryCount, listed ? 1 : 0);
+    QCOMPARE(l.state.EntryCount, 1);
+    QCOMPARE(l.state.Entries[1].MethodText(), method);
 }
 
 void TestTarReader::damaged_data()
