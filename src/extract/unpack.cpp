@@ -375,11 +375,11 @@ const QByteArray &UnpackContext::Key(const QByteArray &stored)
 
 bool UnpackContext::Take(const QByteArray &stored)
 {
-    if (wanted.isEmpty())
+    if (wanted.isEmpty() && !takeUnmet)
         return true;
     const QByteArray key = Key(stored);
     if (!wanted.contains(key))
-        return false;
+        return takeUnmet && !metBefore.contains(key);
     found.insert(key);
     return true;
 }
@@ -1798,6 +1798,12 @@ bool HandOn(UnpackContext &context)
             notWritten(key);
         for (const QByteArray &key : UnseenPromised(context))
             notWritten(key);
+        // Stopped at damage, and no listing names what lay after it: those entries are
+        // taken by the next unpacker as it meets them, not forgotten.
+        if (context.request.promised.isEmpty() && !result.error.isEmpty() && !context.request.singleFile) {
+            context.takeUnmet = true;
+            context.metBefore.unite(context.seen);
+        }
     } else {
         context.takenAnew = true;
         context.writer.Clear();
@@ -1813,7 +1819,7 @@ bool HandOn(UnpackContext &context)
         left.remove(key);
     // "./", the archive's own top folder, is the work folder itself.
     left.remove(QByteArray());
-    if (left.isEmpty())
+    if (left.isEmpty() && !context.takeUnmet)
         return false;
     // The refusals stand (the next unpacker refuses the same names and is not asked
     // again); what failed is tried anew.
@@ -1874,7 +1880,7 @@ UnpackResult UnpackArchive(const UnpackRequest &request, const std::function<boo
         }
         const int doneBefore = int(context.done.size());
         tried << EngineName(engine);
-        if (context.takenAnew && engine == UnpackRoute::Unar && !IsPasswordError(errorBefore))
+        if ((context.takenAnew || context.takeUnmet) && engine == UnpackRoute::Unar && !IsPasswordError(errorBefore))
             damageBefore = errorBefore;
         RunEngine(context, engine);
         // Unless it says what a password does: the one before took its encryption for damage.

@@ -59,6 +59,10 @@ struct UnpackContext {
     // times. Holding the name keeps its bytes, so the same bytes are the same name.
     QByteArray keyedName;
     QByteArray keyOfName;
+    // The unpacker before stopped at damage and nothing names the entries after it: the
+    // next also takes every entry it meets that the one before never met (`metBefore`).
+    bool takeUnmet = false;
+    QSet<QByteArray> metBefore;
 
     // SelectionKey(stored), made once for the entry at hand.
     const QByteArray &Key(const QByteArray &stored);

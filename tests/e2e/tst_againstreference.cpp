@@ -798,6 +798,26 @@ open(sys.argv[1], 'wb').write(local + central + struct.pack('<IHHHHIIH', 0x06054
         }
     }
 
+    // A solid 7z whose data are damaged in its last file: libarchive stops at the first file,
+    // and nothing was listed before. The entries it never met are still taken out by 7zz, as
+    // 7zz itself writes them; the damaged one is named and not placed, and the job fails.
+    void entriesAfterDamageNotForgotten()
+    {
+        REQUIRE_TOOL("7zz");
+        QTemporaryDir dir;
+        const QString archive = kData + QStringLiteral("/unpack/7z-damaged-solid.7z");
+        const QString expected = dir.filePath(QStringLiteral("reference"));
+        RunTool(QStringLiteral("7zz"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + expected, archive}, dir.path());
+        QStringList whole = Tree(expected);
+        whole.removeIf([](const QString &line) { return line.startsWith(QLatin1String("setup.py")); });
+        QCOMPARE(whole.size(), 3); // scripts/, scripts/py7zr and setup.cfg
+        const QString written = dir.filePath(QStringLiteral("zarvel"));
+        const ZarvelRun run = RunZarvelHeadless({QStringLiteral("--extract-to"), written, QStringLiteral("--include-path"), archive});
+        QCOMPARE(run.status, 1);
+        QVERIFY2((run.out + run.err).contains("setup.py"), run.out + run.err);
+        QCOMPARE(Tree(written), whole);
+    }
+
     // unzip cuts a path longer than the system takes and warns (exit 1): the program's
     // unpacking writes it whole, one level at a time, as bsdtar does.
     void pathUnzipCuts()
