@@ -28,8 +28,8 @@ public:
 
 class ArchiveFile;
 
-// One run of the dispatcher: the sink it reports to, the listing it fills, and the spec
-// being listed.
+// One run of the dispatcher: the sink it reports to, the listing it fills, and the name
+// typed in the file name box, which is being listed.
 class ListingRun : public EntryReport {
 public:
     ListingRun(ListingSink &sink, Listing &state, QString spec = QString(),
@@ -70,9 +70,9 @@ private:
     bool m_usesFields = true; // the sink's answer
 };
 
-// Lists the file named by the request's spec in its source directory into `listing`. What
-// the reading does not reach stays as it was: a spec of "*.*" lists nothing, and a reading
-// out of list mode keeps the table (the window hands a copy of the listing it shows).
+// Lists the file that the request's name (from the file name box) names in its source
+// directory into `listing`. What the reading does not reach stays as it was: a name of
+// "*.*" lists nothing, and a reading out of list mode keeps the table (the window hands a copy of the listing it shows).
 void ListArchive(const ListRequest &request, ListingSink &sink, Listing &listing);
 // A reading of its own: the listing of the file the request names.
 Listing ReadListing(const ListRequest &request, ListingSink &sink);

@@ -38,7 +38,7 @@ class ListingSink {
 public:
     virtual ~ListingSink() = default;
 
-    // The spec lost trailing blanks: this is the name that is listed.
+    // The name typed lost trailing blanks: this is the name that is listed.
     virtual void SpecTrimmed(const QString &spec) { Q_UNUSED(spec) }
     // Nothing is listed: list mode is off, or no reader knows the extension.
     virtual void NotListed() {}

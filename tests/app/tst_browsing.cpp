@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(shown, files);
         QCOMPARE(Session().SourcePattern, pattern);
         QCOMPARE(Session().SourceSpecText, typed);
-        // In "Archive Files" the archive name is not touched by the file spec.
+        // In "Archive Files" the archive name is not touched by the file name box.
         QCOMPARE(w->ArchiveName->Text(), QStringLiteral("Temp.arj"));
     }
 

@@ -65,7 +65,7 @@ protected:
     }
 };
 
-// Lists what the sink's spec, folder and list mode name, as a click in the window does.
+// Lists what the sink's file name, folder and list mode name, as a click in the window does.
 inline void ListArchive(TestSink &sink, Listing &state)
 {
     ListArchive(ListRequest{sink.spec, sink.dir, sink.listMode}, sink, state);

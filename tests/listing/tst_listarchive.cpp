@@ -359,7 +359,7 @@ private Q_SLOTS:
         QCOMPARE(sink.showCount, 1);
     }
 
-    // Trailing blanks leave the file spec; ZipListed belongs to the last listing only.
+    // Trailing blanks leave the typed file name; ZipListed belongs to the last listing only.
     void specAndZipListed()
     {
         const QString zip = samples->CopyAs(QStringLiteral("zip"), QStringLiteral("a.zip"));
